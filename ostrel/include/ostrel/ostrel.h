@@ -1,0 +1,15 @@
+/* Umbrella header: every public header of libostrel. */
+#ifndef OSTREL_OSTREL_H
+#define OSTREL_OSTREL_H
+
+#include <ostrel/graph_camera_util.h>
+#include <ostrel/graph_config.h>
+#include <ostrel/node_iterator.h>
+#include <ostrel/ostrel_export.h>
+#include <ostrel/ostrel_keys.h>
+#include <ostrel/ostrel_parser.h>
+#include <ostrel/ostrel_types.h>
+#include <ostrel/vo_cipr.h>
+#include <ostrel/vo_log_common.h>
+
+#endif /* OSTREL_OSTREL_H */

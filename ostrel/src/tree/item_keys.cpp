@@ -1,0 +1,93 @@
+/* The process-wide key map and ItemUID. */
+#include <sstream>
+
+#include <ostrel/ostrel_keys.h>
+
+#include "tree/init_priority.h"
+
+namespace {
+
+std::map<std::string, uint32> stockKeys()
+{
+    return {
+#define OSTREL_KEY_ENTRY(suffix, text, number) {text, number},
+        OSTREL_STOCK_KEYS(OSTREL_KEY_ENTRY)
+#undef OSTREL_KEY_ENTRY
+    };
+}
+
+} // namespace
+
+/* Built before the rest of the library's tables that name keys. */
+OSTREL_EXPORT std::map<std::string, uint32> ostrel_key_map OSTREL_INIT_ORDER(OSTREL_INIT_KEY_MAP) = stockKeys();
+
+namespace Ostrel {
+
+ItemUID::ItemUID(std::string const& path)
+{
+    /* Line-reading semantics with ':' as the line end: "a:" is one segment,
+     * "" none, "a::b" three. */
+    std::istringstream stream(path);
+    std::string segment;
+    while (std::getline(stream, segment, ':'))
+        mUid.push_back(str2key(segment));
+}
+
+std::string ItemUID::toString() const
+{
+    std::string text;
+    for (std::size_t i = 0; i < mUid.size(); ++i) {
+        if (i > 0)
+            text += '.';
+        text += key2str(mUid[i]);
+    }
+    return text;
+}
+
+uint32 ItemUID::str2key(std::string const& text)
+{
+    auto const it = ostrel_key_map.find(text);
+    return it == ostrel_key_map.end() ? 0 : it->second;
+}
+
+const char* ItemUID::key2str(uint32 key)
+{
+    for (auto const& entry : ostrel_key_map)
+        if (entry.second == key)
+            return entry.first.c_str();
+    /* The fallback is the first entry; an emptied map has none, and the
+     * answer must still never be null. */
+    return ostrel_key_map.empty() ? "" : ostrel_key_map.begin()->first.c_str();
+}
+
+uint32 ItemUID::generateKey(std::string const& text)
+{
+    uint32 const key = static_cast<uint32>(ostrel_key_map.size());
+    ostrel_key_map.emplace(text, key);
+    return key;
+}
+
+bool ItemUID::isInteger(uint32 key)
+{
+    return key > OSTREL_KEY_NUM_START && key < OSTREL_KEY_NUM_END;
+}
+
+void ItemUID::addCustomKeyMap(std::map<std::string, uint32>& keys)
+{
+    for (auto const& entry : keys)
+        ostrel_key_map.emplace(entry.first, entry.second);
+}
+
+void getOstrelKeys(std::map<std::string, uint32>& out)
+{
+    if (&out != &ostrel_key_map)
+        out = ostrel_key_map;
+}
+
+void copyOstrelKeys(std::map<std::string, uint32>& in)
+{
+    if (&in != &ostrel_key_map)
+        ostrel_key_map = in;
+}
+
+} // namespace Ostrel

@@ -1,0 +1,161 @@
+/* Item keys: the stock map, key numbering, the integer rule and ItemUID. */
+#include <gtest/gtest.h>
+
+#include <ostrel/ostrel.h>
+
+using namespace Ostrel;
+
+namespace {
+
+/* Tests that grow or replace the process-wide map put it back afterwards. */
+class KeyMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { getOstrelKeys(saved); }
+    void TearDown() override { copyOstrelKeys(saved); }
+    std::map<std::string, uint32> saved;
+};
+
+struct StockKey {
+    const char* text;
+    uint32 constant;
+};
+
+} // namespace
+
+TEST(StockKeys, EveryConstantNamesItsTextInTheMap)
+{
+    /* The constants and the map come from one list; this checks the list
+     * itself against the numbering rules (consecutive ranges, markers). */
+    std::vector<StockKey> const keys = {
+#define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
+        OSTREL_STOCK_KEYS(STOCK)
+#undef STOCK
+    };
+    ASSERT_EQ(keys.size(), OSTREL_STOCK_KEY_COUNT);
+    for (auto const& key : keys)
+        EXPECT_EQ(ItemUID::str2key(key.text), key.constant) << key.text;
+    for (uint32 k = 0; k <= 72; ++k)
+        EXPECT_EQ(keys[k].constant, k);
+    for (uint32 k = 8193; k <= 8232; ++k)
+        EXPECT_EQ(keys[k - 8193 + 75].constant, k) << keys[k - 8193 + 75].text;
+    EXPECT_EQ(ItemUID::str2key("generic_keys_end"), 4095u);
+    EXPECT_EQ(ItemUID::str2key("num_start"), 8192u);
+    EXPECT_EQ(ItemUID::str2key("num_end"), 12287u);
+    EXPECT_EQ(OSTREL_KEY_PORT, 34u);
+    EXPECT_EQ(OSTREL_KEY_EXEC_CTX_ID, 8206u);
+    EXPECT_EQ(OSTREL_KEY_HW_BITMAPS, 72u);
+    EXPECT_EQ(OSTREL_KEY_WIDTH, 8232u);
+}
+
+TEST_F(KeyMapTest, StockMapHoldsExactlyTheStockKeys)
+{
+    EXPECT_EQ(saved.size(), OSTREL_STOCK_KEY_COUNT);
+}
+
+TEST(StockKeys, LookUpIsExactAndKeyTextFallsBackToFirstEntry)
+{
+    EXPECT_EQ(ItemUID::str2key("na"), 0u);
+    EXPECT_EQ(ItemUID::str2key("no_such_key_text"), 0u);
+    EXPECT_EQ(ItemUID::str2key("Port"), 0u);
+    EXPECT_EQ(ItemUID::str2key("port"), 34u);
+    EXPECT_STREQ(ItemUID::key2str(34), "port");
+    EXPECT_STREQ(ItemUID::key2str(8232), "width");
+    EXPECT_STREQ(ItemUID::key2str(99999), "active_input");
+}
+
+TEST(StockKeys, IntegerRuleExcludesTheMarkers)
+{
+    struct {
+        uint32 key;
+        bool integer;
+    } const cases[] = {{0, false},    {34, false},   {4095, false}, {8192, false},
+                       {8193, true},  {8232, true},  {12286, true}, {12287, false}};
+    for (auto const& c : cases)
+        EXPECT_EQ(ItemUID::isInteger(c.key), c.integer) << c.key;
+}
+
+TEST_F(KeyMapTest, GenerateKeyNumbersByMapSize)
+{
+    EXPECT_EQ(ItemUID::generateKey("brand_new_key"), 116u);
+    EXPECT_EQ(ItemUID::str2key("brand_new_key"), 116u);
+    /* A second call for the same text inserts nothing but still answers
+     * the size the map had. */
+    EXPECT_EQ(ItemUID::generateKey("brand_new_key"), 117u);
+    EXPECT_EQ(ItemUID::str2key("brand_new_key"), 116u);
+    EXPECT_EQ(ostrel_key_map.size(), 117u);
+    EXPECT_EQ(ItemUID::generateKey("another_key"), 117u);
+}
+
+TEST_F(KeyMapTest, AddCustomKeyMapKeepsExistingNumbers)
+{
+    std::map<std::string, uint32> custom = {{"width", 5}, {"custom_integer", 9000}};
+    ItemUID::addCustomKeyMap(custom);
+    EXPECT_EQ(ItemUID::str2key("width"), 8232u);
+    EXPECT_EQ(ItemUID::str2key("custom_integer"), 9000u);
+    EXPECT_TRUE(ItemUID::isInteger(ItemUID::str2key("custom_integer")));
+    std::map<std::string, uint32> empty;
+    ItemUID::addCustomKeyMap(empty);
+    EXPECT_EQ(ostrel_key_map.size(), 117u);
+}
+
+TEST_F(KeyMapTest, CopyAndGetReplaceWholeMaps)
+{
+    std::map<std::string, uint32> out = {{"stale", 1}};
+    getOstrelKeys(out);
+    EXPECT_EQ(out, saved);
+    EXPECT_EQ(out.count("stale"), 0u);
+
+    std::map<std::string, uint32> small = {{"zeta", 3}, {"alpha", 7}};
+    copyOstrelKeys(small);
+    EXPECT_EQ(ostrel_key_map, small);
+    EXPECT_EQ(ItemUID::str2key("port"), 0u);
+    /* Numbering restarts at the map size, even over an existing number. */
+    EXPECT_EQ(ItemUID::generateKey("beta"), 2u);
+    EXPECT_STREQ(ItemUID::key2str(34), "alpha");
+
+    /* Copying the global map onto itself changes nothing. */
+    copyOstrelKeys(ostrel_key_map);
+    getOstrelKeys(ostrel_key_map);
+    EXPECT_EQ(ostrel_key_map.size(), 3u);
+}
+
+TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)
+{
+    struct {
+        const char* path;
+        std::vector<uint32> keys;
+        const char* text;
+    } const cases[] = {
+        {"port:format", {34, 16}, "port.format"},
+        {"unknown_a::unknown_b", {0, 0, 0}, "na.na.na"},
+        {":port", {0, 34}, "na.port"},
+        {"port:", {34}, "port"},
+        {"", {}, ""},
+        {"port :format", {0, 16}, "na.format"},
+        {"node:port:width", {30, 34, 8232}, "node.port.width"},
+    };
+    for (auto const& c : cases) {
+        ItemUID const uid(c.path);
+        EXPECT_EQ(uid.keys(), c.keys) << c.path;
+        EXPECT_EQ(uid.toString(), c.text) << c.path;
+    }
+}
+
+TEST(ItemUIDValue, BuildsOrdersAndKeysAMap)
+{
+    ItemUID uid({OSTREL_KEY_APPLY, OSTREL_KEY_PORT});
+    uid.push_back(OSTREL_KEY_WIDTH);
+    ASSERT_EQ(uid.size(), 3u);
+    EXPECT_EQ(uid[1], OSTREL_KEY_PORT);
+    EXPECT_EQ(uid.back(), OSTREL_KEY_WIDTH);
+    EXPECT_TRUE(ItemUID().empty());
+
+    std::map<ItemUID, std::string> search;
+    search[ItemUID("sensor:mode_id")] = "2";
+    search[ItemUID("key")] = "3";
+    search[ItemUID({OSTREL_KEY_KEY})] = "4";
+    EXPECT_EQ(search.size(), 2u);
+    EXPECT_EQ(search[ItemUID("key")], "4");
+    EXPECT_TRUE(ItemUID("port") < ItemUID("port:format"));
+    EXPECT_FALSE(ItemUID("port:format") < ItemUID("port"));
+}
