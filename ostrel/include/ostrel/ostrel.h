@@ -4,6 +4,8 @@
 
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_config.h>
+#include <ostrel/graph_query_manager.h>
+#include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 #include <ostrel/ostrel_export.h>
 #include <ostrel/ostrel_keys.h>

@@ -1,7 +1,5 @@
-/* GraphConfigNode: attributes created on demand and set from text. The
- * option-restricted setValue family, option lists and base-node conversion
- * need the subtree merge of the query utilities and are not in yet: they
- * answer OSTREL_ERR_NOT_IMPLEMENTED and change nothing. */
+/* GraphConfigNode: attributes created on demand and set from text, free
+ * of option lists (the path overrides take). */
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
@@ -108,17 +106,5 @@ ostrel_status_t GraphConfigNode::setValueFromStr(ItemUID const& uid, std::string
     }
     return attribute->setValue(value);
 }
-
-ostrel_status_t GraphConfigNode::setValue(uint32, int) { return OSTREL_ERR_NOT_IMPLEMENTED; }
-ostrel_status_t GraphConfigNode::setValue(ItemUID const&, int) { return OSTREL_ERR_NOT_IMPLEMENTED; }
-ostrel_status_t GraphConfigNode::setValue(uint32, std::string const&) { return OSTREL_ERR_NOT_IMPLEMENTED; }
-ostrel_status_t GraphConfigNode::setValue(ItemUID const&, std::string const&) { return OSTREL_ERR_NOT_IMPLEMENTED; }
-
-ostrel_status_t GraphConfigNode::handleAttributeOptions(GraphConfigNode*, uint32, std::string const&)
-{
-    return OSTREL_ERR_NOT_IMPLEMENTED;
-}
-
-ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode&) { return OSTREL_ERR_NOT_IMPLEMENTED; }
 
 } // namespace Ostrel
