@@ -56,6 +56,13 @@ TEST_F(TreeTest, ValuesByKeyFollowTheAttributeKind)
     EXPECT_EQ(isa->getValue(OSTREL_KEY_PORT, text), OSTREL_ERR_NO_ENTRY);
     EXPECT_EQ(isa->getValue(OSTREL_KEY_PORT, number), OSTREL_ERR_NO_ENTRY);
     EXPECT_EQ(text, "unchanged");
+    /* The attribute object handed out for a node holds nothing. */
+    GraphConfigAttribute* attribute = nullptr;
+    ASSERT_EQ(isa->getAttribute(OSTREL_KEY_PORT, &attribute), OSTREL_OK);
+    EXPECT_EQ(attribute->type, ITEM_NODE);
+    EXPECT_EQ(attribute->getValue(number), OSTREL_ERR_NO_ENTRY);
+    EXPECT_EQ(attribute->setValue(std::string("x")), OSTREL_ERR_NO_ENTRY);
+    EXPECT_EQ(isa->getDescendant(OSTREL_KEY_PORT), static_cast<IGraphConfig*>(output)) << "the node is untouched";
 }
 
 TEST_F(TreeTest, DescendantByKeyHandsOutOnlyNodes)

@@ -58,8 +58,12 @@ void *vo_cipr_alloc_aligned(size_t size, size_t alignment, const char *caller, c
 {
     if (vo_cipr_check_alloc_error(size))
         return nullptr;
+    /* posix_memalign refuses these too; checking first keeps a bad request
+     * a plain failure under allocation checkers that abort on it. */
+    bool const powerOfTwo = alignment != 0 && (alignment & (alignment - 1)) == 0;
+    if (!powerOfTwo || alignment % sizeof(void *) != 0)
+        return nullptr;
     void *result = nullptr;
-    /* Refuses alignments that are not a power of two multiple of a pointer. */
     if (posix_memalign(&result, alignment, size) != 0)
         return nullptr;
     vo_log_common_debug(VO_LOG_ALLOC, CIPR_ALLOC_TAG, "E:%s size %ld with alignment %lu from %s res ptr: %p",

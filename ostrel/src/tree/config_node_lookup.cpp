@@ -49,8 +49,16 @@ ostrel_status_t GraphConfigNode::getAttribute(uint32 key, GraphConfigAttribute**
     auto const it = mItems.find(key);
     if (it == mItems.end())
         return OSTREL_ERR_GENERAL;
-    /* The tag is not checked: a node handed out here answers its value
-     * operations with OSTREL_ERR_NO_ENTRY. */
+    if (it->second->type == ITEM_NODE) {
+        /* A node first under the key is answered like an attribute that
+         * holds nothing: tag ITEM_NODE, value operations OSTREL_ERR_NO_ENTRY.
+         * Handing out the node itself as an attribute would be a pointer to
+         * an object of another type. */
+        static GraphConfigAttribute nodeStandIn(ITEM_NODE);
+        nodeStandIn.type = ITEM_NODE;
+        *out = &nodeStandIn;
+        return OSTREL_OK;
+    }
     *out = static_cast<GraphConfigAttribute*>(it->second);
     return OSTREL_OK;
 }

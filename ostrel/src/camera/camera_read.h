@@ -1,0 +1,38 @@
+/* Internal: small readers shared by the graph queries, so that every query
+ * applies a default or compares a text the same way. */
+#ifndef OSTREL_SRC_CAMERA_READ_H
+#define OSTREL_SRC_CAMERA_READ_H
+
+#include <string>
+
+#include <ostrel/graph_config.h>
+#include <ostrel/node_iterator.h>
+
+namespace Ostrel {
+namespace camera {
+
+/* The integer under `key`, or `fallback` when none can be read. */
+inline int readIntOr(IGraphConfig const& node, uint32 key, int fallback)
+{
+    int value = fallback;
+    return node.getValue(key, value) == OSTREL_OK ? value : fallback;
+}
+
+/* True when the text under `key` exists and equals `expected`. */
+inline bool textEquals(IGraphConfig const& node, uint32 key, char const* expected)
+{
+    std::string text;
+    return node.getValue(key, text) == OSTREL_OK && text == expected;
+}
+
+/* An iterator over the children of a node the caller only reads. The
+ * iterator's interface is not const, but walking never changes the node. */
+inline NodeIterator readOnlyWalk(IGraphConfig const& node)
+{
+    return NodeIterator(const_cast<IGraphConfig*>(&node));
+}
+
+} // namespace camera
+} // namespace Ostrel
+
+#endif
