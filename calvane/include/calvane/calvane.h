@@ -1,0 +1,50 @@
+/* libcalvane: builds the characterization structure cmc_t of a camera module
+ * from its characterization blob (a checksummed container of tagged records)
+ * and, optionally, the blob read from the module's non-volatile memory. */
+#ifndef CALVANE_CALVANE_H
+#define CALVANE_CALVANE_H
+
+#include <calvane/calvane_export.h>
+#include <calvane/cmc.h>
+#include <calvane/cmc_records.h>
+#include <calvane/cmc_types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Parsed module-memory data, owned by the module-memory library. */
+typedef struct nvm_data nvm_data;
+
+/* Same as calvane_init_v1(cmc, NULL). */
+CALVANE_EXPORT cmc_t *calvane_init(const cmc_blob *cmc);
+
+/* Validates the characterization blob and builds a new structure from it,
+ * using the module-memory blob nvm when it is given and not empty. Both blobs
+ * are only read during the call; the structure remembers the cmc descriptor
+ * in its source slot but never reads it again. Returns null when the blob is
+ * rejected or memory runs out; release the result with calvane_deinit. */
+CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
+
+/* Releases the structure and everything the library allocated for it (not
+ * source, which is the caller's, nor others). Null is ignored. */
+CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);
+
+/* Handles one record: record is a writable heap copy (from malloc) whose
+ * header size is the number of bytes it holds. Returns 0 when the handler
+ * took the copy (kept it in cmc or released it); any other result leaves the
+ * copy to the caller, who releases it: 8 for an id that is not handled here,
+ * or the code of the tagged-record reader. */
+CALVANE_EXPORT int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm);
+
+/* Fills target->others from the first record 722 of a blob of the same
+ * container format (no checksum test). An earlier set in target is released
+ * first when a new one is found. The caller releases target->others with
+ * free(); calvane_deinit does not. */
+CALVANE_EXPORT void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CALVANE_CALVANE_H */

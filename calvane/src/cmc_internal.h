@@ -1,0 +1,94 @@
+/* Internal helpers shared by the container frame and the record handlers. */
+#ifndef CALVANE_SRC_CMC_INTERNAL_H
+#define CALVANE_SRC_CMC_INTERNAL_H
+
+#include <calvane/calvane.h>
+
+#include "vo_log/vo_log.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+/* Little-endian reads that do not care about alignment. */
+static inline uint16_t cmc_rd16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+static inline int16_t cmc_rdi16(const uint8_t *p) { return (int16_t)cmc_rd16(p); }
+static inline uint32_t cmc_rd32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+static inline int32_t cmc_rdi32(const uint8_t *p) { return (int32_t)cmc_rd32(p); }
+static inline float cmc_rdf32(const uint8_t *p)
+{
+    const uint32_t bits = cmc_rd32(p);
+    float value;
+    __builtin_memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/* Records are padded to 8 bytes, so a record that holds a field ending at
+ * `end` is at least round8(end) long. 64-bit so that counts cannot wrap. */
+static inline uint64_t cmc_round8(uint64_t end) { return (end + 7) & ~(uint64_t)7; }
+
+/* Header fields of a record copy. */
+static inline uint32_t cmc_record_size(const uint8_t *r) { return cmc_rd32(r); }
+static inline uint8_t cmc_record_version(const uint8_t *r) { return r[4]; }
+static inline uint16_t cmc_record_id(const uint8_t *r) { return cmc_rd16(r + 6); }
+
+/* Bounded copy: copies at most destsz bytes, zero-fills when src is null,
+ * copies nothing when dst is null. Returns 0 when count bytes were copied. */
+int memcpy_s(void *dst, size_t destsz, const void *src, size_t count);
+
+/* Message about a record, prefixed with its id, version and size. */
+void cmc_log_record(int level, const uint8_t *record, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+/* Logs why the record is not used, releases it and returns 0: the handler
+ * has taken care of the copy. */
+int cmc_drop(uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/* Makes record the section in *slot, releasing an earlier one. */
+static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
+{
+    free(*slot);
+    *slot = (cmc_record_header *)(void *)record;
+}
+
+/* A record handler owns `record` when it returns 0: it keeps it in cmc or
+ * releases it. Any other result leaves the record to the caller. */
+typedef int (*cmc_handler)(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
+int cmc_handle_record_1(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_2(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_3(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_simple(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_6(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_tagged(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_13(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_14(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_16(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_17(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_18(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_19(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_20(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_25(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_26(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_29(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
+/* Section release: frees what the section owns and empties its slots. */
+void cmc_release_record_1(cmc_t *cmc);
+void cmc_release_record_6(cmc_t *cmc);
+void cmc_release_record_13(cmc_t *cmc);
+void cmc_release_record_14(cmc_t *cmc);
+void cmc_release_record_16(cmc_t *cmc);
+void cmc_release_record_17(cmc_t *cmc);
+void cmc_release_record_18(cmc_t *cmc);
+void cmc_release_record_19(cmc_t *cmc);
+void cmc_release_record_20(cmc_t *cmc);
+void cmc_release_record_25(cmc_t *cmc);
+void cmc_release_record_29(cmc_t *cmc);
+
+/* Builds record_34 from record_19 and record_20 when they exist. */
+void cmc_build_record_34(cmc_t *cmc);
+
+#endif /* CALVANE_SRC_CMC_INTERNAL_H */

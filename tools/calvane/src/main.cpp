@@ -1,0 +1,90 @@
+// `calvane`: looks inside camera-module characterization blobs.
+#include "dump.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "usage: calvane dump [BLOB] [--nvm FILE] [-v]\n"
+    "\n"
+    "Reads a camera-module characterization blob with libcalvane and shows what\n"
+    "it holds:\n"
+    "  - the container header: its size and which checksum form it satisfies\n"
+    "    (whole blob, or records only);\n"
+    "  - every record in blob order: offset, id, version, size, and what the\n"
+    "    parser did with it: the cmc_t slots it filled, or why it was refused,\n"
+    "    not used, or skipped;\n"
+    "  - a summary of every filled slot of the resulting cmc_t.\n"
+    "\n"
+    "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
+    "to the tool's bin/ folder). A rejected blob gets one line with the cause\n"
+    "and exit status 1.\n"
+    "\n"
+    "options:\n"
+    "  --nvm FILE   also read this module-memory blob (sample: sample_module.nvm)\n"
+    "  -v           print the library's own messages to standard error\n"
+    "  -h, --help   show this help\n";
+
+// share/calvane/ relative to the running executable's bin/ folder.
+std::string sample_dir()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "share/calvane/";
+    std::string exe(path, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
+    return bin + "/../share/calvane/";
+}
+
+int usage_error(const char *message)
+{
+    std::fprintf(stderr, "calvane: %s\n%s", message, kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage_error("missing command");
+    const std::string command = argv[1];
+    if (command == "-h" || command == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command != "dump")
+        return usage_error(("unknown command '" + command + "'").c_str());
+
+    CalvaneTool::DumpOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "-v" || arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--nvm") {
+            if (++i == argc)
+                return usage_error("--nvm needs a file");
+            options.nvm_path = argv[i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage_error(("unknown option '" + arg + "'").c_str());
+        } else if (options.blob_path.empty()) {
+            options.blob_path = arg;
+        } else {
+            return usage_error("only one blob can be dumped at a time");
+        }
+    }
+    if (options.blob_path.empty())
+        options.blob_path = sample_dir() + "sample_module.cmc";
+    return CalvaneTool::dump(options, stdout, stderr);
+}
