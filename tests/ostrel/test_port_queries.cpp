@@ -4,56 +4,15 @@
 
 #include <ostrel/ostrel.h>
 
+#include "camera_fixtures.h"
 #include "log_capture.h"
-#include "tree_fixtures.h"
 
 using namespace Ostrel;
 
 namespace {
 
-/* The key of `text`, added to the key map when new (adding a text that is
- * already there would hand out a fresh number). */
-uint32 keyOf(std::string const& text)
-{
-    uint32 const key = ItemUID::str2key(text);
-    return key != 0 ? key : ItemUID::generateKey(text);
-}
-
-/* Nodes of a result graph sit under the key of their own name, which is
- * what lets a `peer` path such as "isa:out" be resolved from the root. */
-GraphConfigNode* addNamed(GraphConfigNode& parent, std::string const& name, std::string const& type)
-{
-    GraphConfigNode* const node = addChild(parent, keyOf(name));
-    node->addValue(OSTREL_KEY_NAME, name);
-    if (!type.empty())
-        node->addValue(OSTREL_KEY_TYPE, type);
-    return node;
-}
-
-GraphConfigNode* addPort(GraphConfigNode& owner, std::string const& name, int id, int direction,
-                         std::string const& peer)
-{
-    GraphConfigNode* const port = addNamed(owner, name, "port");
-    port->addValue(OSTREL_KEY_ID, id);
-    port->addValue(OSTREL_KEY_DIRECTION, direction);
-    if (!peer.empty())
-        port->addValue(OSTREL_KEY_PEER, peer);
-    return port;
-}
-
 /* Builds names into the process-wide key map; puts the map back after. */
-class PortTestBase : public ::testing::Test {
-protected:
-    void SetUp() override { getOstrelKeys(savedKeys); }
-    void TearDown() override
-    {
-        root.reset();
-        copyOstrelKeys(savedKeys);
-    }
-
-    std::map<std::string, uint32> savedKeys;
-    std::unique_ptr<GraphConfigNode> root{new GraphConfigNode()};
-};
+class PortTestBase : public CameraGraphTestBase {};
 
 /* Two execution contexts fed by a sensor (ctx = exec_ctx_id):
  *

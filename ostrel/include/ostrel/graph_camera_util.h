@@ -5,8 +5,11 @@
 #ifndef OSTREL_GRAPH_CAMERA_UTIL_H
 #define OSTREL_GRAPH_CAMERA_UTIL_H
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <ostrel/graph_config.h>
 
@@ -110,6 +113,80 @@ public:
     static ostrel_status_t sensorGetType(IGraphConfig const* node, std::string& sensorType);
     /* Logs the subtree below `node`, indented from `depth`. */
     static void dumpNodeTree(IGraphConfig const* node, int depth);
+
+    /* ---- Execution contexts, subgraph ports, sources, sinks, overrides and
+     * number buffers. A subgraph is selected by (key, value, nodeType): the
+     * children of the graph of kind nodeType (normally program_group) whose
+     * integer `key` (normally exec_ctx_id or stream_id) reads and equals
+     * `value`. Output vectors are appended to, never cleared, except by
+     * getSubgraphPorts. ---- */
+
+    /* A zeroed little-endian byte array holding `number`: decimal, or
+     * hexadecimal after "0x"/"0X" (no length limit); leading zeros are
+     * skipped and reading stops at the first character that is not a digit
+     * of the base. Decimal values must stay below the largest unsigned 64-bit
+     * number. Null for text not starting with a decimal digit (size left
+     * alone), for decimal overflow (size written) and when allocation fails.
+     * Release the array with releaseBinary only. */
+    static void* numString2binary(const std::string& number, unsigned* size);
+    /* Frees an array from numString2binary; null is accepted. */
+    static void releaseBinary(void* buffer);
+
+    /* Applies every `apply` child of `overrides` (its `target` path and
+     * `value` text) to `graph`, creating a missing target attribute. Stops at
+     * the first override without target or value, or whose value cannot be
+     * set, with that status; earlier overrides stay applied. A value for an
+     * integer attribute is converted with std::stoi, whose
+     * std::invalid_argument / std::out_of_range pass to the caller. */
+    static ostrel_status_t processGraphOverrides(GraphConfigNode& overrides, GraphConfigNode& graph);
+
+    /* Maps each program group's exec_ctx_id to its tuning_mode (-1 when
+     * missing). The first mode seen for a context wins; a different one is
+     * reported and discarded. Returns the status of the last read. */
+    static ostrel_status_t getExecCtxIdsTuningMap(IGraphConfig const& graph, std::map<int, int>& tuningModes);
+    /* The links that cross execution contexts, as (from, to) names: an input
+     * port fed from another context as (peer path, owner:port); an output
+     * edge port wired to a sink as (owner:port, sink path). Pixel-data inputs
+     * from a source or hw owner go to `inputs`, pixel-data sink paths to
+     * `outputs`. OSTREL_ERR_DATA when a peer has no owner,
+     * OSTREL_ERR_ARGUMENT for null or when no connection was found. */
+    static ostrel_status_t getExecCtxConnectionPorts(IGraphConfig const* graph,
+                                                     std::vector<std::pair<std::string, std::string>>& connections,
+                                                     std::vector<std::string>& inputs,
+                                                     std::vector<std::string>& outputs);
+    /* The enabled source nodes below the graph's root (a missing `enabled`
+     * counts as enabled). OSTREL_ERR_ARGUMENT for null or when `sources` stays
+     * empty. */
+    static ostrel_status_t getSourceNode(IGraphConfig const* graph, std::vector<IGraphConfig*>& sources);
+    /* The program groups whose `key` equals `value`; OSTREL_ERR_GENERAL when
+     * `pgs` is still empty (a null graph has none). */
+    static ostrel_status_t getProgramGroups(uint32 key, int value, IGraphConfig const* graph,
+                                            std::vector<IGraphConfig*>& pgs);
+    /* The sinks below the graph's root whose `name` contains `name` (every
+     * sink for an empty `name`). OSTREL_ERR_ARGUMENT for null,
+     * OSTREL_ERR_NO_ENTRY when `sinks` stays empty. */
+    static ostrel_status_t graphGetSinksByName(std::string const& name, IGraphConfig const* graph,
+                                               std::vector<IGraphConfig*>& sinks);
+    /* Replaces `ports` with the subgraph's ports of `direction` whose link
+     * leaves the subgraph: no peer, an output to a sink, a peer owned by a
+     * node of another kind or of another `key` value. OSTREL_ERR_ARGUMENT
+     * when none. */
+    static ostrel_status_t getSubgraphPorts(uint32 key, int value, int direction, IGraphConfig const& graph,
+                                            std::vector<IGraphConfig*>& ports, uint32 nodeType);
+    /* getSubgraphPorts of the input direction. */
+    static ostrel_status_t getInputPorts(uint32 key, int value, IGraphConfig const& graph,
+                                         std::vector<IGraphConfig*>& ports, uint32 nodeType);
+    /* The first input port of the subgraph that has a peer. Without one
+     * `*port` is left alone and the last peer look-up's status returned. */
+    static ostrel_status_t getInputPort(uint32 key, int value, IGraphConfig const* graph, IGraphConfig** port,
+                                        uint32 nodeType);
+    /* The output ports of the subgraph (getSubgraphPorts). When it has none,
+     * what the graph's sources feed outside it: an unconnected source port,
+     * the output ports of a node of another kind that a source feeds, and a
+     * source port leading into a subgraph of another `key` value.
+     * OSTREL_ERR_ARGUMENT when nothing was found. */
+    static ostrel_status_t getOutputPorts(uint32 key, int value, IGraphConfig const& graph,
+                                          std::vector<IGraphConfig*>& ports, uint32 nodeType);
 };
 
 /* Reads the port's name and, when it has an owner, the owner's name.

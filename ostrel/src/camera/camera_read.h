@@ -25,6 +25,14 @@ inline bool textEquals(IGraphConfig const& node, uint32 key, char const* expecte
     return node.getValue(key, text) == OSTREL_OK && text == expected;
 }
 
+/* True when the node's `type` text names `kind`, compared the way
+ * NodeIterator::iterateByType compares; false for null and without a
+ * `type`, and unlike IGraphConfig::isType it logs nothing. */
+inline bool isKind(IGraphConfig const* node, uint32 kind)
+{
+    return node && textEquals(*node, OSTREL_KEY_TYPE, ItemUID::key2str(kind));
+}
+
 /* An iterator over the children of a node the caller only reads. The
  * iterator's interface is not const, but walking never changes the node. */
 inline NodeIterator readOnlyWalk(IGraphConfig const& node)

@@ -1,0 +1,230 @@
+/* GraphQueryManager: linking the ports of a connection in the result graph. */
+#include <ostrel/graph_query_manager.h>
+
+#include "tree/tree_log.h"
+
+namespace Ostrel {
+
+namespace {
+
+/* A connection end "node" or "node:port"; a missing part is key 0. */
+struct Endpoint {
+    explicit Endpoint(std::string const& text)
+    {
+        ItemUID const uid(text);
+        node = uid.size() > 0 ? uid[0] : 0;
+        port = uid.size() > 1 ? uid[1] : 0;
+    }
+    uint32 node;
+    uint32 port;
+};
+
+/* The node itself for port key 0, else its port node (null when missing,
+ * with the message). */
+GraphConfigNode* findEnd(IGraphConfig* node, uint32 portKey)
+{
+    if (portKey == 0)
+        return static_cast<GraphConfigNode*>(node);
+    IGraphConfig* const port = node->getDescendant(portKey);
+    if (!port)
+        OSTREL_LOG(VO_LOG_ERROR, "Node(%s) has no port named '%s'", node->getName().c_str(), ItemUID::key2str(portKey));
+    return static_cast<GraphConfigNode*>(port);
+}
+
+/* Links both ends; a port connected more than once holds several peers. */
+ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::string const& peerText,
+                     std::string const& sourceText)
+{
+    std::string existing;
+    if (sourceEnd->getValue(OSTREL_KEY_PEER, existing) == OSTREL_OK)
+        OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s'",
+                   sourceEnd->getAncestor() ? sourceEnd->getAncestor()->getName().c_str() : "NA",
+                   sourceEnd->getName().c_str(), existing.c_str());
+    auto* const peer = new GraphConfigStrAttribute();
+    peer->value = peerText;
+    sourceEnd->insertDescendant(peer, OSTREL_KEY_PEER);
+
+    if (sinkEnd->getValue(OSTREL_KEY_PEER, existing) == OSTREL_OK) {
+        OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s' adding new peer",
+                   sinkEnd->getAncestor() ? sinkEnd->getAncestor()->getName().c_str() : "NA",
+                   sinkEnd->getName().c_str(), existing.c_str());
+        auto* const back = new GraphConfigStrAttribute();
+        back->value = sourceText;
+        return sinkEnd->insertDescendant(back, OSTREL_KEY_PEER);
+    }
+    return sinkEnd->addValue(OSTREL_KEY_PEER, sourceText);
+}
+
+} // namespace
+
+ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, std::string const& sink,
+                                                     GraphConfigNode* settings, GraphConfigNode* result)
+{
+    std::string peerText = sink;
+    if (!result || !settings || !mDescriptor)
+        return OSTREL_ERR_ARGUMENT;
+    IGraphConfig* const nodes = mDescriptor->getDescendant(OSTREL_KEY_NODES);
+    if (!nodes) {
+        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+        return OSTREL_ERR_GENERAL;
+    }
+    Endpoint const src(source);
+    Endpoint dst(sink);
+
+    IGraphConfig* settingsSource = settings->getDescendant(src.node);
+    if (!settingsSource) {
+        OSTREL_LOG(VO_LOG_WARNING, "WARNING: Node(%s) not found from settings(%d), ignoring connection.",
+                   ItemUID::key2str(src.node), mKey);
+        return OSTREL_OK;
+    }
+    if (src.port != 0) {
+        settingsSource = settingsSource->getDescendant(src.port);
+        if (!settingsSource) {
+            OSTREL_LOG(VO_LOG_WARNING, "WARNING: Node(%s) port %s not found from settings(%d).",
+                       ItemUID::key2str(src.node), ItemUID::key2str(src.port), mKey);
+            return OSTREL_OK;
+        }
+    }
+    IGraphConfig* const sourceNode = copyNodeToResult(nodes, src.node, result);
+    if (!sourceNode) {
+        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy src node(%s) from descriptor to settings", ItemUID::key2str(src.node));
+        return OSTREL_ERR_GENERAL;
+    }
+    int enabled = 1;
+    if (settingsSource->getValue(OSTREL_KEY_ENABLED, enabled) == OSTREL_OK && enabled == 0) {
+        OSTREL_LOG(VO_LOG_DEBUG, "Source port %s disabled, skip destination and peer processing",
+                   ItemUID::key2str(src.port));
+        return OSTREL_OK;
+    }
+    if (dst.port == 0) {
+        std::string redirected;
+        if (settingsSource->getValue(OSTREL_KEY_PEER, redirected) == OSTREL_OK) {
+            OSTREL_LOG(VO_LOG_DEBUG, "Overriding destination node %s with %s", sink.c_str(), redirected.c_str());
+            dst.node = ItemUID::str2key(redirected);
+            peerText = redirected;
+        } else {
+            OSTREL_LOG(VO_LOG_DEBUG, "Using default connection %s", sink.c_str());
+        }
+    }
+    if (!settings->getDescendant(dst.node)) {
+        OSTREL_LOG(VO_LOG_WARNING, "Skipping port %s:%s for not being active in settings.",
+                   ItemUID::key2str(src.node), ItemUID::key2str(src.port));
+        return OSTREL_OK;
+    }
+    IGraphConfig* const sinkNode = copyNodeToResult(nodes, dst.node, result);
+    if (!sinkNode) {
+        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy dst node(%s) from descriptor to settings", ItemUID::key2str(dst.node));
+        return OSTREL_ERR_GENERAL;
+    }
+
+    GraphConfigNode* sourceEnd = nullptr;
+    GraphConfigNode* sinkEnd = nullptr;
+    ostrel_status_t status = OSTREL_OK;
+    if (dst.port == 0) {
+        auto* const virtualSink = static_cast<GraphConfigNode*>(sinkNode);
+        if ((status = virtualSink->addValue(OSTREL_KEY_DIRECTION, 0)) != OSTREL_OK)
+            return status;
+        if (!(sourceEnd = findEnd(sourceNode, src.port)))
+            return OSTREL_ERR_GENERAL;
+        std::string type;
+        if ((status = virtualSink->getValue(OSTREL_KEY_TYPE, type)) != OSTREL_OK) {
+            OSTREL_LOG(VO_LOG_ERROR, "No type for connected peer node");
+            return status;
+        }
+        if (type != "sink") {
+            OSTREL_LOG(VO_LOG_ERROR, "sink connection attribute without port '%s' not pointing to virtual sink",
+                       type.c_str());
+            return OSTREL_ERR_GENERAL;
+        }
+        int streamId = 0;
+        if (virtualSink->getValue(OSTREL_KEY_STREAM_ID, streamId) != OSTREL_OK) {
+            if ((status = sourceNode->getValue(OSTREL_KEY_STREAM_ID, streamId)) != OSTREL_OK) {
+                OSTREL_LOG(VO_LOG_ERROR, "No stream_id set for connected peer");
+                return status;
+            }
+            if ((status = virtualSink->addValue(OSTREL_KEY_STREAM_ID, streamId)) != OSTREL_OK) {
+                OSTREL_LOG(VO_LOG_ERROR, "Failed to add stream ID to sink peer");
+                return status;
+            }
+        }
+        sinkEnd = virtualSink;
+    } else {
+        if (!(sourceEnd = findEnd(sourceNode, src.port)) || !(sinkEnd = findEnd(sinkNode, dst.port)))
+            return OSTREL_ERR_GENERAL;
+    }
+    return link(sourceEnd, sinkEnd, peerText, source);
+}
+
+ostrel_status_t GraphQueryManager::getStaticConnectionData(std::string const& source, std::string const& sink,
+                                                           GraphConfigNode* result)
+{
+    if (!result || !mDescriptor)
+        return OSTREL_ERR_ARGUMENT;
+    IGraphConfig* const nodes = mDescriptor->getDescendant(OSTREL_KEY_NODES);
+    if (!nodes) {
+        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+        return OSTREL_ERR_GENERAL;
+    }
+    Endpoint const src(source);
+    Endpoint const dst(sink);
+    IGraphConfig* const sourceNode = copyNodeToResult(nodes, src.node, result);
+    if (!sourceNode) {
+        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy src node(%s) from descriptor to settings", ItemUID::key2str(src.node));
+        return OSTREL_ERR_GENERAL;
+    }
+    IGraphConfig* const sinkNode = copyNodeToResult(nodes, dst.node, result);
+    if (!sinkNode) {
+        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy dst node(%s) from descriptor to settings", ItemUID::key2str(dst.node));
+        return OSTREL_ERR_GENERAL;
+    }
+    GraphConfigNode* sourceEnd = nullptr;
+    GraphConfigNode* sinkEnd = nullptr;
+    if (dst.port == 0) {
+        auto* const virtualSink = static_cast<GraphConfigNode*>(sinkNode);
+        ostrel_status_t const status = virtualSink->addValue(OSTREL_KEY_DIRECTION, 0);
+        if (status != OSTREL_OK)
+            return status;
+        if (!(sourceEnd = findEnd(sourceNode, src.port)))
+            return OSTREL_ERR_GENERAL;
+        /* A source may lack either; the sink then simply has none. */
+        (void)propagateIntAttribute(sourceNode, virtualSink, OSTREL_KEY_EXEC_CTX_ID);
+        (void)propagateStrAttribute(sourceNode, virtualSink, OSTREL_KEY_CONTENT_TYPE);
+        sinkEnd = virtualSink;
+    } else if (!(sourceEnd = findEnd(sourceNode, src.port)) || !(sinkEnd = findEnd(sinkNode, dst.port))) {
+        return OSTREL_ERR_GENERAL;
+    }
+    return link(sourceEnd, sinkEnd, sink, source);
+}
+
+namespace {
+
+template <typename Value>
+ostrel_status_t propagate(IGraphConfig* from, IGraphConfig* to, uint32 key, Value value)
+{
+    if (!from || !to)
+        return OSTREL_ERR_ARGUMENT;
+    ostrel_status_t const status = from->getValue(key, value);
+    auto* const target = static_cast<GraphConfigNode*>(to);
+    if (target->hasItem(key)) {
+        /* Only where an option list allows it; refusals are not errors. */
+        if (status == OSTREL_OK)
+            (void)to->setValue(key, value);
+    } else if (status == OSTREL_OK) {
+        target->addValue(key, value);
+    }
+    return status;
+}
+
+} // namespace
+
+ostrel_status_t GraphQueryManager::propagateIntAttribute(IGraphConfig* from, IGraphConfig* to, uint32 key)
+{
+    return propagate(from, to, key, 0);
+}
+
+ostrel_status_t GraphQueryManager::propagateStrAttribute(IGraphConfig* from, IGraphConfig* to, uint32 key)
+{
+    return propagate(from, to, key, std::string());
+}
+
+} // namespace Ostrel

@@ -1,0 +1,342 @@
+#include "cli.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ostrel/ostrel_parser.h>
+#include <ostrel/vo_log_common.h>
+
+#include "xml_diagnosis.h"
+
+#ifndef OSTREL_TOOL_DATA_FROM_BIN
+#error "OSTREL_TOOL_DATA_FROM_BIN (sample directory relative to the tool) must be defined by the build"
+#endif
+
+namespace ostrel_tool {
+
+bool parseArguments(std::vector<std::string> const& args, CommonOptions& options,
+                    std::vector<std::string>& operands, std::string& error)
+{
+    bool optionsEnded = false;
+    for (std::string const& arg : args) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-v" || arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else {
+            error = "unknown option '" + escapeText(arg, false) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+int usageError(std::string const& message, std::string const& helpCommand)
+{
+    std::fprintf(stderr, "ostrel: %s (see '%s --help')\n", message.c_str(), helpCommand.c_str());
+    return kExitUsage;
+}
+
+void reportFailure(std::string const& subject, std::string const& cause)
+{
+    std::fprintf(stderr, "ostrel: %s: %s\n", escapeText(subject, false).c_str(), cause.c_str());
+}
+
+namespace {
+
+/* Path of the running executable, empty when the kernel does not say. */
+std::string executablePath()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t const length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return std::string();
+        if (static_cast<size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(length));
+        if (buffer.size() >= 65536)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string directoryOf(std::string const& path)
+{
+    size_t const slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string expectedSampleDirectory()
+{
+    std::string const exe = executablePath();
+    if (exe.empty())
+        return std::string();
+    return directoryOf(exe) + "/" + OSTREL_TOOL_DATA_FROM_BIN;
+}
+
+} // namespace
+
+std::string sampleDirectory(std::string& error)
+{
+    std::string const expected = expectedSampleDirectory();
+    if (expected.empty()) {
+        error = "cannot locate the bundled sample: the path of this program is unknown (/proc/self/exe)";
+        return std::string();
+    }
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (!realpath(expected.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "cannot find the bundled sample in " + escapeText(expected, false);
+        return std::string();
+    }
+    return resolved;
+}
+
+std::string sampleDirectoryHint()
+{
+    std::string error;
+    std::string const found = sampleDirectory(error);
+    if (!found.empty())
+        return found;
+    return "<install prefix>/share/ostrel";
+}
+
+std::vector<std::string> const& sampleFileNames()
+{
+    static std::vector<std::string> const names = {"graph_descriptor.xml", "graph_settings.xml"};
+    return names;
+}
+
+/* The sink is a plain function, so the collected messages live here. */
+namespace {
+
+struct SinkState {
+    bool verbose = false;
+    std::vector<LibraryMessages::Message> messages;
+};
+
+SinkState gSink;
+
+const char* levelName(int level)
+{
+    switch (level) {
+    case VO_LOG_INFO: return "info";
+    case VO_LOG_DEBUG: return "debug";
+    case VO_LOG_ALLOC: return "alloc";
+    case VO_LOG_ENTRY: return "entry";
+    case VO_LOG_ERROR: return "error";
+    case VO_LOG_WARNING: return "warning";
+    default: return "level?";
+    }
+}
+
+/* Called by the library; must not let anything escape into C code. */
+void collectMessage(int level, const char* tag, const char* message)
+{
+    try {
+        LibraryMessages::Message entry{level, tag ? tag : "", message ? message : ""};
+        if (gSink.verbose) {
+            /* Messages may carry raw document bytes; keep the terminal sane. */
+            std::fprintf(stderr, "ostrel: [%s] %s: %s\n", levelName(level), escapeText(entry.tag, false).c_str(),
+                         escapeText(entry.text, false).c_str());
+        }
+        gSink.messages.push_back(std::move(entry));
+    } catch (...) {
+        /* Out of memory while collecting: dropping one message is the
+         * only safe thing to do here. */
+    }
+}
+
+} // namespace
+
+LibraryMessages::LibraryMessages(bool verbose)
+{
+    gSink.verbose = verbose;
+    gSink.messages.clear();
+    vo_log_common_set_sink(collectMessage);
+}
+
+LibraryMessages::~LibraryMessages()
+{
+    vo_log_common_set_sink(nullptr);
+    gSink.messages.clear();
+}
+
+void LibraryMessages::clear()
+{
+    gSink.messages.clear();
+}
+
+std::vector<LibraryMessages::Message> const& LibraryMessages::messages() const
+{
+    return gSink.messages;
+}
+
+namespace {
+
+std::string baseName(std::string const& path)
+{
+    size_t const slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/* The library picks its reader from the text after the last '.', exactly
+ * and case-sensitively; refusing the same names here gives a clearer
+ * message than its "not supported" line. */
+bool fileKind(std::string const& path, bool& gzip, std::string& cause)
+{
+    std::string const name = baseName(path);
+    size_t const dot = name.rfind('.');
+    std::string const extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (extension == "xml" || extension == "gz") {
+        gzip = extension == "gz";
+        return true;
+    }
+    cause = "unsupported file type (" +
+            (dot == std::string::npos ? std::string("no extension") : "extension '." + escapeText(extension, false) + "'") +
+            "; expected .xml or .gz)";
+    return false;
+}
+
+/* What can be told before the library sees the file: it exists, is a
+ * readable regular file with a known extension and is not empty. */
+bool checkFile(std::string const& path, bool& gzip, std::string& cause)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        cause = errno == ENOENT ? std::string("no such file") : std::string("cannot access: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        cause = "is a directory, not a graph file";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        /* A pipe or device could block the reader forever. */
+        cause = "not a regular file";
+        return false;
+    }
+    if (!fileKind(path, gzip, cause))
+        return false;
+    int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        cause = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    if (info.st_size == 0) {
+        cause = "empty file";
+        return false;
+    }
+    return true;
+}
+
+bool mentions(std::vector<LibraryMessages::Message> const& messages, const char* text)
+{
+    for (auto const& message : messages) {
+        if (message.text.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+/* First line of a library message, bounded, for quoting in a cause. */
+std::string quoteMessage(std::string const& text)
+{
+    constexpr size_t kLimit = 160;
+    std::string line = text.substr(0, text.find('\n'));
+    if (line.size() > kLimit)
+        line = line.substr(0, kLimit) + "...";
+    return escapeText(line, false);
+}
+
+/* Turns what the library said during a failed load into one cause. */
+std::string causeOfFailure(std::string const& path, bool gzip, std::vector<LibraryMessages::Message> const& messages)
+{
+    if (mentions(messages, "XML_Parse error") || mentions(messages, "Error reading from file")) {
+        std::string const diagnosis = diagnoseGraphFile(path, gzip);
+        if (!diagnosis.empty())
+            return diagnosis;
+        return gzip ? "corrupt gzip data or malformed XML" : "malformed XML";
+    }
+    if (mentions(messages, "Failed to open"))
+        return "cannot be opened";
+    for (auto const& message : messages) {
+        if (message.level == VO_LOG_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
+            return "rejected by the graph parser: " + quoteMessage(message.text);
+    }
+    if (mentions(messages, "Parser returned NULL"))
+        return "no graph content (nothing below the top element)";
+    return "the graph parser returned no tree";
+}
+
+} // namespace
+
+LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages)
+{
+    LoadedGraph result;
+    bool gzip = false;
+    if (!checkFile(path, gzip, result.cause))
+        return result;
+
+    messages.clear();
+    Ostrel::IGraphConfig* root = nullptr;
+    {
+        Ostrel::OstrelParser parser;
+        parser.parseOstrelXmlFile(path.c_str(), &root);
+    }
+    result.root.reset(root);
+    /* A read or syntax error after some chunks may still leave a tree;
+     * it is incomplete, so it counts as a failure. */
+    bool const broken =
+        mentions(messages.messages(), "XML_Parse error") || mentions(messages.messages(), "Error reading from file");
+    if (!result.root || broken) {
+        result.root.reset();
+        result.cause = causeOfFailure(path, gzip, messages.messages());
+    }
+    return result;
+}
+
+std::string escapeText(std::string const& text, bool quoted)
+{
+    static char const kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char const c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '"':
+        case '\\':
+            if (quoted)
+                out += '\\';
+            out += c;
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xf];
+            } else {
+                out += c; /* UTF-8 from the document stays as it is */
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace ostrel_tool

@@ -1,0 +1,83 @@
+/* What every subcommand of the ostrel tool shares: argument splitting, exit
+ * codes, the bundled sample, the library's messages, and loading a graph
+ * file with one clear cause when it cannot be loaded. */
+#ifndef OSTREL_TOOL_CLI_H
+#define OSTREL_TOOL_CLI_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ostrel/graph_config.h>
+
+namespace ostrel_tool {
+
+/* Exit statuses of every command, documented in the help texts. */
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitFailure = 1, /* an input could not be handled */
+    kExitUsage = 2,   /* bad command line */
+};
+
+/* Options every command understands; a command's own options go on top. */
+struct CommonOptions {
+    bool verbose = false;
+    bool help = false;
+};
+
+/* Splits `args` into common options and operands ("--" ends the options).
+ * Returns false with `error` set on an unknown option. */
+bool parseArguments(std::vector<std::string> const& args, CommonOptions& options,
+                    std::vector<std::string>& operands, std::string& error);
+
+/* Prints "ostrel: <message>" and a pointer to the help on stderr. */
+int usageError(std::string const& message, std::string const& helpCommand);
+
+/* Prints the one line that explains why `subject` failed. */
+void reportFailure(std::string const& subject, std::string const& cause);
+
+/* Directory of the bundled sample, found relative to this executable;
+ * empty with `error` set when it is not there. */
+std::string sampleDirectory(std::string& error);
+/* The sample directory as it is expected to be, for help texts. */
+std::string sampleDirectoryHint();
+/* Sample files in the order the commands use them: descriptor, settings. */
+std::vector<std::string> const& sampleFileNames();
+
+/* While alive, the library's messages are collected (and, when verbose,
+ * echoed to stderr). One instance per process. */
+class LibraryMessages {
+public:
+    struct Message {
+        int level;
+        std::string tag;
+        std::string text;
+    };
+
+    explicit LibraryMessages(bool verbose);
+    ~LibraryMessages();
+    LibraryMessages(LibraryMessages const&) = delete;
+    LibraryMessages& operator=(LibraryMessages const&) = delete;
+
+    /* Forgets what was collected so far. */
+    void clear();
+    std::vector<Message> const& messages() const;
+};
+
+/* A loaded tree, or why there is none. */
+struct LoadedGraph {
+    std::unique_ptr<Ostrel::IGraphConfig> root;
+    std::string cause;
+};
+
+/* Checks `path` and loads it with the library's parser. Every refusal and
+ * failure comes back as a cause fit for one line. */
+LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages);
+
+/* Text made safe for one output line: control bytes escaped, and '"' and
+ * '\\' too when `quoted`. */
+std::string escapeText(std::string const& text, bool quoted);
+
+} // namespace ostrel_tool
+
+#endif

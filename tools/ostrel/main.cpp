@@ -1,0 +1,105 @@
+/* ostrel: the command-line face of libostrel. main() only finds the
+ * subcommand; each one parses its own arguments. */
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+
+#ifndef OSTREL_TOOL_VERSION
+#error "OSTREL_TOOL_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+using namespace ostrel_tool;
+
+struct Command {
+    const char* name;
+    const char* summary;
+    CommandFunction run;
+};
+
+Command const kCommands[] = {
+    {"dump", "load a graph descriptor or graph settings file and print its tree", runDump},
+};
+
+void printHelp()
+{
+    std::printf("Usage: ostrel [-v] COMMAND [ARGUMENTS...]\n"
+                "       ostrel --help | --version\n"
+                "\n"
+                "Inspect camera pipeline graph files (graph descriptors and graph settings,\n"
+                "XML or gzip-compressed XML) with libostrel.\n"
+                "\n"
+                "Commands:\n");
+    for (Command const& command : kCommands)
+        std::printf("  %-8s %s\n", command.name, command.summary);
+    std::printf("\n"
+                "Options:\n"
+                "  -v, --verbose  print the library's messages on standard error\n"
+                "  -h, --help     print this help\n"
+                "  --version      print the version\n"
+                "\n"
+                "Run 'ostrel COMMAND --help' for what a command takes. Without a file, the\n"
+                "commands use the bundled sample in %s.\n"
+                "\n"
+                "Exit status: 0 on success, 1 when an input could not be handled (one line on\n"
+                "standard error names it and the cause), 2 on a usage error.\n",
+                sampleDirectoryHint().c_str());
+}
+
+Command const* findCommand(std::string const& name)
+{
+    for (Command const& command : kCommands) {
+        if (name == command.name)
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> const args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    /* Common options may come before the command; the first word that is
+     * not an option names the command. */
+    CommonOptions global;
+    size_t index = 0;
+    for (; index < args.size(); ++index) {
+        std::string const& arg = args[index];
+        if (arg == "--version") {
+            std::printf("ostrel %s\n", OSTREL_TOOL_VERSION);
+            return kExitOk;
+        }
+        if (arg.size() < 2 || arg[0] != '-')
+            break;
+        std::vector<std::string> operands;
+        std::string error;
+        if (!parseArguments({arg}, global, operands, error))
+            return usageError(error, "ostrel");
+    }
+
+    if (index == args.size()) {
+        if (global.help) {
+            printHelp();
+            return kExitOk;
+        }
+        return usageError("no command given", "ostrel");
+    }
+
+    Command const* command = findCommand(args[index]);
+    if (!command)
+        return usageError("unknown command '" + escapeText(args[index], false) + "'", "ostrel");
+
+    std::vector<std::string> const rest(args.begin() + static_cast<std::ptrdiff_t>(index) + 1, args.end());
+    int const status = command->run(rest, global);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        reportFailure("standard output", "write error");
+        return kExitFailure;
+    }
+    return status;
+}
