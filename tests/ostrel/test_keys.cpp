@@ -109,14 +109,37 @@ TEST_F(KeyMapTest, CopyAndGetReplaceWholeMaps)
     copyOstrelKeys(small);
     EXPECT_EQ(ostrel_key_map, small);
     EXPECT_EQ(ItemUID::str2key("port"), 0u);
-    /* Numbering restarts at the map size, even over an existing number. */
+    /* Numbering restarts at the map size, moved past numbers in use. */
     EXPECT_EQ(ItemUID::generateKey("beta"), 2u);
+    EXPECT_EQ(ItemUID::generateKey("gamma"), 4u) << "the size is 3, but zeta holds 3";
     EXPECT_STREQ(ItemUID::key2str(34), "alpha");
 
     /* Copying the global map onto itself changes nothing. */
     copyOstrelKeys(ostrel_key_map);
     getOstrelKeys(ostrel_key_map);
-    EXPECT_EQ(ostrel_key_map.size(), 3u);
+    EXPECT_EQ(ostrel_key_map.size(), 4u);
+}
+
+TEST_F(KeyMapTest, NewKeysNeverShareANumberOrBecomeIntegers)
+{
+    /* A map grown to the integer range: the next new text would be numbered
+     * 8193 (active_input's key, an integer key). */
+    std::map<std::string, uint32> big = saved;
+    for (uint32 i = 0; big.size() < 8193; ++i)
+        big.emplace("filler_" + std::to_string(i), 20000 + i);
+    copyOstrelKeys(big);
+    uint32 const key = ItemUID::generateKey("late_name");
+    EXPECT_FALSE(ItemUID::isInteger(key));
+    EXPECT_GT(key, OSTREL_KEY_NUM_END);
+    EXPECT_STREQ(ItemUID::key2str(key), "late_name");
+    EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_ACTIVE_INPUT), "active_input");
+    /* 20000.. are taken by the fillers. */
+    std::map<std::string, uint32> more = {{"filler_x", 12288}};
+    ItemUID::addCustomKeyMap(more);
+    uint32 const next = ItemUID::generateKey("later_name");
+    EXPECT_NE(next, 12288u);
+    EXPECT_NE(next, key);
+    EXPECT_FALSE(ItemUID::isInteger(next));
 }
 
 TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)

@@ -17,9 +17,10 @@ ostrel_status_t GraphQueryManager::createGraph(IGraphConfig* settings, IGraphCon
     if (!out || !settings)
         return OSTREL_ERR_ARGUMENT;
     auto* const root = new GraphConfigNode();
-    ostrel_status_t const status = getGraph(static_cast<GraphConfigNode*>(settings), root);
+    /* Handed out first: a conversion error raised while building must not
+     * lose the root. */
     *out = root;
-    return status;
+    return getGraph(static_cast<GraphConfigNode*>(settings), root);
 }
 
 void GraphQueryManager::destroyGraph(IGraphConfig* graph) { delete graph; }

@@ -1,4 +1,5 @@
 /* The process-wide key map and ItemUID. */
+#include <set>
 #include <sstream>
 
 #include <ostrel/ostrel_keys.h>
@@ -60,10 +61,62 @@ const char* ItemUID::key2str(uint32 key)
     return ostrel_key_map.empty() ? "" : ostrel_key_map.begin()->first.c_str();
 }
 
+namespace {
+
+/* Every number the map's entries hold, so that a new key can be checked
+ * without a walk over the whole map. Rebuilt whenever the map's size is
+ * not the one it was built for: the map is public, and hosts may add to it
+ * directly. Replacing or copying through the library drops it too. */
+struct UsedNumbers {
+    std::size_t mapSize = static_cast<std::size_t>(-1);
+    std::set<uint32> numbers;
+};
+
+UsedNumbers& usedNumbers()
+{
+    static UsedNumbers used;
+    return used;
+}
+
+void forgetUsedNumbers() { usedNumbers().mapSize = static_cast<std::size_t>(-1); }
+
+std::set<uint32> const& currentUsedNumbers()
+{
+    UsedNumbers& used = usedNumbers();
+    if (used.mapSize != ostrel_key_map.size()) {
+        used.numbers.clear();
+        for (auto const& entry : ostrel_key_map)
+            used.numbers.insert(entry.second);
+        used.mapSize = ostrel_key_map.size();
+    }
+    return used.numbers;
+}
+
+/* True for the numbers new keys must not take: the integer range with its
+ * markers (a new name would turn its attributes into integers) and every
+ * number an entry already holds (two texts would share one key, and items
+ * of one would be read as the other). */
+bool reservedForNewKeys(uint32 key, std::set<uint32> const& used)
+{
+    return (key >= OSTREL_KEY_NUM_START && key <= OSTREL_KEY_NUM_END) || used.count(key) != 0;
+}
+
+} // namespace
+
 uint32 ItemUID::generateKey(std::string const& text)
 {
-    uint32 const key = static_cast<uint32>(ostrel_key_map.size());
+    uint32 const size = static_cast<uint32>(ostrel_key_map.size());
+    if (ostrel_key_map.count(text) != 0)
+        return size;
+    /* New texts are numbered by the map's size (116, 117, ... on the stock
+     * map), moved on past any number that is taken. */
+    std::set<uint32> const& used = currentUsedNumbers();
+    uint32 key = size;
+    while (reservedForNewKeys(key, used))
+        key = key >= OSTREL_KEY_NUM_START && key <= OSTREL_KEY_NUM_END ? OSTREL_KEY_NUM_END + 1 : key + 1;
     ostrel_key_map.emplace(text, key);
+    usedNumbers().numbers.insert(key);
+    usedNumbers().mapSize = ostrel_key_map.size();
     return key;
 }
 
@@ -76,6 +129,7 @@ void ItemUID::addCustomKeyMap(std::map<std::string, uint32>& keys)
 {
     for (auto const& entry : keys)
         ostrel_key_map.emplace(entry.first, entry.second);
+    forgetUsedNumbers();
 }
 
 void getOstrelKeys(std::map<std::string, uint32>& out)
@@ -88,6 +142,7 @@ void copyOstrelKeys(std::map<std::string, uint32>& in)
 {
     if (&in != &ostrel_key_map)
         ostrel_key_map = in;
+    forgetUsedNumbers();
 }
 
 } // namespace Ostrel
