@@ -187,6 +187,34 @@ public:
      * OSTREL_ERR_ARGUMENT when nothing was found. */
     static ostrel_status_t getOutputPorts(uint32 key, int value, IGraphConfig const& graph,
                                           std::vector<IGraphConfig*>& ports, uint32 nodeType);
+
+    /* ---- Port formats. Each attribute is read from the port and, when the
+     * port lacks it, from its peer. A format text is resolved as a format
+     * name, then as a four-character code (its first four characters), then
+     * as the default YUV420_8_SP; the catalogue (ostrel_formats.h) is
+     * initialised on the way. ---- */
+
+    /* Everything needed to allocate the port's buffers. portGetInfo's
+     * failure is returned as it is; a disabled port gives OSTREL_OK with only
+     * `enabled` and `uid` written. A missing width or height keeps the
+     * caller's value, a missing format leaves `fourcc`, `bpl` and `bpp`
+     * alone; either then gives OSTREL_ERR_GENERAL unless the port (or its
+     * peer) is `private` 1. `bpl` is the format's stride for `width` unless
+     * a `bpl` attribute overrides it. Negative width, height or bpl:
+     * OSTREL_ERR_GENERAL. No default format: OSTREL_ERR_DATA. The frame size
+     * then follows from OstrelFormats::calculateBufferSize of the format
+     * with code `fourcc`, `width`, `height` and `bpl`. */
+    static ostrel_status_t portGetFormat(IGraphConfig const* port, uint32& enabled, uint32& uid, uint32& width,
+                                         uint32& height, uint32& fourcc, uint32& bpl, uint32& bpp);
+    /* Name of the format of the port's peer (from the peer, else from the
+     * peer's own peer); an unknown name gives YUV420_8_SP (no code is
+     * tried). Empty without a peer or without a format on either. */
+    static std::string portGetPeerFormat(IGraphConfig const* port);
+    /* Writes `format` into the `format` attribute of the port's peer (the
+     * port's own is not touched). OSTREL_ERR_DATA without a peer; a peer
+     * without a settable `format` (OSTREL_ERR_NO_ENTRY) counts as done;
+     * any other refusal is returned. */
+    static ostrel_status_t applyFormat(IGraphConfig const* port, std::string const& format);
 };
 
 /* Reads the port's name and, when it has an owner, the owner's name.

@@ -2,12 +2,15 @@
 #ifndef OSTREL_OSTREL_H
 #define OSTREL_OSTREL_H
 
+#include <ostrel/css_frame_format.h>
+#include <ostrel/dec400_util.h>
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 #include <ostrel/ostrel_export.h>
+#include <ostrel/ostrel_formats.h>
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/ostrel_parser.h>
 #include <ostrel/ostrel_types.h>
