@@ -67,5 +67,5 @@ void copyBytes(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(calvaneInit)->Name("calvane/init_v1")->Unit(benchmark::kMicrosecond);
-BENCHMARK(copyBytes)->Name("calvane/memcpy")->Unit(benchmark::kMicrosecond);
+BENCHMARK(calvaneInit)->Name("calvane_init/libcalvane")->Unit(benchmark::kMicrosecond);
+BENCHMARK(copyBytes)->Name("calvane_init/memcpy")->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,6 @@
-/* Runs the benchmarks, then prints each measurement's ratio to the
- * reference of its group measured in the same run: the first benchmark of a
- * group ("load/...", "query/...") is the subject, every later one with the
- * same argument is a reference for it. */
+/* Runs the benchmarks, then prints the ratio of ours to every reference of
+ * the same group ("load/...", "query/...") and argument, measured in the
+ * same run. Ours are the benchmarks named "ostrel" or "libcalvane". */
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,19 +39,20 @@ public:
 
     void printRatios() const
     {
-        std::printf("\n%-14s %-6s %-28s %s\n", "group", "arg", "reference", "ostrel / reference");
+        std::printf("\n%-14s %-6s %-28s %s\n", "group", "arg", "reference", "ours / reference");
         for (Result const& subject : results) {
-            if (subject.name != "ostrel")
+            if (!isOurs(subject))
                 continue;
             for (Result const& reference : results)
-                if (reference.group == subject.group && reference.argument == subject.argument &&
-                    reference.name != "ostrel")
+                if (reference.group == subject.group && reference.argument == subject.argument && !isOurs(reference))
                     std::printf("%-14s %-6s %-28s %.2f\n", subject.group.c_str(), subject.argument.c_str(),
                                 reference.name.c_str(), subject.seconds / reference.seconds);
         }
     }
 
 private:
+    static bool isOurs(Result const& result) { return result.name == "ostrel" || result.name == "libcalvane"; }
+
     std::vector<Result> results;
 };
 

@@ -66,16 +66,42 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
   sensor [type "source", name "sensor"]
     content_type = "pixel_data"
     name = "sensor"
-    type = "source"
-    port_0 [type "port", name "port_0"]
-      format = "BG10"
-      name = "port_0"
+    output [type "port", name "output"]
+      format = "BGGR_10"
+      name = "output"
       type = "port"
       bpp = 10 (int)
       direction = 1 (int)
-      height = 1944 (int)
-      width = 2592 (int)
-    exec_ctx_id = 0 (int)
+      id = 0 (int)
+    pixel_array
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+    binner
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+      h_factor = 1 (int)
+      v_factor = 1 (int)
+    scaler
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+      num_factor = 1 (int)
+      denom_factor = 1 (int)
+    type = "source"
     stream_id = 0 (int)
 EOF
 
@@ -83,31 +109,115 @@ EOF
 expect_block "sample settings" "$work/sample.out" 'sensor_modes' <<'EOF'
 sensor_modes
   sensor_type = "raw_bayer"
-  sensor_mode [name "full"]
-    name = "full"
+  pdaf_type = "none"
+  sensor_mode [name "0"]
+    name = "0"
     pixel_array
-      height = 1944 (int)
-      width = 2592 (int)
-    fps = 30 (int)
-    height = 1944 (int)
-    width = 2592 (int)
-  sensor_mode [name "binned"]
-    name = "binned"
-    pixel_array
-      height = 1944 (int)
-      width = 2592 (int)
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
     binner
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+      h_factor = 1 (int)
+      v_factor = 1 (int)
+    scaler
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+      num_factor = 1 (int)
+      denom_factor = 1 (int)
+    fps = 30 (int)
+    height = 3120 (int)
+    width = 4208 (int)
+  sensor_mode [name "1"]
+    name = "1"
+    pixel_array
+      output
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
+    binner
+      output
+        bottom = 0 (int)
+        height = 1560 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2104 (int)
       h_factor = 2 (int)
       v_factor = 2 (int)
+    scaler
+      output
+        bottom = 0 (int)
+        height = 1560 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2104 (int)
+      num_factor = 1 (int)
+      denom_factor = 1 (int)
     fps = 60 (int)
-    height = 972 (int)
-    width = 1296 (int)
+    height = 1560 (int)
+    width = 2104 (int)
+  sensor_mode [name "2"]
+    name = "2"
+    pixel_array
+      output
+        bottom = 390 (int)
+        height = 2340 (int)
+        left = 24 (int)
+        right = 24 (int)
+        top = 390 (int)
+        width = 4160 (int)
+    binner
+      output
+        bottom = 0 (int)
+        height = 1170 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2080 (int)
+      h_factor = 2 (int)
+      v_factor = 2 (int)
+    scaler
+      output
+        bottom = 0 (int)
+        height = 1080 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 1920 (int)
+      num_factor = 12 (int)
+      denom_factor = 13 (int)
+    fps = 60 (int)
+    height = 1080 (int)
+    width = 1920 (int)
 EOF
 
-for line in 'version = "1"' 'version = "1.0"' 'graphs' '  graph' '    id = 101 (int)' \
-    '      static = "true"' 'settings' '  key = 2 (int)' '  description = "720p preview with AE statistics"'; do
+for line in 'version = "ZELU6-r2"' 'version = "ZELU6-r2.1"' 'graphs' '  graph' '    id = 101 (int)' \
+    '      static = "true"' 'settings' '  key = 2 (int)' '  description = "binned preview 1280x960, still off"'; do
     grep -qxF -- "$line" "$work/sample.out" || fail "dump of the sample: no line '$line'"
 done
+# Attribute names the library does not know all land under `na`: the sample
+# must use known names only.
+grep -nE '^ *na = ' "$work/sample.out" >&2 && fail "dump of the sample: attributes stored under 'na' (listed above)"
 
 # --- A named file, plain and gzip-compressed, gives the same tree. --------
 run dump "$descriptor"

@@ -147,11 +147,8 @@ void collectMessage(int level, const char* tag, const char* message)
 {
     try {
         LibraryMessages::Message entry{level, tag ? tag : "", message ? message : ""};
-        if (gSink.verbose) {
-            /* Messages may carry raw document bytes; keep the terminal sane. */
-            std::fprintf(stderr, "ostrel: [%s] %s: %s\n", levelName(level), escapeText(entry.tag, false).c_str(),
-                         escapeText(entry.text, false).c_str());
-        }
+        if (gSink.verbose)
+            std::fprintf(stderr, "%s\n", libraryMessageLine(entry).c_str());
         gSink.messages.push_back(std::move(entry));
     } catch (...) {
         /* Out of memory while collecting: dropping one message is the
@@ -160,6 +157,13 @@ void collectMessage(int level, const char* tag, const char* message)
 }
 
 } // namespace
+
+/* Messages may carry raw document bytes; the line keeps the terminal sane. */
+std::string libraryMessageLine(LibraryMessages::Message const& message)
+{
+    return std::string("ostrel: [") + levelName(message.level) + "] " + escapeText(message.tag, false) + ": " +
+           escapeText(message.text, false);
+}
 
 LibraryMessages::LibraryMessages(bool verbose)
 {

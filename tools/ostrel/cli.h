@@ -64,6 +64,9 @@ public:
     std::vector<Message> const& messages() const;
 };
 
+/* "ostrel: [error] TAG: text", the way verbose mode echoes a message. */
+std::string libraryMessageLine(LibraryMessages::Message const& message);
+
 /* A loaded tree, or why there is none. */
 struct LoadedGraph {
     std::unique_ptr<Ostrel::IGraphConfig> root;

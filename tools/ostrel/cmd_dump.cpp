@@ -4,15 +4,14 @@
 #include <vector>
 
 #include <ostrel/graph_config.h>
-#include <ostrel/ostrel_keys.h>
 
 #include "cli.h"
 #include "commands.h"
+#include "tree_print.h"
 
 namespace ostrel_tool {
 namespace {
 
-using Ostrel::GraphConfigItem;
 using Ostrel::GraphConfigNode;
 
 void printDumpHelp()
@@ -38,72 +37,6 @@ void printDumpHelp()
                 "(one line on standard error names it and the cause; the other files are\n"
                 "still dumped); 2 on a usage error.\n",
                 sampleDirectoryHint().c_str());
-}
-
-/* " [type "port", name "port_0"]" for a node that has either text. */
-std::string nodeLabel(GraphConfigNode const& node)
-{
-    std::string label;
-    std::string value;
-    static uint32 const kLabelKeys[] = {OSTREL_KEY_TYPE, OSTREL_KEY_NAME};
-    for (uint32 const key : kLabelKeys) {
-        if (node.getValue(key, value) != OSTREL_OK)
-            continue;
-        label += label.empty() ? " [" : ", ";
-        label += std::string(Ostrel::ItemUID::key2str(key)) + " \"" + escapeText(value, true) + "\"";
-    }
-    return label.empty() ? label : label + "]";
-}
-
-/* The text after the indent and the key: a value or a node label. */
-std::string itemText(GraphConfigItem& item, GraphConfigNode const* node)
-{
-    if (node)
-        return nodeLabel(*node);
-    if (item.type == Ostrel::ITEM_INT_ATTRIBUTE) {
-        int value = 0;
-        if (item.getValue(value) == OSTREL_OK)
-            return " = " + std::to_string(value) + " (int)";
-    } else if (item.type == Ostrel::ITEM_STR_ATTRIBUTE) {
-        std::string value;
-        if (item.getValue(value) == OSTREL_OK)
-            return " = \"" + escapeText(value, true) + "\"";
-    }
-    return " (item of type " + std::to_string(static_cast<int>(item.type)) + ")";
-}
-
-/* Depth-first, in container order. The walk keeps its own stack: a
- * hostile document may nest deeper than the call stack would allow. */
-void printTree(GraphConfigNode const& root)
-{
-    struct Frame {
-        GraphConfigNode const* node;
-        GraphConfigNode::const_iterator next;
-    };
-    std::vector<Frame> stack{{&root, root.begin()}};
-    std::string line;
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.node->end()) {
-            stack.pop_back();
-            continue;
-        }
-        auto const key = frame.next->first;
-        GraphConfigItem* const item = frame.next->second;
-        ++frame.next;
-        if (!item)
-            continue;
-        auto const* child = item->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode const*>(item) : nullptr;
-
-        line.assign(2 * (stack.size() - 1), ' ');
-        line += escapeText(Ostrel::ItemUID::key2str(key), false);
-        line += itemText(*item, child);
-        line += '\n';
-        std::fputs(line.c_str(), stdout);
-
-        if (child)
-            stack.push_back({child, child->begin()}); /* invalidates `frame` */
-    }
 }
 
 /* Loads and prints one file; false when it could not be loaded. */

@@ -15,6 +15,9 @@ namespace ostrel_tool {
 using CommandFunction = int (*)(std::vector<std::string> const& args, CommonOptions const& global);
 
 int runDump(std::vector<std::string> const& args, CommonOptions const& global);
+int runQuery(std::vector<std::string> const& args, CommonOptions const& global);
+int runGraph(std::vector<std::string> const& args, CommonOptions const& global);
+int runFormats(std::vector<std::string> const& args, CommonOptions const& global);
 
 } // namespace ostrel_tool
 

@@ -23,6 +23,9 @@ struct Command {
 
 Command const kCommands[] = {
     {"dump", "load a graph descriptor or graph settings file and print its tree", runDump},
+    {"query", "list the graph settings that match PATH=VALUE criteria", runQuery},
+    {"graph", "build the result graph of matching settings; print it or its DOT", runGraph},
+    {"formats", "list the pixel formats, or the stride and buffer size of a frame", runFormats},
 };
 
 void printHelp()

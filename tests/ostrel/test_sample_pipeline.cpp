@@ -1,0 +1,418 @@
+/* The bundled sample pipeline (data/), end to end: every settings node
+ * builds, and the result graphs hold what data/README.md says they do. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <ostrel/ostrel.h>
+
+#include "log_capture.h"
+
+using namespace Ostrel;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct GraphDeleter {
+    void operator()(IGraphConfig* graph) const { GraphQueryManager::destroyGraph(graph); }
+};
+using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
+
+constexpr int kMissing = -12345;
+
+int intAt(IGraphConfig const& node, std::string const& path)
+{
+    int value = kMissing;
+    return node.getValue(ItemUID(path), value) == OSTREL_OK ? value : kMissing;
+}
+
+std::string textAt(IGraphConfig const& node, std::string const& path)
+{
+    std::string value;
+    return node.getValue(ItemUID(path), value) == OSTREL_OK ? value : "<missing>";
+}
+
+/* True when `path` names a node or a readable attribute. */
+bool holds(IGraphConfig const& graph, std::string const& path)
+{
+    int number = 0;
+    std::string text;
+    ItemUID const uid(path);
+    return graph.getDescendantByString(path) != nullptr || graph.getValue(uid, number) == OSTREL_OK ||
+           graph.getValue(uid, text) == OSTREL_OK;
+}
+
+Strings peersAt(IGraphConfig const& graph, std::string const& path)
+{
+    Strings peers;
+    auto const* node = dynamic_cast<GraphConfigNode const*>(graph.getDescendantByString(path));
+    if (!node)
+        return {"<no node " + path + ">"};
+    auto const range = node->items().equal_range(OSTREL_KEY_PEER);
+    for (auto it = range.first; it != range.second; ++it) {
+        std::string text;
+        it->second->getValue(text);
+        peers.push_back(text);
+    }
+    return peers;
+}
+
+Strings sorted(Strings values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+/* "owner:port" of every node, sorted: the library's answers come in
+ * container order, which depends on when each name became a key. */
+Strings fullNames(std::vector<IGraphConfig*> const& nodes)
+{
+    Strings names;
+    for (IGraphConfig const* node : nodes)
+        names.push_back(node->getAncestor() && node->getAncestor()->getAncestor() ? GraphCameraUtil::getFullName(*node)
+                                                                                    : node->getName());
+    return sorted(names);
+}
+
+class SamplePipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IGraphConfig* descriptor = nullptr;
+        IGraphConfig* settings = nullptr;
+        OstrelParser parser;
+        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_descriptor.xml", &descriptor);
+        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_settings.xml", &settings);
+        mDescriptor.reset(descriptor);
+        mSettings.reset(settings);
+        ASSERT_NE(mDescriptor, nullptr);
+        ASSERT_NE(mSettings, nullptr);
+        mManager.setGraphDescriptor(descriptor);
+        mManager.setGraphSettings(settings);
+    }
+
+    /* The result graph of the settings whose `key` is `key`; the build must
+     * succeed without a single error message. */
+    ResultGraph build(int key)
+    {
+        std::vector<IGraphConfig*> found;
+        EXPECT_EQ(mManager.queryGraphs({{ItemUID("key"), std::to_string(key)}}, found, true), OSTREL_OK);
+        EXPECT_EQ(found.size(), 1u) << "settings key " << key;
+        if (found.size() != 1)
+            return nullptr;
+        LogCapture log;
+        IGraphConfig* graph = nullptr;
+        EXPECT_EQ(mManager.createGraph(found.front(), &graph), OSTREL_OK) << "settings key " << key;
+        ResultGraph result(graph);
+        for (auto const& message : log.all())
+            EXPECT_NE(message.level, VO_LOG_ERROR) << "settings key " << key << ": " << message.text;
+        return result;
+    }
+
+    std::unique_ptr<IGraphConfig> mDescriptor;
+    std::unique_ptr<IGraphConfig> mSettings;
+    GraphQueryManager mManager;
+};
+
+} // namespace
+
+TEST_F(SamplePipeline, EverySettingsNodeBuildsAndTheVersionsFit)
+{
+    LogCapture log;
+    EXPECT_EQ(mManager.validateSettingsAgainstDescriptor(), OSTREL_OK);
+    EXPECT_FALSE(log.contains("version is not matching"));
+
+    std::vector<int> keys;
+    NodeIterator it(mSettings.get());
+    while (IGraphConfig* settings = it.iterateByUid(OSTREL_KEY_SETTINGS)) {
+        int key = kMissing;
+        ASSERT_EQ(settings->getValue(OSTREL_KEY_KEY, key), OSTREL_OK);
+        keys.push_back(key);
+        ResultGraph graph = build(key);
+        ASSERT_NE(graph, nullptr);
+        /* Generation detection searches graph:version for ZELU5 first,
+         * then ZELU6: the sample must be found as generation 6. */
+        std::string const version = textAt(*graph, "graph:version");
+        EXPECT_EQ(version.find("ZELU5"), std::string::npos) << version;
+        EXPECT_NE(version.find("ZELU6"), std::string::npos) << version;
+    }
+    EXPECT_EQ(keys, (std::vector<int>{1, 2, 3, 4, 5})) << "data/README.md documents these five, in this order";
+}
+
+TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
+{
+    struct Case {
+        int key;
+        std::map<std::string, Strings> peers;  /* path -> every peer, in order */
+        std::map<std::string, int> integers;   /* path -> value */
+        std::map<std::string, std::string> texts;
+        Strings absent; /* paths that must name nothing */
+    };
+    /* Shared by every case: the chain from the sensor to the YUV group. */
+    std::map<std::string, Strings> const chain = {
+        {"sensor:output", {"csi_be:input"}},    {"csi_be:input", {"sensor:output"}},
+        {"csi_be:output", {"isys:input"}},      {"isys:input", {"csi_be:output"}},
+        {"isys:output", {"bayer_pg:input"}},    {"bayer_pg:input", {"isys:output"}},
+        {"bayer_pg:output", {"yuv_pg:input"}},  {"yuv_pg:input", {"bayer_pg:output"}},
+        {"isys:stats_out", {"ae_stats_sink"}},  {"ae_stats_sink", {"isys:stats_out"}},
+        {"yuv_pg:preview_out", {"preview"}},    {"preview", {"yuv_pg:preview_out"}},
+    };
+    Case const cases[] = {
+        {1,
+         {{"yuv_pg:still_out", {"still"}}, {"still", {"yuv_pg:still_out"}}, {"yuv_pg:video_out", {}},
+          {"bayer_pg:awb_stats", {"awb_stats_sink"}}},
+         {{"graph:id", 100}, {"yuv_pg:tnr", 0}, {"bayer_pg:tuning_mode", 0},
+          /* Output sizes from the settings, pushed on to the inputs. */
+          {"isys:output:width", 4208}, {"bayer_pg:input:width", 4208}, {"yuv_pg:input:height", 3120},
+          {"preview:width", 1280}, {"preview:height", 960}, {"still:width", 4208},
+          /* Virtual sinks: inputs, with the stream of the node feeding them. */
+          {"preview:direction", 0}, {"preview:stream_id", 1}, {"still:stream_id", 1},
+          {"awb_stats_sink:stream_id", 1}, {"ae_stats_sink:direction", 0}, {"ae_stats_sink:exec_ctx_id", 0},
+          /* Pruned: in no connection of graph 100. */
+          {"yuv_pg:video_out:enabled", 0}},
+         {{"graph:version", "ZELU6-r2"}, {"sensor:mode_id", "0"}, {"description", "still capture 4208x3120, preview 1280x960"}},
+         {"video", "dvs", "ae_stats_sink:stream_id", "yuv_pg:still_out:enabled"}},
+        {2,
+         {{"yuv_pg:still_out", {}}, {"bayer_pg:awb_stats", {}}},
+         {{"graph:id", 100}, {"yuv_pg:still_out:enabled", 0}, {"yuv_pg:video_out:enabled", 0},
+          {"bayer_pg:input:width", 2104}, {"preview:width", 1280}},
+         {{"sensor:mode_id", "1"}},
+         {"still", "awb_stats_sink", "video"}},
+        {3,
+         {{"yuv_pg:video_out", {"video"}}, {"video", {"yuv_pg:video_out"}}, {"yuv_pg:still_out", {}}},
+         {{"graph:id", 101}, {"dvs", 1}, {"yuv_pg:tnr", 1}, {"bayer_pg:tuning_mode", 2}, {"yuv_pg:tuning_mode", 2},
+          {"isys:tuning_mode", 0}, {"video:width", 1920}, {"video:height", 1080}, {"video:stream_id", 1},
+          {"preview:height", 720}, {"yuv_pg:input:width", 1920}, {"yuv_pg:still_out:enabled", 0}},
+         {{"sensor:mode_id", "2"}},
+         {"still", "yuv_pg:video_out:enabled"}},
+        {4,
+         {{"yuv_pg:video_out", {"video"}}},
+         {{"graph:id", 101}, {"dvs", 1}, {"video:width", 1280}, {"preview:width", 640}, {"preview:height", 360},
+          {"bayer_pg:input:height", 1560}},
+         {{"sensor:mode_id", "1"}},
+         {"still"}},
+        /* The settings send the video output to the still sink. */
+        {5,
+         {{"yuv_pg:video_out", {"still"}}, {"still", {"yuv_pg:video_out"}}, {"yuv_pg:still_out", {}}},
+         {{"graph:id", 101}, {"still:direction", 0}, {"still:stream_id", 1}, {"still:width", 1920},
+          {"yuv_pg:still_out:enabled", 0}},
+         {{"sensor:mode_id", "2"}},
+         {"video"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("settings key " + std::to_string(c.key));
+        ResultGraph const graph = build(c.key);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(intAt(*graph, "key"), c.key);
+        std::map<std::string, Strings> peers = chain;
+        for (auto const& entry : c.peers)
+            peers[entry.first] = entry.second;
+        for (auto const& entry : peers)
+            EXPECT_EQ(peersAt(*graph, entry.first), entry.second) << entry.first;
+        for (auto const& entry : c.integers)
+            EXPECT_EQ(intAt(*graph, entry.first), entry.second) << entry.first;
+        for (auto const& entry : c.texts)
+            EXPECT_EQ(textAt(*graph, entry.first), entry.second) << entry.first;
+        for (std::string const& path : c.absent)
+            EXPECT_FALSE(holds(*graph, path)) << path;
+    }
+}
+
+TEST_F(SamplePipeline, SensorModesShapeTheFrame)
+{
+    struct Case {
+        int key;
+        int fps;
+        int hBinning, vBinning;
+        int scaleNum, scaleDenom;
+        int arrayWidth, arrayHeight, arrayLeft, arrayTop;
+        int scalerWidth, scalerHeight;
+    };
+    Case const cases[] = {
+        {1, 30, 1, 1, 1, 1, 4208, 3120, 0, 0, 4208, 3120},
+        {2, 60, 2, 2, 1, 1, 4208, 3120, 0, 0, 2104, 1560},
+        {3, 60, 2, 2, 12, 13, 4160, 2340, 24, 390, 1920, 1080},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("settings key " + std::to_string(c.key));
+        ResultGraph const graph = build(c.key);
+        ASSERT_NE(graph, nullptr);
+        IGraphConfig const* const sensor = graph->getDescendantByString("sensor");
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(intAt(*sensor, "fps"), c.fps);
+        EXPECT_EQ(textAt(*sensor, "name"), "sensor") << "a mode's name never replaces the node's";
+
+        int h = 0, v = 0, num = 0, denom = 0;
+        EXPECT_EQ(GraphCameraUtil::sensorGetBinningFactor(sensor->getDescendantByString("binner"), h, v), OSTREL_OK);
+        EXPECT_EQ(std::make_pair(h, v), std::make_pair(c.hBinning, c.vBinning));
+        EXPECT_EQ(GraphCameraUtil::sensorGetScalingFactor(sensor->getDescendantByString("scaler"), num, denom),
+                  OSTREL_OK);
+        EXPECT_EQ(std::make_pair(num, denom), std::make_pair(c.scaleNum, c.scaleDenom));
+
+        int width = 0, height = 0, left = 0, top = 0;
+        EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("pixel_array:output"), &width, &height,
+                                                 &left, &top, nullptr, nullptr),
+                  OSTREL_OK);
+        EXPECT_EQ(std::vector<int>({width, height, left, top}),
+                  std::vector<int>({c.arrayWidth, c.arrayHeight, c.arrayLeft, c.arrayTop}));
+        EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("scaler:output"), &width, &height,
+                                                 nullptr, nullptr, nullptr, nullptr),
+                  OSTREL_OK);
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.scalerWidth, c.scalerHeight));
+
+        std::string type;
+        EXPECT_EQ(GraphCameraUtil::sensorGetType(graph.get(), type), OSTREL_OK);
+        EXPECT_EQ(type, "raw_bayer") << "from the attributes of sensor_modes";
+    }
+}
+
+TEST_F(SamplePipeline, BaseNodesBecomeTheirInstances)
+{
+    ResultGraph const graph = build(1);
+    ASSERT_NE(graph, nullptr);
+    /* The receiver template is 12-bit; its instance overrides it for the sensor. */
+    EXPECT_EQ(textAt(*graph, "csi_be:type"), "hw");
+    EXPECT_EQ(textAt(*graph, "csi_be:name"), "csi_be");
+    EXPECT_EQ(textAt(*graph, "csi_be:output:format"), "BGGR_10");
+    EXPECT_EQ(intAt(*graph, "csi_be:output:bpp"), 10);
+    EXPECT_EQ(textAt(*graph, "yuv_pg:type"), "program_group");
+    EXPECT_EQ(intAt(*graph, "yuv_pg:pg_id"), 3);
+    EXPECT_EQ(intAt(*graph, "yuv_pg:exec_ctx_id"), 1);
+    uint32 kernels = 0;
+    EXPECT_EQ(GraphCameraUtil::getKernelCountInPg(graph->getDescendantByString("yuv_pg"), kernels), OSTREL_OK);
+    EXPECT_EQ(kernels, 5u);
+    EXPECT_EQ(graph->getDescendantByString("csi2_receiver"), nullptr) << "templates stay in the descriptor";
+}
+
+TEST_F(SamplePipeline, OptionListsApplyTheirTreesToTheResult)
+{
+    ResultGraph const graph = build(3);
+    ASSERT_NE(graph, nullptr);
+    IGraphConfig* const video = graph->getDescendantByString("yuv_pg:video_out");
+    IGraphConfig* const raw = graph->getDescendantByString("isys:output");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(raw, nullptr);
+
+    /* A value outside the list is refused and changes nothing. */
+    EXPECT_EQ(video->setValue(OSTREL_KEY_FORMAT, std::string("YUV420_12_SP")), OSTREL_ERR_NO_ENTRY);
+    EXPECT_EQ(textAt(*video, "format"), "YUV420_8_SP");
+
+    /* The template's option names the template; conversion renamed it, so
+     * the 10-bit choice lands on the instance and not on a stray node. */
+    EXPECT_EQ(video->setValue(OSTREL_KEY_FORMAT, std::string("YUV420_10_SP")), OSTREL_OK);
+    EXPECT_EQ(textAt(*video, "format"), "YUV420_10_SP");
+    EXPECT_EQ(intAt(*graph, "yuv_pg:video_out:bpp"), 24);
+    EXPECT_EQ(graph->getDescendantByString("yuv_pg_template"), nullptr);
+
+    /* Compressed raw changes the reader of the frame as well. */
+    EXPECT_EQ(raw->setValue(OSTREL_KEY_FORMAT, std::string("BGGR_10_C")), OSTREL_OK);
+    EXPECT_EQ(intAt(*graph, "isys:output:bpp"), 16);
+    EXPECT_EQ(textAt(*graph, "bayer_pg:input:format"), "BGGR_10_C");
+}
+
+TEST_F(SamplePipeline, ExecutionContextConnections)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    Pairs const always = {
+        {"csi_be:output", "isys:input"},
+        {"isys:output", "bayer_pg:input"},
+        {"isys:stats_out", "ae_stats_sink"},
+        {"yuv_pg:preview_out", "preview"},
+    };
+    struct Case {
+        int key;
+        Pairs more;
+        Strings outputs;
+    };
+    Case const cases[] = {
+        {1, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:still_out", "still"}}, {"preview", "still"}},
+        {2, {}, {"preview"}},
+        {3, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:video_out", "video"}}, {"preview", "video"}},
+        {5, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:video_out", "still"}}, {"preview", "still"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("settings key " + std::to_string(c.key));
+        ResultGraph const graph = build(c.key);
+        ASSERT_NE(graph, nullptr);
+        Pairs connections;
+        Strings inputs, outputs;
+        EXPECT_EQ(GraphCameraUtil::getExecCtxConnectionPorts(graph.get(), connections, inputs, outputs), OSTREL_OK);
+        Pairs expected = always;
+        expected.insert(expected.end(), c.more.begin(), c.more.end());
+        std::sort(expected.begin(), expected.end());
+        std::sort(connections.begin(), connections.end());
+        EXPECT_EQ(connections, expected);
+        /* Only pixel data entering from the receiver counts as an input. */
+        EXPECT_EQ(inputs, Strings{"csi_be:output"});
+        EXPECT_EQ(sorted(outputs), c.outputs);
+    }
+
+    ResultGraph const video = build(3);
+    ASSERT_NE(video, nullptr);
+    std::map<int, int> tuning;
+    EXPECT_EQ(GraphCameraUtil::getExecCtxIdsTuningMap(*video, tuning), OSTREL_OK);
+    EXPECT_EQ(tuning, (std::map<int, int>{{0, 0}, {1, 2}})) << "graph 101 overrides both processing groups";
+}
+
+TEST_F(SamplePipeline, SubgraphPortsSourcesAndSinks)
+{
+    ResultGraph const graph = build(1);
+    ASSERT_NE(graph, nullptr);
+    uint32 const ctx = OSTREL_KEY_EXEC_CTX_ID;
+    uint32 const pg = OSTREL_KEY_PROGRAM_GROUP;
+    std::vector<IGraphConfig*> ports;
+
+    EXPECT_EQ(GraphCameraUtil::getInputPorts(ctx, 0, *graph, ports, pg), OSTREL_OK);
+    EXPECT_EQ(fullNames(ports), Strings{"isys:input"});
+    EXPECT_EQ(GraphCameraUtil::getInputPorts(ctx, 1, *graph, ports, pg), OSTREL_OK);
+    EXPECT_EQ(fullNames(ports), Strings{"bayer_pg:input"}) << "the link between the two groups stays inside";
+
+    ports.clear();
+    EXPECT_EQ(GraphCameraUtil::getOutputPorts(ctx, 0, *graph, ports, pg), OSTREL_OK);
+    EXPECT_EQ(fullNames(ports), (Strings{"isys:output", "isys:stats_out"}));
+    ports.clear();
+    EXPECT_EQ(GraphCameraUtil::getOutputPorts(ctx, 1, *graph, ports, pg), OSTREL_OK);
+    /* The pruned video output has no peer, which also counts as leaving. */
+    EXPECT_EQ(fullNames(ports),
+              (Strings{"bayer_pg:awb_stats", "yuv_pg:preview_out", "yuv_pg:still_out", "yuv_pg:video_out"}));
+    ports.clear();
+    /* No group runs in context 7: what the sensor feeds outside the groups. */
+    EXPECT_EQ(GraphCameraUtil::getOutputPorts(ctx, 7, *graph, ports, pg), OSTREL_OK);
+    EXPECT_EQ(fullNames(ports), Strings{"csi_be:output"});
+
+    IGraphConfig* input = nullptr;
+    EXPECT_EQ(GraphCameraUtil::getInputPort(ctx, 1, graph.get(), &input, pg), OSTREL_OK);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(GraphCameraUtil::getFullName(*input), "bayer_pg:input");
+
+    std::vector<IGraphConfig*> groups;
+    EXPECT_EQ(GraphCameraUtil::getProgramGroups(OSTREL_KEY_STREAM_ID, 1, graph.get(), groups), OSTREL_OK);
+    EXPECT_EQ(fullNames(groups), (Strings{"bayer_pg", "yuv_pg"}));
+
+    std::vector<IGraphConfig*> sources;
+    EXPECT_EQ(GraphCameraUtil::getSourceNode(graph.get(), sources), OSTREL_OK);
+    EXPECT_EQ(fullNames(sources), Strings{"sensor"});
+
+    struct SinkCase {
+        const char* filter;
+        ostrel_status_t status;
+        Strings names;
+    } const sinkCases[] = {
+        {"", OSTREL_OK, {"ae_stats_sink", "awb_stats_sink", "preview", "still"}},
+        {"stats", OSTREL_OK, {"ae_stats_sink", "awb_stats_sink"}},
+        {"video", OSTREL_ERR_NO_ENTRY, {}},
+    };
+    for (auto const& c : sinkCases) {
+        std::vector<IGraphConfig*> sinks;
+        LogCapture log;
+        EXPECT_EQ(GraphCameraUtil::graphGetSinksByName(c.filter, graph.get(), sinks), c.status) << c.filter;
+        EXPECT_EQ(fullNames(sinks), c.names) << c.filter;
+    }
+}

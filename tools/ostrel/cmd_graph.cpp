@@ -1,0 +1,329 @@
+/* ostrel graph: builds the result graph of the first settings node that
+ * matches, and prints it as a pipeline, as a full tree or as Graphviz. */
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ostrel/graph_query_manager.h>
+#include <ostrel/ostrel_keys.h>
+
+#include "cli.h"
+#include "commands.h"
+#include "graph_dot.h"
+#include "graph_inputs.h"
+#include "pipeline_view.h"
+#include "port_details.h"
+#include "tree_print.h"
+
+namespace ostrel_tool {
+namespace {
+
+using Ostrel::GraphConfigItem;
+using Ostrel::GraphConfigNode;
+using Ostrel::IGraphConfig;
+
+void printGraphHelp()
+{
+    std::printf("Usage: ostrel graph [-v] [--descriptor FILE] [--settings FILE] [--dot | --tree]\n"
+                "                    PATH=VALUE...\n"
+                "\n"
+                "Build the result graph of the first settings node that satisfies every\n"
+                "criterion (PATH=VALUE as in 'ostrel query') and print it:\n"
+                "  (default)  the pipeline: each node with its attributes, its ports (direction,\n"
+                "             peers, size, format), kernels and other parts, sources first and\n"
+                "             then downstream;\n"
+                "  --tree     every item of the result graph, as 'ostrel dump' prints trees;\n"
+                "  --dot      a Graphviz digraph: one cluster per pipeline node with its ports,\n"
+                "             one edge per link, disabled ports dashed and grey, source ports\n"
+                "             and sinks in shapes of their own, execution contexts by colour.\n"
+                "             Draw it with: ostrel graph key=1 --dot | dot -Tpng -o graph.png\n"
+                "The first lines of the default and --tree prints start with '#' and say\n"
+                "which settings node and files were used.\n"
+                "\n"
+                "Options:\n"
+                "  --descriptor FILE  graph descriptor (default: the bundled sample's)\n"
+                "  --settings FILE    graph settings (default: the bundled sample's)\n"
+                "  --dot              print Graphviz DOT\n"
+                "  --tree             print the whole result tree\n"
+                "  -v, --verbose      also print the library's messages on standard error\n"
+                "  -h, --help         print this help\n"
+                "\n"
+                "The bundled sample is in %s.\n"
+                "\n"
+                "Exit status: 0 when the graph was built and printed; 1 when nothing matched,\n"
+                "a path names a key no loaded item has, a file could not be loaded, or the\n"
+                "construction failed (the library's errors and warnings are printed, then one\n"
+                "line with its status); 2 on a usage error.\n",
+                sampleDirectoryHint().c_str());
+}
+
+/* Frees a result graph the way the library wants. */
+struct GraphDeleter {
+    void operator()(IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
+};
+using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
+
+GraphConfigNode const* asNode(GraphConfigItem const* item)
+{
+    return item && item->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode const*>(item) : nullptr;
+}
+
+std::string textOf(IGraphConfig const& node, uint32 key)
+{
+    std::string text;
+    return node.getValue(key, text) == OSTREL_OK ? text : std::string();
+}
+
+int intOf(IGraphConfig const& node, uint32 key, int fallback)
+{
+    int value = fallback;
+    return node.getValue(key, value) == OSTREL_OK ? value : fallback;
+}
+
+/* "key=value ..." of the node's own attributes, texts quoted, in container
+ * order; `name`, `type` and `peer` are left to the line that names the node. */
+std::string attributeList(GraphConfigNode const& node)
+{
+    std::string list;
+    for (auto const& entry : node) {
+        if (!entry.second || entry.second->type == Ostrel::ITEM_NODE || entry.first == OSTREL_KEY_NAME ||
+            entry.first == OSTREL_KEY_TYPE || entry.first == OSTREL_KEY_PEER)
+            continue;
+        std::string value;
+        if (!attributeText(*entry.second, value))
+            continue;
+        list += (list.empty() ? "" : " ") + escapeText(Ostrel::ItemUID::key2str(entry.first), false) + "=" + value;
+    }
+    return list;
+}
+
+void printLine(size_t indent, std::string const& text)
+{
+    std::printf("%s%s\n", std::string(indent, ' ').c_str(), text.c_str());
+}
+
+/* "choices for format: A, B" of an option list. */
+std::string choicesLine(GraphConfigNode const& options)
+{
+    int attribute = 0;
+    std::string const governed =
+        options.getValue(OSTREL_KEY_ATTRIBUTE, attribute) == OSTREL_OK && attribute >= 0
+            ? Ostrel::ItemUID::key2str(static_cast<uint32>(attribute))
+            : "?";
+    std::string values;
+    for (auto const& entry : options) {
+        GraphConfigNode const* const option = asNode(entry.second);
+        if (option)
+            values += (values.empty() ? "" : ", ") + escapeText(textOf(*option, OSTREL_KEY_VALUE), false);
+    }
+    return "choices for " + escapeText(governed, false) + ": " + values;
+}
+
+/* Child nodes that are neither ports nor kernels (sensor stages and the
+ * like), with their attributes; nesting is cut at a depth a person reads. */
+void printParts(GraphConfigNode const& node, size_t indent, int depth)
+{
+    constexpr int kMaxDepth = 4;
+    for (auto const& entry : node) {
+        GraphConfigNode const* const child = asNode(entry.second);
+        if (!child || hasType(*child, "port") || hasType(*child, "kernel"))
+            continue;
+        if (entry.first == OSTREL_KEY_OPTIONS) {
+            printLine(indent, choicesLine(*child));
+            continue;
+        }
+        std::string const attributes = attributeList(*child);
+        printLine(indent, escapeText(Ostrel::ItemUID::key2str(entry.first), false) +
+                              (attributes.empty() ? "" : ": " + attributes));
+        if (depth + 1 < kMaxDepth)
+            printParts(*child, indent + 2, depth + 1);
+        else if (child->getDescendantCount() != 0)
+            printLine(indent + 2, "... (see --tree)");
+    }
+}
+
+/* " -> a, b" for an output, " <- a" for an input; empty without peers. */
+std::string peerArrow(int direction, std::vector<std::string> const& peers)
+{
+    if (peers.empty())
+        return std::string();
+    std::string list;
+    for (std::string const& peer : peers)
+        list += (list.empty() ? "" : ", ") + escapeText(peer, false);
+    return (direction == 1 ? " -> " : " <- ") + list;
+}
+
+void printPort(PipelinePort const& port)
+{
+    std::string flags = port.direction == 1 ? "out" : "in";
+    if (!port.enabled)
+        flags += ", disabled";
+    if (intOf(*port.node, OSTREL_KEY_PRIVATE, 0) != 0)
+        flags += ", private";
+    std::string const content = textOf(*port.node, OSTREL_KEY_CONTENT_TYPE);
+    if (!content.empty() && content != "pixel_data")
+        flags += ", " + escapeText(content, false);
+    printLine(2, "port " + escapeText(port.name, false) + ": " + flags + peerArrow(port.direction, port.peers));
+    for (std::string const& detail : portDetailLines(*port.node))
+        printLine(4, escapeText(detail, false));
+    for (auto const& entry : port.node->items()) {
+        GraphConfigNode const* const options = asNode(entry.second);
+        if (options && entry.first == OSTREL_KEY_OPTIONS)
+            printLine(4, choicesLine(*options));
+    }
+}
+
+void printNode(PipelineNode const& node)
+{
+    std::string heading = escapeText(node.name, false) + " (" + (node.type.empty() ? "no type" : escapeText(node.type, false)) + ")";
+    heading += peerArrow(intOf(*node.node, OSTREL_KEY_DIRECTION, 0), node.peers);
+    std::printf("\n");
+    printLine(0, heading);
+    std::string const attributes = attributeList(*node.node);
+    if (!attributes.empty())
+        printLine(2, attributes);
+    if (node.ports.empty()) {
+        for (std::string const& detail : portDetailLines(*node.node))
+            printLine(2, escapeText(detail, false));
+    }
+    for (PipelinePort const& port : node.ports)
+        printPort(port);
+    for (auto const& entry : *node.node) {
+        GraphConfigNode const* const kernel = asNode(entry.second);
+        if (kernel && hasType(*kernel, "kernel"))
+            printLine(2, "kernel " + escapeText(displayName(*kernel), false) + ": " + attributeList(*kernel));
+    }
+    printParts(*node.node, 2, 0);
+}
+
+/* The descriptor graph's id, description, version and overrides. */
+void printGraphSummary(GraphConfigNode const& root)
+{
+    auto const* const graph = dynamic_cast<GraphConfigNode const*>(root.getDescendant(OSTREL_KEY_GRAPH));
+    if (graph) {
+        std::string line = "graph " + std::to_string(intOf(*graph, OSTREL_KEY_ID, -1));
+        std::string const description = textOf(*graph, OSTREL_KEY_DESCRIPTION);
+        if (!description.empty())
+            line += " \"" + escapeText(description, true) + "\"";
+        line += ", version \"" + escapeText(textOf(*graph, OSTREL_KEY_VERSION), true) + "\"";
+        printLine(0, line);
+        auto const range = graph->items().equal_range(OSTREL_KEY_APPLY);
+        for (auto it = range.first; it != range.second; ++it) {
+            GraphConfigNode const* const apply = asNode(it->second);
+            if (apply)
+                printLine(2, "override " + escapeText(textOf(*apply, OSTREL_KEY_TARGET), false) + " = " +
+                                 escapeText(textOf(*apply, OSTREL_KEY_VALUE), false));
+        }
+    }
+    std::string const attributes = attributeList(root);
+    if (!attributes.empty())
+        printLine(2, "root: " + attributes);
+}
+
+/* The title of the DOT drawing. */
+std::string dotTitle(GraphConfigNode const& root)
+{
+    std::string title = "settings key " + std::to_string(intOf(root, OSTREL_KEY_KEY, -1));
+    auto const* graph = root.getDescendant(OSTREL_KEY_GRAPH);
+    if (graph) {
+        title = "graph " + std::to_string(intOf(*graph, OSTREL_KEY_ID, -1)) + ", " + title;
+        std::string const description = textOf(*graph, OSTREL_KEY_DESCRIPTION);
+        if (!description.empty())
+            title += ": " + description;
+        std::string const version = textOf(*graph, OSTREL_KEY_VERSION);
+        if (!version.empty())
+            title += " (" + version + ")";
+    }
+    return title;
+}
+
+/* Builds the graph; on failure prints what the library said and the status. */
+ResultGraph build(Ostrel::GraphQueryManager& manager, IGraphConfig* settings, LibraryMessages& messages,
+                  bool verbose)
+{
+    int const key = intOf(*settings, OSTREL_KEY_KEY, -1);
+    std::string const subject = "graph: settings key " + std::to_string(key);
+    messages.clear();
+    IGraphConfig* raw = nullptr;
+    ostrel_status_t status = OSTREL_OK;
+    std::string exceptionText;
+    try {
+        status = manager.createGraph(settings, &raw);
+    } catch (std::exception const& error) {
+        /* A malformed number in an override or a kernel list. */
+        exceptionText = error.what();
+    }
+    ResultGraph graph(raw);
+    if (exceptionText.empty() && status == OSTREL_OK && graph)
+        return graph;
+
+    printLibraryProblems(messages, verbose);
+    if (!exceptionText.empty())
+        reportFailure(subject, "building the result graph failed: a value is not a number (" +
+                                   escapeText(exceptionText, false) + ")");
+    else
+        reportFailure(subject, "building the result graph failed: " + statusText(status));
+    return ResultGraph();
+}
+
+} // namespace
+
+int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
+{
+    SearchOptions options;
+    std::string error;
+    if (!parseSearchArguments(args, global, kFlagDot | kFlagTree, options, error))
+        return usageError(error, "ostrel graph");
+    if (options.common.help) {
+        printGraphHelp();
+        return kExitOk;
+    }
+    if ((options.flags & kFlagDot) && (options.flags & kFlagTree))
+        return usageError("--dot and --tree exclude each other", "ostrel graph");
+    std::vector<Criterion> criteria;
+    if (!parseCriteria(options.criteria, criteria, error))
+        return usageError(error, "ostrel graph");
+    if (criteria.empty())
+        return usageError("no PATH=VALUE given", "ostrel graph");
+
+    LibraryMessages messages(options.common.verbose);
+    GraphInputs inputs;
+    if (!loadGraphInputs(options, messages, inputs))
+        return kExitFailure;
+    if (!resolveCriteria(criteria, error)) {
+        std::fprintf(stderr, "ostrel: graph: %s\n", error.c_str());
+        return kExitFailure;
+    }
+
+    Ostrel::GraphQueryManager manager;
+    std::vector<IGraphConfig*> matches;
+    /* A graph is built from one settings node, so every criterion counts. */
+    if (!searchSettings(inputs, criteria, true, manager, messages, matches))
+        return kExitFailure;
+    ResultGraph graph = build(manager, matches.front(), messages, options.common.verbose);
+    auto const* root = dynamic_cast<GraphConfigNode const*>(graph.get());
+    if (!root)
+        return kExitFailure;
+
+    if (options.flags & kFlagDot) {
+        printDot(viewPipeline(*root), dotTitle(*root));
+        return kExitOk;
+    }
+    std::printf("# result graph of settings key %d: the first of %zu match%s for '%s'\n",
+                intOf(*matches.front(), OSTREL_KEY_KEY, -1), matches.size(), matches.size() == 1 ? "" : "es",
+                escapeText(criteriaText(criteria), false).c_str());
+    std::printf("# descriptor %s\n# settings %s\n", escapeText(inputs.descriptorPath, false).c_str(),
+                escapeText(inputs.settingsPath, false).c_str());
+    if (options.flags & kFlagTree) {
+        printTree(*root);
+        return kExitOk;
+    }
+    printGraphSummary(*root);
+    for (PipelineNode const& node : viewPipeline(*root).nodes)
+        printNode(node);
+    return kExitOk;
+}
+
+} // namespace ostrel_tool

@@ -1,0 +1,284 @@
+#include "graph_inputs.h"
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include <ostrel/ostrel_keys.h>
+#include <ostrel/vo_log_common.h>
+
+namespace ostrel_tool {
+
+using Ostrel::IGraphConfig;
+using Ostrel::ItemUID;
+
+namespace {
+
+struct FlagName {
+    SearchFlag flag;
+    const char* name;
+};
+FlagName const kFlagNames[] = {{kFlagStrict, "--strict"}, {kFlagDot, "--dot"}, {kFlagTree, "--tree"}};
+
+/* Takes the value of a file option given as "--opt=FILE" or "--opt FILE". */
+bool takeFileOption(std::string const& option, std::vector<std::string> const& args, size_t& index,
+                    std::string& target, std::string& error, bool& matched)
+{
+    std::string const& arg = args[index];
+    matched = false;
+    std::string value;
+    if (arg == option) {
+        if (index + 1 >= args.size()) {
+            error = "option '" + option + "' needs a FILE";
+            return false;
+        }
+        value = args[++index];
+    } else if (arg.compare(0, option.size() + 1, option + "=") == 0) {
+        value = arg.substr(option.size() + 1);
+    } else {
+        return true;
+    }
+    matched = true;
+    if (value.empty()) {
+        error = "option '" + option + "' needs a FILE";
+        return false;
+    }
+    if (!target.empty()) {
+        error = "option '" + option + "' given twice";
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+} // namespace
+
+bool parseSearchArguments(std::vector<std::string> const& args, CommonOptions const& global, unsigned allowed,
+                          SearchOptions& options, std::string& error)
+{
+    options.common = global;
+    std::vector<std::string> rest;
+    for (size_t index = 0; index < args.size(); ++index) {
+        std::string const& arg = args[index];
+        if (arg == "--") {
+            /* Everything after it is a criterion, even when it looks like an option. */
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(index), args.end());
+            break;
+        }
+        bool matched = false;
+        if (!takeFileOption("--descriptor", args, index, options.descriptorPath, error, matched))
+            return false;
+        if (!matched && !takeFileOption("--settings", args, index, options.settingsPath, error, matched))
+            return false;
+        for (FlagName const& flag : kFlagNames) {
+            if (!matched && (allowed & flag.flag) && arg == flag.name) {
+                options.flags |= flag.flag;
+                matched = true;
+            }
+        }
+        if (!matched)
+            rest.push_back(arg);
+    }
+    return parseArguments(rest, options.common, options.criteria, error);
+}
+
+bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>& criteria, std::string& error)
+{
+    std::set<std::string> paths;
+    for (std::string const& word : words) {
+        size_t const equals = word.find('=');
+        if (equals == std::string::npos) {
+            error = "'" + escapeText(word, false) + "' is not PATH=VALUE";
+            return false;
+        }
+        Criterion criterion;
+        criterion.text = word;
+        criterion.path = word.substr(0, equals);
+        criterion.value = word.substr(equals + 1);
+        /* Split by hand: the library's split turns an empty segment into key
+         * 0, which would then match nothing without a word of warning. */
+        size_t start = 0;
+        for (;;) {
+            size_t const colon = criterion.path.find(':', start);
+            std::string const segment = criterion.path.substr(start, colon - start);
+            if (segment.empty()) {
+                error = "empty key text in the path of '" + escapeText(word, false) + "'";
+                return false;
+            }
+            criterion.segments.push_back(segment);
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+        if (!paths.insert(criterion.path).second) {
+            error = "path '" + escapeText(criterion.path, false) + "' given twice";
+            return false;
+        }
+        criteria.push_back(std::move(criterion));
+    }
+    return true;
+}
+
+bool resolveCriteria(std::vector<Criterion>& criteria, std::string& error)
+{
+    for (Criterion& criterion : criteria) {
+        criterion.uid = ItemUID();
+        for (std::string const& segment : criterion.segments) {
+            uint32 const key = ItemUID::str2key(segment);
+            /* Key 0 ("na") is also what every unknown text maps to, so it
+             * can never name an item reliably. */
+            if (key == 0 && segment == "na") {
+                error = "key 'na' in '" + escapeText(criterion.text, false) +
+                        "' cannot be searched: every unknown attribute name is stored under it";
+                return false;
+            }
+            if (key == 0) {
+                error = "unknown key '" + escapeText(segment, false) + "' in '" + escapeText(criterion.text, false) +
+                        "': nothing in the loaded files is called that";
+                std::string lower = segment;
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (lower != segment && ItemUID::str2key(lower) != 0)
+                    error += " (names are stored in lower case: '" + escapeText(lower, false) + "')";
+                return false;
+            }
+            criterion.uid.push_back(key);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+/* Loads one input; prints the cause and returns false when it fails. */
+bool loadOne(std::string const& path, LibraryMessages& messages, LoadedGraph& graph)
+{
+    graph = loadGraph(path, messages);
+    if (!graph.root) {
+        reportFailure(path, graph.cause.empty() ? "the graph parser returned no tree" : graph.cause);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, GraphInputs& inputs)
+{
+    inputs.descriptorPath = options.descriptorPath;
+    inputs.settingsPath = options.settingsPath;
+    if (inputs.descriptorPath.empty() || inputs.settingsPath.empty()) {
+        std::string error;
+        std::string const directory = sampleDirectory(error);
+        if (directory.empty()) {
+            std::fprintf(stderr, "ostrel: %s\n", error.c_str());
+            return false;
+        }
+        if (inputs.descriptorPath.empty())
+            inputs.descriptorPath = directory + "/" + sampleFileNames().at(0);
+        if (inputs.settingsPath.empty())
+            inputs.settingsPath = directory + "/" + sampleFileNames().at(1);
+    }
+    if (!loadOne(inputs.descriptorPath, messages, inputs.descriptor) ||
+        !loadOne(inputs.settingsPath, messages, inputs.settings))
+        return false;
+
+    /* Both files load the same way, so a swapped pair would otherwise only
+     * show as an empty search. */
+    IGraphConfig const& descriptor = *inputs.descriptor.root;
+    if (!descriptor.getDescendant(OSTREL_KEY_GRAPHS) && !descriptor.getDescendant(OSTREL_KEY_NODES)) {
+        reportFailure(inputs.descriptorPath, "not a graph descriptor (it has neither 'graphs' nor 'nodes')");
+        return false;
+    }
+    if (!inputs.settings.root->getDescendant(OSTREL_KEY_SETTINGS)) {
+        reportFailure(inputs.settingsPath, "not a graph settings file (it has no 'settings' element)");
+        return false;
+    }
+    return true;
+}
+
+bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& criteria, bool strict,
+                    Ostrel::GraphQueryManager& manager, LibraryMessages& messages,
+                    std::vector<IGraphConfig*>& matches)
+{
+    std::map<ItemUID, std::string> items;
+    for (Criterion const& criterion : criteria)
+        items.emplace(criterion.uid, criterion.value);
+
+    manager.setGraphDescriptor(inputs.descriptor.root.get());
+    manager.setGraphSettings(inputs.settings.root.get());
+    messages.clear();
+    ostrel_status_t const status = manager.queryGraphs(items, matches, strict);
+    if (status == OSTREL_OK && !matches.empty())
+        return true;
+
+    std::string reason;
+    for (auto const& message : messages.messages()) {
+        if (message.level == VO_LOG_ERROR)
+            reason += (reason.empty() ? "" : "; ") + escapeText(message.text, false);
+    }
+    if (reason.empty())
+        reason = "the search returned " + statusText(status);
+    reportFailure(inputs.settingsPath, "no settings match '" + escapeText(criteriaText(criteria), false) +
+                                           "'" + (strict ? " (strict)" : "") + ": " + reason);
+    return false;
+}
+
+bool readCriterionValue(IGraphConfig const& candidate, Criterion const& criterion, std::string& value,
+                        bool& isInteger)
+{
+    if (criterion.uid.empty())
+        return false;
+    IGraphConfig const* const holder =
+        criterion.uid.size() == 1 ? &candidate : candidate.getDescendant(criterion.uid);
+    if (!holder)
+        return false;
+    int number = 0;
+    if (holder->getValue(criterion.uid.back(), number) == OSTREL_OK) {
+        value = std::to_string(number);
+        isInteger = true;
+        return true;
+    }
+    isInteger = false;
+    return holder->getValue(criterion.uid.back(), value) == OSTREL_OK;
+}
+
+std::string criteriaText(std::vector<Criterion> const& criteria)
+{
+    std::string text;
+    for (Criterion const& criterion : criteria)
+        text += (text.empty() ? "" : " ") + criterion.text;
+    return text;
+}
+
+std::string statusText(int status)
+{
+    static std::map<int, const char*> const kNames = {
+        {OSTREL_OK, "OSTREL_OK"},
+        {OSTREL_ERR_GENERAL, "OSTREL_ERR_GENERAL"},
+        {OSTREL_ERR_NO_MEMORY, "OSTREL_ERR_NO_MEMORY"},
+        {OSTREL_ERR_DATA, "OSTREL_ERR_DATA"},
+        {OSTREL_ERR_INTERNAL, "OSTREL_ERR_INTERNAL"},
+        {OSTREL_ERR_ARGUMENT, "OSTREL_ERR_ARGUMENT"},
+        {OSTREL_ERR_NO_ENTRY, "OSTREL_ERR_NO_ENTRY"},
+        {OSTREL_ERR_END, "OSTREL_ERR_END"},
+        {OSTREL_ERR_EXISTS, "OSTREL_ERR_EXISTS"},
+        {OSTREL_ERR_NOT_READY, "OSTREL_ERR_NOT_READY"},
+        {OSTREL_ERR_NOT_IMPLEMENTED, "OSTREL_ERR_NOT_IMPLEMENTED"},
+    };
+    auto const found = kNames.find(status);
+    return std::string(found == kNames.end() ? "status" : found->second) + " (" + std::to_string(status) + ")";
+}
+
+void printLibraryProblems(LibraryMessages const& messages, bool verbose)
+{
+    if (verbose)
+        return;
+    for (auto const& message : messages.messages()) {
+        if (message.level == VO_LOG_ERROR || message.level == VO_LOG_WARNING)
+            std::fprintf(stderr, "%s\n", libraryMessageLine(message).c_str());
+    }
+}
+
+} // namespace ostrel_tool

@@ -1,0 +1,93 @@
+/* What `ostrel query` and `ostrel graph` share: their command line, the
+ * graph descriptor and graph settings they load (the bundled sample unless
+ * told otherwise), the PATH=VALUE criteria and the settings search. */
+#ifndef OSTREL_TOOL_GRAPH_INPUTS_H
+#define OSTREL_TOOL_GRAPH_INPUTS_H
+
+#include <string>
+#include <vector>
+
+#include <ostrel/graph_config.h>
+#include <ostrel/graph_query_manager.h>
+
+#include "cli.h"
+
+namespace ostrel_tool {
+
+/* Command-specific flags; a command names the ones it accepts. */
+enum SearchFlag : unsigned {
+    kFlagStrict = 1u << 0,
+    kFlagDot = 1u << 1,
+    kFlagTree = 1u << 2,
+};
+
+struct SearchOptions {
+    CommonOptions common;
+    std::string descriptorPath; /* empty: the bundled sample */
+    std::string settingsPath;   /* empty: the bundled sample */
+    unsigned flags = 0;         /* SearchFlag bits that were given */
+    std::vector<std::string> criteria; /* the PATH=VALUE words */
+};
+
+/* Parses `args` of a command that accepts the SearchFlag bits in
+ * `allowed`: --descriptor FILE, --settings FILE (also --opt=FILE), the
+ * allowed flags, the common options and the criteria. False with `error`
+ * set on a usage error. */
+bool parseSearchArguments(std::vector<std::string> const& args, CommonOptions const& global, unsigned allowed,
+                          SearchOptions& options, std::string& error);
+
+/* One PATH=VALUE criterion: the path as typed, its key texts and value. */
+struct Criterion {
+    std::string text;
+    std::string path;
+    std::vector<std::string> segments;
+    std::string value;
+    Ostrel::ItemUID uid; /* filled by resolveCriteria */
+};
+
+/* Splits the words into criteria. False with `error` set for a word
+ * without '=', an empty path or key text, or a path given twice. */
+bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>& criteria, std::string& error);
+
+/* Turns every key text into its item key. Must run after the files are
+ * loaded, since loading names new keys. False with `error` naming the
+ * first key text that no loaded item is called. */
+bool resolveCriteria(std::vector<Criterion>& criteria, std::string& error);
+
+/* The two loaded files, kept alive for the manager that searches them. */
+struct GraphInputs {
+    std::string descriptorPath;
+    std::string settingsPath;
+    LoadedGraph descriptor;
+    LoadedGraph settings;
+};
+
+/* Loads both files and checks that each is of its kind. On failure prints
+ * the one line naming the file and the cause, and returns false. */
+bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, GraphInputs& inputs);
+
+/* Searches the settings for `criteria` with the library, in file order.
+ * When nothing matches, prints the library's reason and returns false. */
+bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& criteria, bool strict,
+                    Ostrel::GraphQueryManager& manager, LibraryMessages& messages,
+                    std::vector<Ostrel::IGraphConfig*>& matches);
+
+/* The value the search compares for `criterion` in `candidate`: true with
+ * the integer's decimal text or the text, as the library reads it. */
+bool readCriterionValue(Ostrel::IGraphConfig const& candidate, Criterion const& criterion, std::string& value,
+                        bool& isInteger);
+
+/* The criteria as typed, joined by blanks, for messages. */
+std::string criteriaText(std::vector<Criterion> const& criteria);
+
+/* "OSTREL_ERR_DATA (-8)" and the like. */
+std::string statusText(int status);
+
+/* Prints the library's errors and warnings collected so far on stderr,
+ * one "ostrel: [level] tag: text" line each, unless they were already
+ * echoed (verbose). */
+void printLibraryProblems(LibraryMessages const& messages, bool verbose);
+
+} // namespace ostrel_tool
+
+#endif
