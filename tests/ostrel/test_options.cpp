@@ -26,20 +26,6 @@ std::vector<GraphConfigNode*> addOptions(GraphConfigNode& node, uint32 attribute
     return result;
 }
 
-std::string textAt(IGraphConfig const& node, std::string const& path)
-{
-    std::string value = "<missing>";
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
-int intAt(IGraphConfig const& node, std::string const& path)
-{
-    int value = -12345;
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
 } // namespace
 
 TEST(CreateAttribute, CreatesAtMostOneMissingNode)

@@ -10,20 +10,6 @@ using namespace Ostrel;
 
 namespace {
 
-std::string textAt(IGraphConfig const& node, std::string const& path)
-{
-    std::string value = "<missing>";
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
-int intAt(IGraphConfig const& node, std::string const& path)
-{
-    int value = -12345;
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
 /* source {width 640, name "src", format "F", sink {format "S"}, options {}} */
 std::unique_ptr<GraphConfigNode> makeSource()
 {

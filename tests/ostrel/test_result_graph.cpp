@@ -4,40 +4,11 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "tree_fixtures.h"
 
 using namespace Ostrel;
 
 namespace {
-
-std::string textAt(IGraphConfig const& node, std::string const& path)
-{
-    std::string value = "<missing>";
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
-int intAt(IGraphConfig const& node, std::string const& path)
-{
-    int value = -12345;
-    node.getValue(ItemUID(path), value);
-    return value;
-}
-
-/* Every `peer` text of the node at `path`, in order. */
-std::vector<std::string> peersAt(IGraphConfig const& root, std::string const& path)
-{
-    std::vector<std::string> peers;
-    auto const* node = static_cast<GraphConfigNode const*>(root.getDescendantByString(path));
-    if (!node)
-        return peers;
-    auto const range = node->items().equal_range(OSTREL_KEY_PEER);
-    for (auto it = range.first; it != range.second; ++it) {
-        std::string text;
-        it->second->getValue(text);
-        peers.push_back(text);
-    }
-    return peers;
-}
 
 /* Loads the two fixture files once per test and builds graphs from them. */
 class ResultGraphTest : public ::testing::Test {

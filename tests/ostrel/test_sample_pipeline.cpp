@@ -13,6 +13,7 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "tree_fixtures.h"
 
 using namespace Ostrel;
 
@@ -25,20 +26,6 @@ struct GraphDeleter {
 };
 using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
 
-constexpr int kMissing = -12345;
-
-int intAt(IGraphConfig const& node, std::string const& path)
-{
-    int value = kMissing;
-    return node.getValue(ItemUID(path), value) == OSTREL_OK ? value : kMissing;
-}
-
-std::string textAt(IGraphConfig const& node, std::string const& path)
-{
-    std::string value;
-    return node.getValue(ItemUID(path), value) == OSTREL_OK ? value : "<missing>";
-}
-
 /* True when `path` names a node or a readable attribute. */
 bool holds(IGraphConfig const& graph, std::string const& path)
 {
@@ -47,21 +34,6 @@ bool holds(IGraphConfig const& graph, std::string const& path)
     ItemUID const uid(path);
     return graph.getDescendantByString(path) != nullptr || graph.getValue(uid, number) == OSTREL_OK ||
            graph.getValue(uid, text) == OSTREL_OK;
-}
-
-Strings peersAt(IGraphConfig const& graph, std::string const& path)
-{
-    Strings peers;
-    auto const* node = dynamic_cast<GraphConfigNode const*>(graph.getDescendantByString(path));
-    if (!node)
-        return {"<no node " + path + ">"};
-    auto const range = node->items().equal_range(OSTREL_KEY_PEER);
-    for (auto it = range.first; it != range.second; ++it) {
-        std::string text;
-        it->second->getValue(text);
-        peers.push_back(text);
-    }
-    return peers;
 }
 
 Strings sorted(Strings values)
@@ -132,7 +104,7 @@ TEST_F(SamplePipeline, EverySettingsNodeBuildsAndTheVersionsFit)
     std::vector<int> keys;
     NodeIterator it(mSettings.get());
     while (IGraphConfig* settings = it.iterateByUid(OSTREL_KEY_SETTINGS)) {
-        int key = kMissing;
+        int key = kMissingInt;
         ASSERT_EQ(settings->getValue(OSTREL_KEY_KEY, key), OSTREL_OK);
         keys.push_back(key);
         ResultGraph graph = build(key);

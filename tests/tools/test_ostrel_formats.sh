@@ -5,28 +5,8 @@
 # Usage: test_ostrel_formats.sh PATH_TO_OSTREL
 set -u
 
-tool=${1:?usage: $0 PATH_TO_OSTREL}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run ARGS...: runs the tool; leaves status in $rc, output in $work/out and $work/err.
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
-
-show() {
-    echo "--- stdout:" >&2
-    head -n 20 "$work/out" >&2
-    echo "--- stderr:" >&2
-    head -n 20 "$work/err" >&2
-}
+# shellcheck source=tool_test_lib.sh
+. "$(dirname "$0")/tool_test_lib.sh" "$@"
 
 # expect_lines NAME ARGS...: runs the tool, expects status 0, nothing on
 # stderr, and every line given on stdin somewhere in its output.
@@ -165,8 +145,4 @@ stride: 65536
 frame size: 0
 EOF
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "ostrel formats: all checks passed"
+finish "ostrel formats"

@@ -5,28 +5,8 @@
 # Usage: test_ostrel_query_graph.sh PATH_TO_OSTREL
 set -u
 
-tool=${1:?usage: $0 PATH_TO_OSTREL}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run ARGS...: leaves the status in $rc, output in $work/out and $work/err.
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
-
-show() {
-    echo "--- stdout:" >&2
-    head -n 30 "$work/out" >&2
-    echo "--- stderr:" >&2
-    head -n 20 "$work/err" >&2
-}
+# shellcheck source=tool_test_lib.sh
+. "$(dirname "$0")/tool_test_lib.sh" "$@"
 
 # expect_output NAME ARGS...: the tool must succeed silently on stderr and
 # print exactly the lines given on stdin.
@@ -323,8 +303,4 @@ run graph --help
 [ "$rc" -eq 0 ] && grep -q '^Usage: ostrel graph ' "$work/out" && grep -qF 'dot -Tpng' "$work/out" ||
     { fail "graph --help"; show; }
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all ostrel query and graph checks passed"
+finish "ostrel query and graph"

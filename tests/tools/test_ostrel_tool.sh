@@ -4,28 +4,8 @@
 # Usage: test_ostrel_tool.sh PATH_TO_OSTREL
 set -u
 
-tool=${1:?usage: $0 PATH_TO_OSTREL}
-work=$(mktemp -d)
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run ARGS...: runs the tool; leaves status in $rc, output in $work/out and $work/err.
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
-
-show() {
-    echo "--- stdout:" >&2
-    head -n 20 "$work/out" >&2
-    echo "--- stderr:" >&2
-    head -n 20 "$work/err" >&2
-}
+# shellcheck source=tool_test_lib.sh
+. "$(dirname "$0")/tool_test_lib.sh" "$@"
 
 # block FILE HEADER: the line HEADER and the lines after it that are indented deeper.
 block() {
@@ -376,8 +356,4 @@ for args in "${usage_cases[@]}"; do
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all ostrel tool checks passed"
+finish "ostrel tool"

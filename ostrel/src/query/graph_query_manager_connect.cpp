@@ -31,6 +31,25 @@ GraphConfigNode* findEnd(IGraphConfig* node, uint32 portKey)
     return static_cast<GraphConfigNode*>(port);
 }
 
+/* The descriptor's `nodes`, or null with the message. */
+IGraphConfig* descriptorNodes(IGraphConfig const* descriptor)
+{
+    IGraphConfig* const nodes = descriptor->getDescendant(OSTREL_KEY_NODES);
+    if (!nodes)
+        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+    return nodes;
+}
+
+/* copyNodeToResult for one end ("src" or "dst"), with the message. */
+IGraphConfig* copyEnd(GraphQueryManager& manager, IGraphConfig* nodes, uint32 key, GraphConfigNode* result,
+                      const char* end)
+{
+    IGraphConfig* const node = manager.copyNodeToResult(nodes, key, result);
+    if (!node)
+        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy %s node(%s) from descriptor to settings", end, ItemUID::key2str(key));
+    return node;
+}
+
 /* Links both ends; a port connected more than once holds several peers. */
 ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::string const& peerText,
                      std::string const& sourceText)
@@ -63,11 +82,9 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
     std::string peerText = sink;
     if (!result || !settings || !mDescriptor)
         return OSTREL_ERR_ARGUMENT;
-    IGraphConfig* const nodes = mDescriptor->getDescendant(OSTREL_KEY_NODES);
-    if (!nodes) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+    IGraphConfig* const nodes = descriptorNodes(mDescriptor);
+    if (!nodes)
         return OSTREL_ERR_GENERAL;
-    }
     Endpoint const src(source);
     Endpoint dst(sink);
 
@@ -85,11 +102,9 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
             return OSTREL_OK;
         }
     }
-    IGraphConfig* const sourceNode = copyNodeToResult(nodes, src.node, result);
-    if (!sourceNode) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy src node(%s) from descriptor to settings", ItemUID::key2str(src.node));
+    IGraphConfig* const sourceNode = copyEnd(*this, nodes, src.node, result, "src");
+    if (!sourceNode)
         return OSTREL_ERR_GENERAL;
-    }
     int enabled = 1;
     if (settingsSource->getValue(OSTREL_KEY_ENABLED, enabled) == OSTREL_OK && enabled == 0) {
         OSTREL_LOG(VO_LOG_DEBUG, "Source port %s disabled, skip destination and peer processing",
@@ -111,11 +126,9 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
                    ItemUID::key2str(src.node), ItemUID::key2str(src.port));
         return OSTREL_OK;
     }
-    IGraphConfig* const sinkNode = copyNodeToResult(nodes, dst.node, result);
-    if (!sinkNode) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy dst node(%s) from descriptor to settings", ItemUID::key2str(dst.node));
+    IGraphConfig* const sinkNode = copyEnd(*this, nodes, dst.node, result, "dst");
+    if (!sinkNode)
         return OSTREL_ERR_GENERAL;
-    }
 
     GraphConfigNode* sourceEnd = nullptr;
     GraphConfigNode* sinkEnd = nullptr;
@@ -160,23 +173,17 @@ ostrel_status_t GraphQueryManager::getStaticConnectionData(std::string const& so
 {
     if (!result || !mDescriptor)
         return OSTREL_ERR_ARGUMENT;
-    IGraphConfig* const nodes = mDescriptor->getDescendant(OSTREL_KEY_NODES);
-    if (!nodes) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+    IGraphConfig* const nodes = descriptorNodes(mDescriptor);
+    if (!nodes)
         return OSTREL_ERR_GENERAL;
-    }
     Endpoint const src(source);
     Endpoint const dst(sink);
-    IGraphConfig* const sourceNode = copyNodeToResult(nodes, src.node, result);
-    if (!sourceNode) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy src node(%s) from descriptor to settings", ItemUID::key2str(src.node));
+    IGraphConfig* const sourceNode = copyEnd(*this, nodes, src.node, result, "src");
+    if (!sourceNode)
         return OSTREL_ERR_GENERAL;
-    }
-    IGraphConfig* const sinkNode = copyNodeToResult(nodes, dst.node, result);
-    if (!sinkNode) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy dst node(%s) from descriptor to settings", ItemUID::key2str(dst.node));
+    IGraphConfig* const sinkNode = copyEnd(*this, nodes, dst.node, result, "dst");
+    if (!sinkNode)
         return OSTREL_ERR_GENERAL;
-    }
     GraphConfigNode* sourceEnd = nullptr;
     GraphConfigNode* sinkEnd = nullptr;
     if (dst.port == 0) {
