@@ -3,6 +3,7 @@
 
 #include <ostrel/graph_query_utils.h>
 
+#include "camera/camera_read.h"
 #include "tree/tree_log.h"
 
 namespace Ostrel {
@@ -52,15 +53,13 @@ ostrel_status_t mergeAttribute(GraphConfigNode& to, uint32 key, GraphConfigItem&
  * takes only what it lacks, anything else is overwritten. */
 ostrel_status_t pushToPeer(GraphConfigNode* port)
 {
-    int direction = 0;
-    if (port->getValue(OSTREL_KEY_DIRECTION, direction) != OSTREL_OK || direction != 1)
+    if (camera::readIntOr(*port, OSTREL_KEY_DIRECTION, 0) != 1)
         return OSTREL_OK;
     GraphConfigNode* const peer = GraphQueryUtils::getPortPeer(port);
     if (!peer)
         return OSTREL_OK;
-    std::string type;
-    peer->getValue(OSTREL_KEY_TYPE, type);
-    signed char const flags = type == "sink" ? OSTREL_MERGE_COPY_MISSING : OSTREL_MERGE_OVERWRITE;
+    signed char const flags =
+        camera::textEquals(*peer, OSTREL_KEY_TYPE, "sink") ? OSTREL_MERGE_COPY_MISSING : OSTREL_MERGE_OVERWRITE;
     return GraphQueryUtils::addDescendantsFromNode(peer, port, flags);
 }
 

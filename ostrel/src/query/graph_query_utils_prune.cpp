@@ -3,33 +3,27 @@
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
+#include "camera/camera_read.h"
 #include "tree/tree_log.h"
 
 namespace Ostrel {
 
 namespace {
 
-/* True when the integer under `key` can be read and equals `expected`. */
-bool intIs(IGraphConfig const* node, uint32 key, int expected)
-{
-    int value = 0;
-    return node->getValue(key, value) == OSTREL_OK && value == expected;
-}
+using camera::readIntOr;
 
 void prunePort(GraphConfigNode* port)
 {
     if (GraphCameraUtil::portGetContentType(port) != "pixel_data")
         return;
-    int isPrivate = 0;
-    if (port->getValue(OSTREL_KEY_PRIVATE, isPrivate) == OSTREL_OK && isPrivate != 0)
-        return;
-    if (intIs(port, OSTREL_KEY_ENABLED, 0))
+    /* A private port is kept; one whose `enabled` reads 0 is off already. */
+    if (readIntOr(*port, OSTREL_KEY_PRIVATE, 0) != 0 || readIntOr(*port, OSTREL_KEY_ENABLED, 1) == 0)
         return;
     IGraphConfig* peer = nullptr;
     if (GraphCameraUtil::portGetPeer(port, &peer) != OSTREL_OK || !peer) {
         OSTREL_LOG(VO_LOG_WARNING, "port %s has no peer, disabling it.", port->getName().c_str());
         GraphQueryUtils::disableNode(port);
-    } else if (intIs(peer, OSTREL_KEY_ENABLED, 0)) {
+    } else if (readIntOr(*peer, OSTREL_KEY_ENABLED, 1) == 0) {
         OSTREL_LOG(VO_LOG_WARNING, "peer disabled, disabling port %s", port->getName().c_str());
         GraphQueryUtils::disableNode(port);
     }
