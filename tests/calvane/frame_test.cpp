@@ -188,6 +188,36 @@ TEST(CalvaneOthers, FirstRecord722FillsTheSet)
     std::free(p->cmc->others);
 }
 
+TEST(CalvaneOthers, ASecondCallLeavesTheEarlierSetToItsOwner)
+{
+    const Bytes first_blob = CalvaneBlob::build_blob({Record(722).u32(8, 1).u32(12, 1).u64(16, 11)});
+    const Bytes second_blob = CalvaneBlob::build_blob({Record(722).u32(8, 2).u32(12, 1).u64(16, 22)});
+    const cmc_blob first_desc{first_blob.data(), static_cast<uint32_t>(first_blob.size())};
+    const cmc_blob second_desc{second_blob.data(), static_cast<uint32_t>(second_blob.size())};
+    cmc_t target{};
+    vo_welkob_others_parser_init(&first_desc, &target);
+    cmc_others *const first = target.others;
+    ASSERT_NE(first, nullptr);
+
+    vo_welkob_others_parser_init(&second_desc, &target);
+    ASSERT_NE(target.others, nullptr);
+    ASSERT_NE(target.others, first);
+    EXPECT_EQ(target.others->values[0], 22u);
+    // Still ours: reading and releasing it shows a use after free or a
+    // double release in the sanitizer build.
+    EXPECT_EQ(first->value, 1u);
+    EXPECT_EQ(first->values[0], 11u);
+    std::free(first);
+
+    // A blob without record 722 leaves the current set where it is.
+    const Bytes none = CalvaneBlob::build_blob({Record(5)});
+    const cmc_blob none_desc{none.data(), static_cast<uint32_t>(none.size())};
+    cmc_others *const second = target.others;
+    vo_welkob_others_parser_init(&none_desc, &target);
+    EXPECT_EQ(target.others, second);
+    std::free(second);
+}
+
 TEST(CalvaneOthers, CountIsLimitedAndMustFitTheRecord)
 {
     Record many(722);

@@ -38,9 +38,10 @@ CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);
 CALVANE_EXPORT int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm);
 
 /* Fills target->others from the first record 722 of a blob of the same
- * container format (no checksum test). An earlier set in target is released
- * first when a new one is found. The caller releases target->others with
- * free(); calvane_deinit does not. */
+ * container format (no checksum test). Every set this call stores belongs
+ * to the caller, who releases it with free(); calvane_deinit does not. A set
+ * already in target is overwritten, not released: keep its pointer first if
+ * it is still to be freed. Without a usable record 722 target is untouched. */
 CALVANE_EXPORT void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target);
 
 #ifdef __cplusplus

@@ -46,11 +46,11 @@ void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target)
         if (record_size < sizeof(cmc_record_header) || record_size > size - at)
             return;
         if (cmc_record_id(p) == CMC_RECORD_ID_OTHERS) {
+            /* An earlier set belongs to the caller, who may still hold or
+             * release it: it is replaced, never freed here. */
             cmc_others *set = others_from(p, record_size);
-            if (set != NULL) {
-                free(target->others);
+            if (set != NULL)
                 target->others = set;
-            }
             return;
         }
         at += record_size;
