@@ -39,7 +39,15 @@ static inline uint16_t cmc_record_id(const uint8_t *r) { return cmc_rd16(r + 6);
  * copies nothing when dst is null. Returns 0 when count bytes were copied. */
 int memcpy_s(void *dst, size_t destsz, const void *src, size_t count);
 
-/* Message about a record, prefixed with its id, version and size. */
+/* Non-zero when diagnostics of this level are to be passed on. */
+int cmc_diagnostics_on(int level);
+
+/* A diagnostic: reaches vo_log only when the host asked for it (see
+ * calvane_set_diagnostics). The messages the library owes every host (the
+ * bounded copy's) call vo_log directly. */
+void cmc_diag(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/* Diagnostic about a record, prefixed with its id, version and size. */
 void cmc_log_record(int level, const uint8_t *record, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 

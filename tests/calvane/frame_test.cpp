@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // The library's internal bounded copy, compiled into this test.
@@ -249,7 +250,8 @@ TEST(CalvaneOthers, CountIsLimitedAndMustFitTheRecord)
 
 TEST(CalvaneMemcpyS, CopiesBoundsAndZeroFills)
 {
-    LogCapture log;
+    LogCapture log(LogCapture::kDefault); // its two messages reach every host
+    ASSERT_EQ(std::getenv(CALVANE_DIAGNOSTICS_ENV), nullptr);
     uint8_t dst[4] = {9, 9, 9, 9};
     const uint8_t src[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(memcpy_s(dst, 4, src, 3), 0);

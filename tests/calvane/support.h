@@ -55,11 +55,22 @@ inline int parse_one(const Record &record, cmc_t *cmc)
 
 inline CmcPtr empty_cmc() { return CmcPtr(static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t)))); }
 
-// Collects every vo_log message while alive.
+// Collects every vo_log message while alive. The library's diagnostics are
+// switched on up to `diagnostics` meanwhile (kDefault: left as a host finds
+// them, off unless the environment says otherwise).
 class LogCapture {
 public:
-    LogCapture() { vo_log_set_handler(&LogCapture::handler, this); }
-    ~LogCapture() { vo_log_set_handler(nullptr, nullptr); }
+    static constexpr int kDefault = -1;
+    explicit LogCapture(int diagnostics = 3)
+    {
+        calvane_set_diagnostics(diagnostics);
+        vo_log_set_handler(&LogCapture::handler, this);
+    }
+    ~LogCapture()
+    {
+        vo_log_set_handler(nullptr, nullptr);
+        calvane_set_diagnostics(-1);
+    }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 

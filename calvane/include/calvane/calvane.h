@@ -44,6 +44,21 @@ CALVANE_EXPORT int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm);
  * it is still to be freed. Without a usable record 722 target is untouched. */
 CALVANE_EXPORT void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target);
 
+/* Diagnostics. The library can explain every decision it takes about a
+ * blob and its records (rejected, refused, not used and why, built, skipped)
+ * through the family logger vo_log, at levels 0 (error), 1 (warning),
+ * 2 (information) and 3 (debug). They are off by default: vo_log then hears
+ * only the two level-0 messages of the library's bounded copy ("memcpy_s:
+ * ..."). calvane_set_diagnostics(level) passes every diagnostic up to that
+ * level on to vo_log; a negative level (the default) passes none. The
+ * environment variable named by CALVANE_DIAGNOSTICS_ENV, holding a level,
+ * does the same without a call; it is read at each message, and whichever
+ * of the two allows more wins. Process-wide; may be called from any thread.
+ * vo_log itself still decides where a message goes (its handler, or
+ * standard error as its own settings say). */
+#define CALVANE_DIAGNOSTICS_ENV "CALVANE_DIAGNOSTICS"
+CALVANE_EXPORT void calvane_set_diagnostics(int level);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,12 +27,12 @@ static cmc_handler handler_for(uint16_t id)
 int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
 {
     if (record == NULL || cmc == NULL) {
-        vo_log(VO_LOG_ERROR, "calvane: cmc_parse without a record or a structure\n");
+        cmc_diag(VO_LOG_ERROR, "calvane: cmc_parse without a record or a structure\n");
         return cmc_result_argument;
     }
     uint8_t *r = record;
     if (cmc_record_size(r) < sizeof(cmc_record_header)) {
-        vo_log(VO_LOG_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
+        cmc_diag(VO_LOG_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
         return cmc_result_data;
     }
     const cmc_handler handler = handler_for(cmc_record_id(r));

@@ -31,22 +31,22 @@ static int checksum_ok(const uint8_t *data, uint32_t size)
 static int blob_ok(const cmc_blob *cmc)
 {
     if (cmc == NULL || cmc->data == NULL) {
-        vo_log(VO_LOG_ERROR, "calvane: no characterization blob\n");
+        cmc_diag(VO_LOG_ERROR, "calvane: no characterization blob\n");
         return 0;
     }
     const uint8_t *data = cmc->data;
     if (cmc->size < CMC_BLOB_HEADER_SIZE) {
-        vo_log(VO_LOG_ERROR, "calvane: blob of %u bytes is shorter than its %u-byte header\n", cmc->size,
-               CMC_BLOB_HEADER_SIZE);
+        cmc_diag(VO_LOG_ERROR, "calvane: blob of %u bytes is shorter than its %u-byte header\n", cmc->size,
+                 CMC_BLOB_HEADER_SIZE);
         return 0;
     }
     if (cmc_rd32(data + 4) != cmc->size) {
-        vo_log(VO_LOG_ERROR, "calvane: blob header says %u bytes, descriptor says %u\n", cmc_rd32(data + 4),
-               cmc->size);
+        cmc_diag(VO_LOG_ERROR, "calvane: blob header says %u bytes, descriptor says %u\n", cmc_rd32(data + 4),
+                 cmc->size);
         return 0;
     }
     if (!checksum_ok(data, cmc->size)) {
-        vo_log(VO_LOG_ERROR, "calvane: checksum mismatch (checksum word 0x%08x)\n", cmc_rd32(data + 20));
+        cmc_diag(VO_LOG_ERROR, "calvane: checksum mismatch (checksum word 0x%08x)\n", cmc_rd32(data + 20));
         return 0;
     }
     return 1;
@@ -78,14 +78,14 @@ static void walk_records(const uint8_t *data, uint32_t size, cmc_t *cmc, nvm_dat
     while (at < size) {
         const uint8_t *p = data + at;
         if (size - at < sizeof(cmc_record_header)) {
-            vo_log(VO_LOG_ERROR, "calvane: %u stray bytes at offset %u end the walk\n", size - at, at);
+            cmc_diag(VO_LOG_ERROR, "calvane: %u stray bytes at offset %u end the walk\n", size - at, at);
             return;
         }
         const uint32_t record_size = cmc_record_size(p);
         if (record_size < sizeof(cmc_record_header) || record_size > size - at) {
-            vo_log(VO_LOG_ERROR,
-                   "calvane: record %u at offset %u has a bad size %u (%u bytes left); later records are ignored\n",
-                   cmc_record_id(p), at, record_size, size - at);
+            cmc_diag(VO_LOG_ERROR,
+                     "calvane: record %u at offset %u has a bad size %u (%u bytes left); later records are ignored\n",
+                     cmc_record_id(p), at, record_size, size - at);
             return;
         }
         if (cmc_record_id(p) < CMC_RECORD_ID_LIMIT)
@@ -107,7 +107,7 @@ cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm)
         return NULL;
     cmc_t *result = calloc(1, sizeof *result);
     if (result == NULL) {
-        vo_log(VO_LOG_ERROR, "calvane: no memory for the characterization structure\n");
+        cmc_diag(VO_LOG_ERROR, "calvane: no memory for the characterization structure\n");
         return NULL;
     }
     result->source = cmc;
@@ -117,7 +117,7 @@ cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm)
         /* Only the structure counts: without one there is no module data. */
         (void)vo_nvm_parse(nvm, &module);
         if (module == NULL)
-            vo_log(VO_LOG_WARNING, "calvane: module-memory data unusable, lens shading stays as characterized\n");
+            cmc_diag(VO_LOG_WARNING, "calvane: module-memory data unusable, lens shading stays as characterized\n");
     }
 
     walk_records(cmc->data, cmc->size, result, module);

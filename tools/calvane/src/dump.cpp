@@ -192,12 +192,19 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
         }
     }
 
+    // The record table is made of the library's diagnostics, so the tool
+    // asks for all of them; -v shows them as they come.
     LogCapture log;
     log.echo = options.verbose;
     log.err = err;
     vo_log_set_handler(&LogCapture::handler, &log);
+    calvane_set_diagnostics(3);
     struct Restore {
-        ~Restore() { vo_log_set_handler(nullptr, nullptr); }
+        ~Restore()
+        {
+            calvane_set_diagnostics(-1);
+            vo_log_set_handler(nullptr, nullptr);
+        }
     } restore;
 
     const cmc_blob cmc_desc{blob->data(), static_cast<uint32_t>(blob->size())};
