@@ -2,6 +2,7 @@
 #include "dump.h"
 
 #include "blob_builder.h"
+#include "file_input.h"
 #include "slots.h"
 
 #include <calvane/calvane.h>
@@ -10,8 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,17 +20,6 @@ namespace CalvaneTool {
 namespace {
 
 using CalvaneBlob::Bytes;
-
-std::optional<Bytes> read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return data;
-}
 
 // Collects the library's messages; echoes them to stderr when verbose.
 struct LogCapture {
@@ -170,26 +158,26 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
     }
 }
 
+// The one line a file that cannot be dumped gets; the exit status.
+int fail(std::FILE *err, const std::string &path, const std::string &cause)
+{
+    std::fprintf(err, "calvane: %s: %s\n", printable_path(path).c_str(), cause.c_str());
+    return 1;
+}
+
 } // namespace
 
 int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
 {
-    const std::optional<Bytes> blob = read_file(options.blob_path);
-    if (!blob) {
-        std::fprintf(err, "calvane dump: cannot read %s\n", options.blob_path.c_str());
-        return 1;
-    }
-    if (blob->size() > UINT32_MAX) {
-        std::fprintf(err, "calvane dump: %s is too large for a characterization blob\n", options.blob_path.c_str());
-        return 1;
-    }
+    Bytes blob;
+    std::string cause;
+    if (!read_blob_file(options.blob_path, blob, cause))
+        return fail(err, options.blob_path, cause);
     std::optional<Bytes> nvm_bytes;
     if (!options.nvm_path.empty()) {
-        nvm_bytes = read_file(options.nvm_path);
-        if (!nvm_bytes) {
-            std::fprintf(err, "calvane dump: cannot read %s\n", options.nvm_path.c_str());
-            return 1;
-        }
+        nvm_bytes.emplace();
+        if (!read_blob_file(options.nvm_path, *nvm_bytes, cause))
+            return fail(err, options.nvm_path, cause);
     }
 
     // The record table is made of the library's diagnostics, so the tool
@@ -207,18 +195,17 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
         }
     } restore;
 
-    const cmc_blob cmc_desc{blob->data(), static_cast<uint32_t>(blob->size())};
+    const cmc_blob cmc_desc{blob.data(), static_cast<uint32_t>(blob.size())};
     cmc_blob nvm_desc{nullptr, 0};
     if (nvm_bytes)
         nvm_desc = {nvm_bytes->data(), static_cast<uint32_t>(nvm_bytes->size())};
 
-    print_header(out, options.blob_path, *blob);
+    print_header(out, options.blob_path, blob);
     CmcPtr cmc(calvane_init_v1(&cmc_desc, nvm_bytes ? &nvm_desc : nullptr));
     const std::vector<std::string> init_messages = log.take();
     if (!cmc) {
-        const std::string cause = init_messages.empty() ? "unknown cause" : reason(init_messages.back());
-        std::fprintf(err, "calvane dump: %s rejected: %s\n", options.blob_path.c_str(), cause.c_str());
-        return 1;
+        cause = init_messages.empty() ? "unknown cause" : reason(init_messages.back());
+        return fail(err, options.blob_path, "rejected: " + cause);
     }
 
     NvmPtr nvm;
@@ -233,7 +220,7 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
             std::fprintf(out, "module memory: %s unusable: %s\n", options.nvm_path.c_str(),
                          messages.empty() ? "empty" : messages.back().c_str());
     }
-    print_records(out, *blob, nvm.get(), log);
+    print_records(out, blob, nvm.get(), log);
     print_slots(out, *cmc, cmc_desc);
     return 0;
 }
