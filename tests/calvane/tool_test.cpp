@@ -46,7 +46,11 @@ TEST(CalvaneTool, DumpsTheBundledSample)
     EXPECT_NE(r.output.find("handled -> record_1, record_1_name, record_1_pair_count, record_1_pairs"),
               std::string::npos);
     EXPECT_NE(r.output.find("skipped: id of another reader"), std::string::npos);
-    EXPECT_NE(r.output.find("record_34: v100"), std::string::npos) << "built from records 19 and 20";
+    EXPECT_NE(r.output.find("\n  record_34 [record 34 curve set (parsed, or built from records 19 and 20)]: v100"),
+              std::string::npos)
+        << "built from records 19 and 20";
+    EXPECT_NE(r.output.find("\n  record_13_param [four parameters of record 13 (value slot)]: -4 2 300 1200\n"),
+              std::string::npos);
     EXPECT_NE(r.output.find("others (record 722): value 5, 3 values"), std::string::npos);
     EXPECT_EQ(r.output.find("not used"), std::string::npos) << "every sample record is well formed";
 }

@@ -3,10 +3,25 @@
 
 #include "vo_nvm/vo_nvm.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
 _Static_assert(sizeof(cmc_t) == CMC_SLOT_COUNT * sizeof(void *), "cmc_t has one pointer-sized slot per section");
+
+/* Every slot of the list sits in its own pointer-sized room, in list order. */
+enum cmc_slot_index {
+#define CMC_SLOT_INDEX(type, name, what) cmc_slot_##name,
+    CMC_SLOTS(CMC_SLOT_INDEX)
+#undef CMC_SLOT_INDEX
+    cmc_slot_count
+};
+_Static_assert(cmc_slot_count == CMC_SLOT_COUNT, "CMC_SLOT_COUNT counts the slot list");
+#define CMC_SLOT_PLACED(type, name, what)                                                                              \
+    _Static_assert(offsetof(cmc_t, name) == cmc_slot_##name * sizeof(void *), "slot " #name " is in its place");      \
+    _Static_assert(sizeof(((cmc_t *)0)->name) <= sizeof(void *), "slot " #name " fits a pointer's room");
+CMC_SLOTS(CMC_SLOT_PLACED)
+#undef CMC_SLOT_PLACED
 _Static_assert(sizeof(cmc_record_header) == 8, "record header layout");
 
 /* Sum of count little-endian words from p, wrapping. */

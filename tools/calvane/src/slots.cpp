@@ -9,19 +9,24 @@
 namespace CalvaneTool {
 namespace {
 
-const char *const kSlotNames[] = {
-    "record_1", "record_1_name", "record_1_pair_count", "record_1_pairs", "record_2_descriptor", "reserved",
-    "reserved", "record_5", "record_6", "record_6_values", "record_7", "record_8", "record_9", "record_10",
-    "record_10_tables", "record_10_first_planes", "record_10_extra", "record_13", "record_13_values",
-    "record_13_param", "record_14", "record_14_entries", "record_15", "record_15_set", "reserved", "record_15_a",
-    "record_15_b", "record_15_c", "record_15_d", "record_16", "record_16_entries", "record_17", "record_17_tail",
-    "record_18", "record_18_entries", "record_18_tail", "record_19", "record_19_items", "record_19_points",
-    "record_20", "record_20_table", "record_20_points", "geometric_distortion2_wfov", "record_23",
-    "record_24_set", "record_21", "record_25", "record_25_table", "record_25_entries", "record_26_params",
-    "record_27_set", "record_30_set", "record_29_planes", "lens_shading4x4", "record_31", "record_32",
-    "lens_shading_ratio", "record_34", "pipe_curve_wide_first", "pipe_curve_narrow_first", "sensor_decompand",
-    "record_37", "cbd", "others", "source"};
-static_assert(std::size(kSlotNames) == CMC_SLOT_COUNT, "one name per slot");
+struct SlotInfo {
+    const char *name;
+    const char *what;
+};
+
+// Made from the library's slot list, so names and order cannot drift.
+constexpr SlotInfo kSlots[] = {
+#define CALVANE_TOOL_SLOT_INFO(type, name, what) {#name, what},
+    CMC_SLOTS(CALVANE_TOOL_SLOT_INFO)
+#undef CALVANE_TOOL_SLOT_INFO
+};
+static_assert(std::size(kSlots) == CMC_SLOT_COUNT, "one entry per slot");
+
+enum Slot : size_t {
+#define CALVANE_TOOL_SLOT_INDEX(type, name, what) slot_##name,
+    CMC_SLOTS(CALVANE_TOOL_SLOT_INDEX)
+#undef CALVANE_TOOL_SLOT_INDEX
+};
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...)
@@ -140,17 +145,30 @@ std::string describe_record_34(const cmc_record_34 *r)
 const cmc_record_header *parent_of(const cmc_t &c, size_t index)
 {
     switch (index) {
-    case 9: return c.record_6;
-    case 14: case 15: case 16: return c.record_10;
-    case 21: return c.record_14;
-    case 25: case 26: case 27: case 28: return c.record_15;
-    case 30: return c.record_16;
-    case 32: return c.record_17;
-    case 34: case 35: return c.record_18;
-    case 37: case 38: return c.record_19;
-    case 40: case 41: return c.record_20;
-    case 47: return c.record_25;
+    case slot_record_6_values: return c.record_6;
+    case slot_record_10_tables: case slot_record_10_first_planes: case slot_record_10_extra: return c.record_10;
+    case slot_record_14_entries: return c.record_14;
+    case slot_record_15_a: case slot_record_15_b: case slot_record_15_c: case slot_record_15_d: return c.record_15;
+    case slot_record_16_entries: return c.record_16;
+    case slot_record_17_tail: return c.record_17;
+    case slot_record_18_entries: case slot_record_18_tail: return c.record_18;
+    case slot_record_19_items: case slot_record_19_points: return c.record_19;
+    case slot_record_20_table: case slot_record_20_points: return c.record_20;
+    case slot_record_25_table: return c.record_25;
     default: return nullptr;
+    }
+}
+
+// Slots that point at a whole kept record.
+bool holds_record(size_t index)
+{
+    switch (index) {
+    case slot_record_5: case slot_record_7: case slot_record_8: case slot_record_9: case slot_record_10:
+    case slot_record_13: case slot_record_14: case slot_record_15: case slot_record_16: case slot_record_17:
+    case slot_record_18: case slot_record_19: case slot_record_20: case slot_record_21: case slot_record_23:
+    case slot_record_32: case slot_record_37:
+        return true;
+    default: return false;
     }
 }
 
@@ -158,38 +176,38 @@ std::string describe(const cmc_t &c, size_t index, uintptr_t value)
 {
     const void *p = reinterpret_cast<const void *>(value);
     switch (index) {
-    case 0: return header_text(c.record_1) + ": " + describe_record_1(c);
-    case 1: return "\"" + std::string(c.record_1_name) + "\"";
-    case 2: return std::to_string(c.record_1_pair_count);
-    case 3: return format("%u pairs", c.record_1_pair_count);
-    case 4: return describe_record_2(c.record_2_descriptor);
-    case 8: return header_text(c.record_6) + ": " + describe_record_6(c);
-    case 18: {
+    case slot_record_1: return header_text(c.record_1) + ": " + describe_record_1(c);
+    case slot_record_1_name: return "\"" + std::string(c.record_1_name) + "\"";
+    case slot_record_1_pair_count: return std::to_string(c.record_1_pair_count);
+    case slot_record_1_pairs: return format("%u pairs", c.record_1_pair_count);
+    case slot_record_2_descriptor: return describe_record_2(c.record_2_descriptor);
+    case slot_record_6: return header_text(c.record_6) + ": " + describe_record_6(c);
+    case slot_record_13_values: {
         const auto *r = reinterpret_cast<const uint8_t *>(c.record_13);
         const size_t count = static_cast<size_t>(r[70] | r[71] << 8);
         return format("%zu values: ", count) + u16_list(c.record_13_values, count);
     }
-    case 19:
+    case slot_record_13_param:
         return format("%d %d %d %d", c.record_13_param.value[0], c.record_13_param.value[1],
                       c.record_13_param.value[2], c.record_13_param.value[3]);
-    case 46: return header_text(c.record_25) + ": " + describe_record_25(c);
-    case 48: return "entry array (see record_25)";
-    case 49: return describe_record_26(c.record_26_params);
-    case 52: return describe_record_29(c.record_29_planes);
-    case 54: return describe_record_31(c.record_31);
-    case 57: return describe_record_34(c.record_34);
-    case 63: return format("value %u, %u values", c.others->value, c.others->count);
-    case 64: return format("caller's blob, %u bytes", c.source->size);
+    case slot_record_25: return header_text(c.record_25) + ": " + describe_record_25(c);
+    case slot_record_25_entries: {
+        const auto *r = reinterpret_cast<const uint8_t *>(c.record_25);
+        return format("%u elements", static_cast<unsigned>(r[8] | r[9] << 8));
+    }
+    case slot_record_26_params: return describe_record_26(c.record_26_params);
+    case slot_record_29_planes: return describe_record_29(c.record_29_planes);
+    case slot_record_31: return describe_record_31(c.record_31);
+    case slot_record_34: return describe_record_34(c.record_34);
+    case slot_others: return format("value %u, %u values", c.others->value, c.others->count);
+    case slot_source: return format("caller's blob, %u bytes", c.source->size);
     default: break;
     }
     if (const cmc_record_header *parent = parent_of(c, index))
         return interior(p, parent);
-    switch (index) {
-    case 0: case 7: case 8: case 10: case 11: case 12: case 13: case 17: case 20: case 22: case 29: case 31:
-    case 33: case 36: case 39: case 43: case 45: case 46: case 55: case 61:
+    if (holds_record(index))
         return header_text(static_cast<const cmc_record_header *>(p));
-    default: return "filled";
-    }
+    return "filled";
 }
 
 } // namespace
@@ -201,7 +219,7 @@ std::vector<uintptr_t> slot_values(const cmc_t &cmc)
     return values;
 }
 
-const char *slot_name(size_t index) { return index < CMC_SLOT_COUNT ? kSlotNames[index] : "?"; }
+const char *slot_name(size_t index) { return index < CMC_SLOT_COUNT ? kSlots[index].name : "?"; }
 
 std::vector<std::string> describe_slots(const cmc_t &cmc)
 {
@@ -209,7 +227,7 @@ std::vector<std::string> describe_slots(const cmc_t &cmc)
     const std::vector<uintptr_t> values = slot_values(cmc);
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i] != 0)
-            lines.push_back(std::string(kSlotNames[i]) + ": " + describe(cmc, i, values[i]));
+            lines.push_back(std::string(kSlots[i].name) + " [" + kSlots[i].what + "]: " + describe(cmc, i, values[i]));
     }
     return lines;
 }
