@@ -66,12 +66,22 @@ static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
  * releases it. Any other result leaves the record to the caller. */
 typedef int (*cmc_handler)(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
+/* A section release frees what the section owns and empties its slots, so
+ * that a second call does nothing. */
+typedef void (*cmc_release)(cmc_t *cmc);
+
+/* Keeps record in *slot when it holds at least min_size bytes; drops it
+ * otherwise. Returns 0. */
+int cmc_keep_sized(uint8_t *record, cmc_record_header **slot, uint32_t min_size);
+
+/* Keeps record in *slot once the tagged-record reader has accepted it;
+ * otherwise returns the reader's code and leaves the record to the caller. */
+int cmc_keep_tagged(uint8_t *record, cmc_record_header **slot);
+
 int cmc_handle_record_1(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_2(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_3(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_simple(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_6(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_tagged(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_13(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_14(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_16(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
@@ -82,8 +92,9 @@ int cmc_handle_record_20(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_25(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_26(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_29(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_34(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
-/* Section release: frees what the section owns and empties its slots. */
+/* Releases of the sections with more than one slot or block. */
 void cmc_release_record_1(cmc_t *cmc);
 void cmc_release_record_6(cmc_t *cmc);
 void cmc_release_record_13(cmc_t *cmc);

@@ -2,28 +2,8 @@
  * the parts that follow their counts. */
 #include "cmc_internal.h"
 
-/* Slot and minimum size of the records that need nothing but a size check. */
-static cmc_record_header **simple_slot(cmc_t *cmc, uint16_t id, uint32_t *min_size)
+int cmc_keep_sized(uint8_t *r, cmc_record_header **slot, uint32_t min_size)
 {
-    *min_size = 16;
-    switch (id) {
-    case 5: return &cmc->record_5;
-    case 7: return &cmc->record_7;
-    case 8: *min_size = 0; return &cmc->record_8;
-    case 21: return &cmc->record_21;
-    case 23: *min_size = 24; return &cmc->record_23;
-    case 37: return &cmc->record_37;
-    default: return NULL;
-    }
-}
-
-int cmc_handle_simple(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
-{
-    (void)nvm;
-    uint32_t min_size = 0;
-    cmc_record_header **slot = simple_slot(cmc, cmc_record_id(r), &min_size);
-    if (slot == NULL)
-        return cmc_result_data;
     if (cmc_record_size(r) < min_size)
         return cmc_drop(r, "shorter than %u bytes", min_size);
     cmc_keep(slot, r);

@@ -11,32 +11,36 @@ _Static_assert(sizeof(cmc_record_34_entry) == sizeof(vo_welkob_record34_entry), 
 _Static_assert(sizeof(cmc_record_34_item) == sizeof(vo_welkob_record34_item), "reader agrees on record 34");
 _Static_assert(sizeof(cmc_record_34) == sizeof(vo_welkob_record34), "reader agrees on record 34");
 
-int cmc_handle_tagged(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+static int read_tagged(uint8_t *r)
+{
+    const int rc = vo_welkob_parse_record(r);
+    if (rc != 0)
+        cmc_log_record(VO_LOG_WARNING, r, "rejected by the tagged-record reader (%d)", rc);
+    return rc;
+}
+
+int cmc_keep_tagged(uint8_t *r, cmc_record_header **slot)
+{
+    const int rc = read_tagged(r);
+    if (rc != 0)
+        return rc;
+    cmc_keep(slot, r);
+    return 0;
+}
+
+int cmc_handle_record_34(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
-    const int rc = vo_welkob_parse_record(r);
-    if (rc != 0) {
-        cmc_log_record(VO_LOG_WARNING, r, "rejected by the tagged-record reader (%d)", rc);
+    const int rc = read_tagged(r);
+    if (rc != 0)
         return rc;
+    cmc_record_34 *rec = (cmc_record_34 *)(void *)r;
+    if (rec->count > CMC_RECORD_34_MAX_ENTRIES) {
+        cmc_log_record(VO_LOG_INFO, r, "%u entries, only the first %u are kept", rec->count,
+                       CMC_RECORD_34_MAX_ENTRIES);
+        rec->count = CMC_RECORD_34_MAX_ENTRIES;
     }
-    cmc_record_header **slot = NULL;
-    switch (cmc_record_id(r)) {
-    case 9: slot = &cmc->record_9; break;
-    case 31: slot = (cmc_record_header **)(void *)&cmc->record_31; break;
-    case 32: slot = &cmc->record_32; break;
-    case 34: {
-        cmc_record_34 *rec = (cmc_record_34 *)(void *)r;
-        if (rec->count > CMC_RECORD_34_MAX_ENTRIES) {
-            cmc_log_record(VO_LOG_INFO, r, "%u entries, only the first %u are kept", rec->count,
-                           CMC_RECORD_34_MAX_ENTRIES);
-            rec->count = CMC_RECORD_34_MAX_ENTRIES;
-        }
-        slot = (cmc_record_header **)(void *)&cmc->record_34;
-        break;
-    }
-    default: return cmc_result_data;
-    }
-    cmc_keep(slot, r);
+    cmc_keep((cmc_record_header **)(void *)&cmc->record_34, r);
     return 0;
 }
 

@@ -1,0 +1,113 @@
+/* One table drives parsing and release: for every record id the handler
+ * that turns a record into its section, and the release that empties the
+ * slots the section fills and frees what it owns. cmc_parse dispatches
+ * through it and calvane_deinit releases through it, so a record cannot be
+ * parsed by one list and forgotten by the other. */
+#include "cmc_internal.h"
+
+#include <stdlib.h>
+
+/* A section that is one heap block in one slot. */
+#define CMC_PLAIN_RELEASE(slot)                                                                                        \
+    static void release_##slot(cmc_t *cmc)                                                                             \
+    {                                                                                                                  \
+        free(cmc->slot);                                                                                               \
+        cmc->slot = NULL;                                                                                              \
+    }
+
+/* Records kept as they are once they hold min_size bytes. */
+#define CMC_KEPT_RECORD(n, min_size)                                                                                   \
+    static int handle_record_##n(uint8_t *record, cmc_t *cmc, nvm_data *nvm)                                           \
+    {                                                                                                                  \
+        (void)nvm;                                                                                                     \
+        return cmc_keep_sized(record, &cmc->record_##n, min_size);                                                     \
+    }                                                                                                                  \
+    CMC_PLAIN_RELEASE(record_##n)
+
+/* Records kept once the tagged-record reader has accepted them. */
+#define CMC_TAGGED_RECORD(n)                                                                                           \
+    static int handle_record_##n(uint8_t *record, cmc_t *cmc, nvm_data *nvm)                                           \
+    {                                                                                                                  \
+        (void)nvm;                                                                                                     \
+        return cmc_keep_tagged(record, (cmc_record_header **)(void *)&cmc->record_##n);                                \
+    }                                                                                                                  \
+    CMC_PLAIN_RELEASE(record_##n)
+
+CMC_KEPT_RECORD(5, 16)
+CMC_KEPT_RECORD(7, 16)
+CMC_KEPT_RECORD(8, 0)
+CMC_KEPT_RECORD(21, 16)
+CMC_KEPT_RECORD(23, 24)
+CMC_KEPT_RECORD(37, 16)
+CMC_TAGGED_RECORD(9)
+CMC_TAGGED_RECORD(31)
+CMC_TAGGED_RECORD(32)
+CMC_PLAIN_RELEASE(record_2_descriptor)
+CMC_PLAIN_RELEASE(record_26_params)
+CMC_PLAIN_RELEASE(record_34)
+
+typedef struct cmc_record_kind {
+    cmc_handler handle;
+    cmc_release release;
+} cmc_record_kind;
+
+/* Indexed by record id. Ids without an entry are refused with result 8.
+ * Two ids may fill the same section (3 and 31); releases are safe to repeat. */
+static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
+    [1] = {cmc_handle_record_1, cmc_release_record_1},
+    [2] = {cmc_handle_record_2, release_record_2_descriptor},
+    [3] = {cmc_handle_record_3, release_record_31}, /* becomes a record 31 */
+    [5] = {handle_record_5, release_record_5},
+    [6] = {cmc_handle_record_6, cmc_release_record_6},
+    [7] = {handle_record_7, release_record_7},
+    [8] = {handle_record_8, release_record_8},
+    [9] = {handle_record_9, release_record_9},
+    [13] = {cmc_handle_record_13, cmc_release_record_13},
+    [14] = {cmc_handle_record_14, cmc_release_record_14},
+    [16] = {cmc_handle_record_16, cmc_release_record_16},
+    [17] = {cmc_handle_record_17, cmc_release_record_17},
+    [18] = {cmc_handle_record_18, cmc_release_record_18},
+    [19] = {cmc_handle_record_19, cmc_release_record_19},
+    [20] = {cmc_handle_record_20, cmc_release_record_20},
+    [21] = {handle_record_21, release_record_21},
+    [23] = {handle_record_23, release_record_23},
+    [25] = {cmc_handle_record_25, cmc_release_record_25},
+    [26] = {cmc_handle_record_26, release_record_26_params},
+    [29] = {cmc_handle_record_29, cmc_release_record_29},
+    [31] = {handle_record_31, release_record_31},
+    [32] = {handle_record_32, release_record_32},
+    [34] = {cmc_handle_record_34, release_record_34}, /* also the one built from 19 and 20 */
+    [37] = {handle_record_37, release_record_37},
+};
+
+int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
+{
+    if (record == NULL || cmc == NULL) {
+        cmc_diag(VO_LOG_ERROR, "calvane: cmc_parse without a record or a structure\n");
+        return cmc_result_argument;
+    }
+    uint8_t *r = record;
+    if (cmc_record_size(r) < sizeof(cmc_record_header)) {
+        cmc_diag(VO_LOG_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
+        return cmc_result_data;
+    }
+    const uint16_t id = cmc_record_id(r);
+    const cmc_handler handle = id < CMC_RECORD_ID_LIMIT ? k_records[id].handle : NULL;
+    if (handle == NULL) {
+        cmc_log_record(VO_LOG_WARNING, r, "id not handled");
+        return cmc_result_data;
+    }
+    return handle(r, cmc, nvm);
+}
+
+void calvane_deinit(cmc_t *cmc)
+{
+    if (cmc == NULL)
+        return;
+    for (size_t id = 0; id < CMC_RECORD_ID_LIMIT; ++id) {
+        if (k_records[id].release != NULL)
+            k_records[id].release(cmc);
+    }
+    /* source belongs to the caller; others to whoever asked for it. */
+    free(cmc);
+}
