@@ -55,6 +55,11 @@ void cmc_log_record(int level, const uint8_t *record, const char *format, ...)
  * has taken care of the copy. */
 int cmc_drop(uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+/* The same for a record dropped because memory ran out: an error, so that a
+ * host listening at level 0 learns of every section it lost that way. The
+ * message says "no memory". */
+int cmc_drop_no_memory(uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 /* Makes record the section in *slot, releasing an earlier one. */
 static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
 {

@@ -26,6 +26,22 @@ CALVANE_EXPORT cmc_t *calvane_init(const cmc_blob *cmc);
  * rejected or memory runs out; release the result with calvane_deinit. */
 CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
 
+/* Running out of memory. calvane_init_v1 returns null only when the
+ * structure itself cannot be allocated. A later failure (the copy of a
+ * record, an array a handler builds, record 34 built from records 19 and 20)
+ * costs only that section: its slots stay empty and the walk goes on, just as
+ * for an absent or invalid record, so the structure alone does not show it.
+ * A host that must know switches the diagnostics on at level 0 or above
+ * (calvane_set_diagnostics, below) and listens with a vo_log handler during
+ * the call: every section lost for lack of memory is reported by a level-0
+ * message containing "no memory". Module-memory data that could not be
+ * parsed, for lack of memory or otherwise, is reported at level 1 ("module-
+ * memory data unusable"); the lens-shading tables then stay as the blob gave
+ * them. vo_welkob_others_parser_init reports a failed allocation with the
+ * level-0 message "memcpy_s: nullptr received", diagnostics or not. The
+ * handler is process-wide: it also hears structures built on other threads
+ * at the same time. */
+
 /* Releases the structure and everything the library allocated for it (not
  * source, which is the caller's, nor others). Null is ignored. */
 CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);

@@ -33,3 +33,15 @@ int cmc_drop(uint8_t *record, const char *format, ...)
     free(record);
     return 0;
 }
+
+int cmc_drop_no_memory(uint8_t *record, const char *format, ...)
+{
+    if (cmc_diagnostics_on(VO_LOG_ERROR)) {
+        va_list args;
+        va_start(args, format);
+        log_record(VO_LOG_ERROR, record, "; record not used", format, args);
+        va_end(args);
+    }
+    free(record);
+    return 0;
+}

@@ -30,7 +30,7 @@ int cmc_handle_record_2(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     const uint8_t version = cmc_record_version(r);
     cmc_record_2_descriptor *d = calloc(1, sizeof *d);
     if (d == NULL)
-        return cmc_drop(r, "no memory for the descriptor");
+        return cmc_drop_no_memory(r, "no memory for the descriptor");
 
     const uint32_t bytes = record_2_bytes(version);
     if (bytes != 0 && cmc_record_size(r) >= cmc_round8(bytes))
@@ -59,7 +59,7 @@ int cmc_handle_record_26(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_drop(r, "too short for its parameters");
     cmc_record_26_params *p = calloc(1, sizeof *p);
     if (p == NULL)
-        return cmc_drop(r, "no memory for the parameters");
+        return cmc_drop_no_memory(r, "no memory for the parameters");
 
     memcpy(p, r, 16);
     if (cmc_record_version(r) >= 101 && size >= sizeof *p) {
@@ -104,7 +104,7 @@ int cmc_handle_record_29(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (set == NULL || block == NULL) {
         free(set);
         free(block);
-        return cmc_drop(r, "no memory for the planes");
+        return cmc_drop_no_memory(r, "no memory for the planes");
     }
     memcpy(set, r, 20);
     for (size_t i = 0; i < 4 * cells; ++i)

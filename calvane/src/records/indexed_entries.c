@@ -32,7 +32,7 @@ int cmc_handle_record_25(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
     cmc_record_25_entry *entries = NULL;
     if (count != 0 && (entries = calloc(count, sizeof *entries)) == NULL)
-        return cmc_drop(r, "no memory for %u entries", count);
+        return cmc_drop_no_memory(r, "no memory for %u entries", count);
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t *e = r + first + i * entry_size;
         entries[i].head = e;

@@ -58,7 +58,7 @@ int cmc_handle_record_13(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (count != 0 && (values = malloc(2 * (size_t)count)) == NULL) {
         if (cmc->record_13 == NULL)
             cmc->record_13_param = defaults;
-        return cmc_drop(r, "no memory for %u values", count);
+        return cmc_drop_no_memory(r, "no memory for %u values", count);
     }
     for (uint16_t i = 0; i < count; ++i)
         values[i] = cmc_rd16(r + 72 + 2 * i);

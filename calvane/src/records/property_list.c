@@ -40,7 +40,7 @@ int cmc_handle_record_1(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         count = cmc_rd16(r + at);
         at += 2;
         if (count != 0 && (pairs = calloc(count, sizeof *pairs)) == NULL)
-            return cmc_drop(r, "no memory for %u pairs", count);
+            return cmc_drop_no_memory(r, "no memory for %u pairs", count);
         for (uint16_t i = 0; i < count; ++i) {
             const uint32_t key = at;
             const uint32_t value = at < size ? text_end(r, at, size) : 0;

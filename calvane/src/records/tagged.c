@@ -64,7 +64,7 @@ int cmc_handle_record_3(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
     cmc_record_31 *rec = calloc(1, (size_t)total);
     if (rec == NULL)
-        return cmc_drop(r, "no memory for the converted table");
+        return cmc_drop_no_memory(r, "no memory for the converted table");
     rec->header.size = (uint32_t)total;
     rec->header.version = 100;
     rec->header.id = 31;

@@ -1,0 +1,259 @@
+// libcalvane when memory runs out: every allocation of a parse fails in turn.
+// The structure may come back with sections missing, but never with a leak,
+// a double release or a section lost without a level-0 "no memory" message.
+//
+// This binary replaces malloc and its kin to fail the n-th allocation, so it
+// is built only without the sanitizers (which bring their own); it counts
+// live blocks itself to find leaks.
+#include "blob_builder.h"
+
+#include <calvane/calvane.h>
+#include <vo_log/vo_log.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void __libc_free(void *p);
+}
+
+namespace {
+
+// Injection state. Only touched by this test's single thread.
+bool g_armed = false;
+long g_allocations = 0; // while armed
+long g_fail_at = 0;     // 1-based allocation that fails; 0: none
+bool g_failed = false;  // the chosen allocation came and failed
+long g_live = 0;        // blocks allocated and not yet freed, always counted
+
+bool fail_now()
+{
+    if (!g_armed)
+        return false;
+    if (++g_allocations != g_fail_at)
+        return false;
+    g_failed = true;
+    return true;
+}
+
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    if (fail_now())
+        return nullptr;
+    void *p = __libc_malloc(size);
+    if (p != nullptr)
+        ++g_live;
+    return p;
+}
+
+extern "C" void *calloc(size_t count, size_t size)
+{
+    if (fail_now())
+        return nullptr;
+    void *p = __libc_calloc(count, size);
+    if (p != nullptr)
+        ++g_live;
+    return p;
+}
+
+extern "C" void *realloc(void *old, size_t size)
+{
+    if (old == nullptr)
+        return malloc(size);
+    if (size == 0) {
+        free(old);
+        return nullptr;
+    }
+    if (fail_now())
+        return nullptr;
+    return __libc_realloc(old, size);
+}
+
+extern "C" void free(void *p)
+{
+    if (p != nullptr)
+        --g_live;
+    __libc_free(p);
+}
+
+namespace {
+
+// Messages kept without allocating, so that listening does not shift the
+// allocation count.
+struct Message {
+    int level;
+    char text[240];
+};
+Message g_messages[512];
+size_t g_message_count = 0;
+
+void capture(int level, const char *text, void *)
+{
+    if (g_message_count == std::size(g_messages))
+        return;
+    Message &m = g_messages[g_message_count++];
+    m.level = level;
+    std::strncpy(m.text, text, sizeof m.text - 1);
+    m.text[sizeof m.text - 1] = '\0';
+}
+
+bool heard(int level, const char *text)
+{
+    for (size_t i = 0; i < g_message_count; ++i) {
+        if (g_messages[i].level == level && std::strstr(g_messages[i].text, text) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+const char *const kSlotNames[] = {
+#define ALLOC_TEST_SLOT_NAME(type, name, what) #name,
+    CMC_SLOTS(ALLOC_TEST_SLOT_NAME)
+#undef ALLOC_TEST_SLOT_NAME
+};
+
+using Filled = std::array<bool, CMC_SLOT_COUNT>; // no heap: counted blocks stay put
+
+// Which slots hold something, in slot order.
+Filled filled(const cmc_t &cmc)
+{
+    Filled out{};
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&cmc);
+    static const unsigned char zero[sizeof(void *)] = {};
+    for (size_t i = 0; i < CMC_SLOT_COUNT; ++i)
+        out[i] = std::memcmp(bytes + i * sizeof(void *), zero, sizeof zero) != 0;
+    return out;
+}
+
+class CalvaneAllocationFailure : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        vo_log_set_handler(&capture, nullptr);
+        calvane_set_diagnostics(1); // errors, and the unusable module memory
+    }
+    void TearDown() override
+    {
+        calvane_set_diagnostics(-1);
+        vo_log_set_handler(nullptr, nullptr);
+    }
+
+    // Fails every allocation of a parse of blob in turn.
+    // expected: a slot the blob fills when memory is plentiful.
+    void sweep(const char *name, const CalvaneBlob::Bytes &blob, const cmc_blob &nvm_desc, size_t expected);
+
+    // Runs one init, failing allocation fail_at (0: none); nothing is
+    // allocated by the test itself meanwhile.
+    cmc_t *init(long fail_at, const cmc_blob *cmc, const cmc_blob *nvm)
+    {
+        g_message_count = 0;
+        g_allocations = 0;
+        g_fail_at = fail_at;
+        g_failed = false;
+        g_armed = true;
+        cmc_t *result = calvane_init_v1(cmc, nvm);
+        g_armed = false;
+        return result;
+    }
+};
+
+TEST_F(CalvaneAllocationFailure, EveryFailureCostsOnlyWhatIsReported)
+{
+    using CalvaneBlob::Record;
+    // The sample, and the forms it lacks: a legacy record 3 converted into a
+    // record 31, and a stored record 34.
+    const CalvaneBlob::Record34Entry curve{0, 1, {{1.0f, 2.0f, 3, 4, 5}}, {{0.5f, 6}}, true, 0x77};
+    const struct {
+        const char *name;
+        CalvaneBlob::Bytes blob;
+        size_t slot; // one section it must yield
+    } cases[] = {
+        {"sample", CalvaneBlob::sample_blob(), offsetof(cmc_t, record_29_planes)},
+        {"record 3 and a stored record 34",
+         CalvaneBlob::build_blob({Record(3).u32(8, 2).u32(12, 7).u32(16, 0x18000).u32(28, 8).length(48),
+                                  CalvaneBlob::record34({curve, curve})}),
+         offsetof(cmc_t, record_31)},
+    };
+    const CalvaneBlob::Bytes nvm = CalvaneBlob::sample_nvm();
+    const cmc_blob nvm_desc{nvm.data(), static_cast<uint32_t>(nvm.size())};
+    for (const auto &c : cases)
+        sweep(c.name, c.blob, nvm_desc, c.slot / sizeof(void *));
+}
+
+void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes &blob, const cmc_blob &nvm_desc,
+                                     size_t expected)
+{
+    SCOPED_TRACE(name);
+    const cmc_blob blob_desc{blob.data(), static_cast<uint32_t>(blob.size())};
+
+    const long live_before = g_live;
+    cmc_t *reference = init(0, &blob_desc, &nvm_desc);
+    ASSERT_NE(reference, nullptr);
+    const long total = g_allocations;
+    const Filled full = filled(*reference);
+    calvane_deinit(reference);
+    ASSERT_EQ(g_live, live_before) << "the plain parse leaks";
+    EXPECT_EQ(g_message_count, 0u) << "parses without errors: " << g_messages[0].text;
+    ASSERT_TRUE(full[expected]) << kSlotNames[expected];
+    ASSERT_TRUE(full[offsetof(cmc_t, record_34) / sizeof(void *)]);
+
+    for (long n = 1; n <= total; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
+        const long live_at_start = g_live;
+        cmc_t *cmc = init(n, &blob_desc, &nvm_desc);
+        const bool failed = g_failed;
+        const bool built = cmc != nullptr;
+        Filled now{};
+        if (built)
+            now = filled(*cmc);
+        calvane_deinit(cmc);
+        // Taken before any expectation can allocate a failure report.
+        const long leaked = g_live - live_at_start;
+
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(leaked, 0) << "blocks leaked";
+        if (!built) {
+            EXPECT_TRUE(heard(0, "no memory for the characterization structure"));
+            continue;
+        }
+        std::string lost;
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_FALSE(now[i] && !full[i]) << kSlotNames[i] << " filled only when memory runs out";
+            if (full[i] && !now[i])
+                lost += std::string(lost.empty() ? "" : ", ") + kSlotNames[i];
+        }
+        if (!lost.empty())
+            EXPECT_TRUE(heard(0, "no memory")) << "lost without a word: " << lost;
+        else // nothing lost: the module-memory data was what went
+            EXPECT_TRUE(heard(0, "no memory") || heard(1, "module-memory data unusable"));
+    }
+}
+
+TEST_F(CalvaneAllocationFailure, OthersSetReportsItsFailureAlways)
+{
+    calvane_set_diagnostics(-1);
+    const CalvaneBlob::Bytes blob = CalvaneBlob::sample_blob();
+    const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
+    cmc_t target{};
+    g_message_count = 0;
+    g_allocations = 0;
+    g_fail_at = 1;
+    g_failed = false;
+    g_armed = true;
+    vo_welkob_others_parser_init(&desc, &target);
+    g_armed = false;
+    EXPECT_TRUE(g_failed);
+    EXPECT_EQ(target.others, nullptr);
+    EXPECT_TRUE(heard(0, "memcpy_s: nullptr received"));
+}
+
+} // namespace
