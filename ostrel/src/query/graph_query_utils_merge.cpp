@@ -1,4 +1,5 @@
 /* Subtree merging, peer look-up and switching nodes off. */
+#include <memory>
 #include <string>
 
 #include <ostrel/graph_query_utils.h>
@@ -63,12 +64,9 @@ ostrel_status_t pushToPeer(GraphConfigNode* port)
     return GraphQueryUtils::addDescendantsFromNode(peer, port, flags);
 }
 
-} // namespace
-
-ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, GraphConfigNode* from, signed char flags)
+/* The merge proper, over a source that it cannot change while walking it. */
+ostrel_status_t mergeItems(GraphConfigNode* to, GraphConfigNode const* from, signed char flags)
 {
-    if (!to || !from)
-        return OSTREL_ERR_ARGUMENT;
     for (auto const& entry : from->items()) {
         uint32 const key = entry.first;
         GraphConfigItem* const item = entry.second;
@@ -77,8 +75,7 @@ ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, Gra
             /* An attribute of the source under a key where the target holds
              * a node is passed over: there is nothing to merge it into. */
             if ((flags & OSTREL_MERGE_OVERWRITE) && key != OSTREL_KEY_OPTIONS && item->type == ITEM_NODE) {
-                ostrel_status_t const status =
-                    addDescendantsFromNode(child, static_cast<GraphConfigNode*>(item), flags);
+                ostrel_status_t const status = mergeItems(child, static_cast<GraphConfigNode*>(item), flags);
                 if (status != OSTREL_OK)
                     return status;
             }
@@ -111,6 +108,28 @@ ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, Gra
     if (flags & OSTREL_MERGE_PUSH_TO_PEER)
         return pushToPeer(to);
     return OSTREL_OK;
+}
+
+} // namespace
+
+ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, GraphConfigNode* from, signed char flags)
+{
+    if (!to || !from)
+        return OSTREL_ERR_ARGUMENT;
+    /* A node merged into itself already holds all it could receive; walking
+     * it while inserting into it would copy the copies without end. */
+    if (to == from)
+        return OSTREL_OK;
+    if (to->getRootNode() != from->getRootNode())
+        return mergeItems(to, from, flags);
+    /* Within one tree the merge (its copies, option lists and peer pushes)
+     * may write into the source it walks: it reads a snapshot instead. */
+    std::unique_ptr<GraphConfigNode> const snapshot(from->copy());
+    if (!snapshot) {
+        OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigItem: No memory");
+        return OSTREL_ERR_NO_MEMORY;
+    }
+    return mergeItems(to, snapshot.get(), flags);
 }
 
 GraphConfigNode* GraphQueryUtils::getPortPeer(GraphConfigNode* port)
