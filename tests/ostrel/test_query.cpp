@@ -263,6 +263,30 @@ TEST_F(SearchTest, StrictAndLooseMatching)
     }
 }
 
+TEST_F(SearchTest, EmptyPathIsAnUnsatisfiedEntry)
+{
+    std::map<ItemUID, std::string> const items = {{ItemUID(), "x"}, {ItemUID("key"), "3"}};
+    struct {
+        bool strict;
+        unsigned short count; /* for the settings node whose key is 3 */
+        std::vector<int> ids;
+    } const cases[] = {
+        {true, 0, {}},          /* the empty path, first in map order, ends the walk */
+        {false, 1, {101, 102}}, /* passed over, the key still counts */
+    };
+    for (auto const& c : cases) {
+        std::vector<IGraphConfig*> results;
+        manager.queryGraphs(items, results, c.strict);
+        EXPECT_EQ(ids(results), c.ids) << c.strict;
+        /* The search also sets the mode the count below runs in. */
+        std::vector<IGraphConfig*> three;
+        ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), "3"}}, three, c.strict), OSTREL_OK);
+        unsigned short count = 0;
+        manager.goThroughSearchItems(items, three.front(), count);
+        EXPECT_EQ(count, c.count) << c.strict;
+    }
+}
+
 TEST_F(SearchTest, ResultsAccumulateAndCandidatesKeepTheirOrder)
 {
     std::vector<IGraphConfig*> results;
