@@ -1,7 +1,7 @@
 /* GraphQueryManager: version check and settings search. */
 #include <ostrel/graph_query_manager.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
