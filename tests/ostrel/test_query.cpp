@@ -5,6 +5,7 @@
 
 #include "log_capture.h"
 #include "tree_fixtures.h"
+#include "watchdog.h"
 
 using namespace Ostrel;
 
@@ -113,6 +114,54 @@ TEST(Merge, PushAlongOutputPortToItsPeer)
     EXPECT_EQ(intAt(*sink, "width"), 32);
 }
 
+/* Merges that insert into the container they walk: each used to copy its
+ * own copies without end. */
+TEST(Merge, SourceThatTheMergeWritesIntoIsReadAsItWas)
+{
+    /* A node holding an attribute and a node under one key: the node is
+     * missing as far as getDescendant can see, so a walk over the node
+     * itself would copy it again and again. */
+    for (signed char const flags : {1, 9, 13}) {
+        GraphConfigNode node;
+        node.addValue(OSTREL_KEY_FORMAT, std::string("x"));
+        addChild(node, OSTREL_KEY_FORMAT);
+        auto const merge = [&] { return GraphQueryUtils::addDescendantsFromNode(&node, &node, flags); };
+        ASSERT_TRUE(finishesWithin(5, [&] { return merge() == OSTREL_OK; })) << int(flags);
+        ASSERT_EQ(merge(), OSTREL_OK);
+        EXPECT_EQ(node.getDescendantCount(), 2u) << int(flags);
+    }
+
+    /* root: pipeline { format { direction 1, peer "sink", format {} } },
+     *       sink { type sink, format "attr", format {} }.
+     * Merging sink into pipeline reaches pipeline:format, whose push hands
+     * its inner format node on to sink, the source being walked. */
+    GraphConfigNode root;
+    GraphConfigNode* const port = addChild(*addChild(root, OSTREL_KEY_PIPELINE), OSTREL_KEY_FORMAT);
+    port->addValue(OSTREL_KEY_DIRECTION, 1);
+    port->addValue(OSTREL_KEY_PEER, std::string("sink"));
+    addChild(*port, OSTREL_KEY_FORMAT);
+    GraphConfigNode* const sink = addChild(root, OSTREL_KEY_SINK);
+    sink->addValue(OSTREL_KEY_TYPE, std::string("sink"));
+    sink->addValue(OSTREL_KEY_FORMAT, std::string("attr"));
+    addChild(*sink, OSTREL_KEY_FORMAT);
+    auto* const pipeline = static_cast<GraphConfigNode*>(root.getDescendant(OSTREL_KEY_PIPELINE));
+    auto const merge = [&] { return GraphQueryUtils::addDescendantsFromNode(pipeline, sink, 13); };
+    ASSERT_TRUE(finishesWithin(5, [&] { return merge() == OSTREL_OK; }));
+    ASSERT_EQ(merge(), OSTREL_OK);
+    EXPECT_EQ(sink->items().count(OSTREL_KEY_FORMAT), 3u) << "the attribute, its own node and one pushed copy";
+    EXPECT_EQ(intAt(*sink, "direction"), 1) << "what the push adds still arrives";
+
+    /* The root merged into its own child: the child receives a copy of
+     * itself as it was before the merge, once. */
+    GraphConfigNode tree;
+    GraphConfigNode* const child = addChild(tree, OSTREL_KEY_PIPELINE);
+    child->addValue(OSTREL_KEY_WIDTH, 64);
+    ASSERT_EQ(GraphQueryUtils::addDescendantsFromNode(child, &tree, 9), OSTREL_OK);
+    EXPECT_EQ(intAt(tree, "pipeline:pipeline:width"), 64);
+    EXPECT_EQ(tree.getDescendantByString("pipeline:pipeline:pipeline"), nullptr);
+    EXPECT_EQ(child->getDescendantCount(), 2u);
+}
+
 TEST(Peer, LooksUpNodeOrNodeAndPortBelowTheRoot)
 {
     GraphConfigNode root;
@@ -211,6 +260,30 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         ostrel_status_t const status = manager.queryGraphs(c.items, results, c.strict);
         EXPECT_EQ(ids(results), c.ids);
         EXPECT_EQ(status, c.ids.empty() ? OSTREL_ERR_GENERAL : OSTREL_OK);
+    }
+}
+
+TEST_F(SearchTest, EmptyPathIsAnUnsatisfiedEntry)
+{
+    std::map<ItemUID, std::string> const items = {{ItemUID(), "x"}, {ItemUID("key"), "3"}};
+    struct {
+        bool strict;
+        unsigned short count; /* for the settings node whose key is 3 */
+        std::vector<int> ids;
+    } const cases[] = {
+        {true, 0, {}},          /* the empty path, first in map order, ends the walk */
+        {false, 1, {101, 102}}, /* passed over, the key still counts */
+    };
+    for (auto const& c : cases) {
+        std::vector<IGraphConfig*> results;
+        manager.queryGraphs(items, results, c.strict);
+        EXPECT_EQ(ids(results), c.ids) << c.strict;
+        /* The search also sets the mode the count below runs in. */
+        std::vector<IGraphConfig*> three;
+        ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), "3"}}, three, c.strict), OSTREL_OK);
+        unsigned short count = 0;
+        manager.goThroughSearchItems(items, three.front(), count);
+        EXPECT_EQ(count, c.count) << c.strict;
     }
 }
 

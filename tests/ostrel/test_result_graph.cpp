@@ -5,6 +5,7 @@
 
 #include "log_capture.h"
 #include "tree_fixtures.h"
+#include "watchdog.h"
 
 using namespace Ostrel;
 
@@ -145,4 +146,58 @@ TEST_F(ResultGraphTest, MissingSensorModesIsAGeneralError)
     LogCapture log;
     EXPECT_EQ(build(1), OSTREL_ERR_GENERAL);
     EXPECT_TRUE(log.contains("Settings file is missing sensor_modes", VO_LOG_WARNING));
+}
+
+namespace {
+
+std::unique_ptr<IGraphConfig> parseText(std::string text)
+{
+    OstrelParser parser;
+    IGraphConfig* out = nullptr;
+    parser.parseOstrelXmlData(&text[0], text.size(), &out);
+    return std::unique_ptr<IGraphConfig>(out);
+}
+
+} // namespace
+
+/* A sink whose peer is itself, with an attribute and a port both named
+ * `format`: the peer push merged the node into itself and never returned. */
+TEST(ResultGraphPeerPush, NodeThatIsItsOwnPeerIsBuiltOnce)
+{
+    auto const descriptor = parseText("<graph_descriptor version='1'><nodes>"
+                                      "<node name='cam' type='source'><port name='out' direction='1'/></node>"
+                                      "<node name='snk' type='sink' direction='1' peer='snk' format='x'>"
+                                      "<port name='in'/><port name='format'/></node>"
+                                      "</nodes><graphs><graph id='1'>"
+                                      "<connection source='cam:out' sink='snk:in'/>"
+                                      "</graph></graphs></graph_descriptor>");
+    auto const settings = parseText("<graph_settings version='1'>"
+                                    "<settings key='1' id='1'><cam><out/></cam><snk/></settings>"
+                                    "</graph_settings>");
+    ASSERT_NE(descriptor, nullptr);
+    ASSERT_NE(settings, nullptr);
+    GraphQueryManager manager;
+    manager.setGraphDescriptor(descriptor.get());
+    manager.setGraphSettings(settings.get());
+    IGraphConfig* const chosen = settings->getDescendant(OSTREL_KEY_SETTINGS);
+    ASSERT_NE(chosen, nullptr);
+    auto const build = [&](IGraphConfig** out) { return manager.createGraph(chosen, out); };
+
+    ASSERT_TRUE(finishesWithin(5, [&] {
+        IGraphConfig* result = nullptr;
+        ostrel_status_t const status = build(&result);
+        GraphQueryManager::destroyGraph(result);
+        return status == OSTREL_OK;
+    }));
+    IGraphConfig* raw = nullptr;
+    ASSERT_EQ(build(&raw), OSTREL_OK);
+    std::unique_ptr<IGraphConfig> const result(raw);
+    auto const* const sink = static_cast<GraphConfigNode const*>(result->getDescendantByString("snk"));
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->items().count(OSTREL_KEY_FORMAT), 2u) << "the attribute and the port, once each";
+    EXPECT_EQ(sink->getDescendantCount(), 7u);
+    EXPECT_EQ(textAt(*sink, "format"), "x");
+    EXPECT_EQ(peersAt(*result, "snk"), std::vector<std::string>{"snk"});
+    EXPECT_EQ(peersAt(*result, "snk:in"), std::vector<std::string>{"cam:out"});
+    EXPECT_EQ(peersAt(*result, "cam:out"), std::vector<std::string>{"snk:in"});
 }

@@ -4,8 +4,8 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
-#include "camera/camera_read.h"
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
@@ -61,10 +61,10 @@ ostrel_status_t addConnection(IGraphConfig const& port, int ctx,
         if (peerCtx != ctx) {
             connections.emplace_back(peerText, fullName);
             if (pixelData &&
-                (camera::isKind(peerOwner, OSTREL_KEY_SOURCE) || camera::isKind(peerOwner, OSTREL_KEY_HW)))
+                (tree::isKind(peerOwner, OSTREL_KEY_SOURCE) || tree::isKind(peerOwner, OSTREL_KEY_HW)))
                 inputs.push_back(peerText);
         }
-    } else if (direction == 1 && edge && camera::isKind(peer, OSTREL_KEY_SINK)) {
+    } else if (direction == 1 && edge && tree::isKind(peer, OSTREL_KEY_SINK)) {
         connections.emplace_back(fullName, peerText);
         if (pixelData)
             outputs.push_back(peerText);
@@ -84,11 +84,11 @@ bool leavesSubgraph(IGraphConfig const& port, int direction, uint32 key, int val
     }
     OSTREL_LOG(VO_LOG_DEBUG, "%s: peer for %s is %s", "getSubgraphPorts", portName.c_str(),
                peer->getName().c_str());
-    if (direction == 1 && camera::isKind(peer, OSTREL_KEY_SINK))
+    if (direction == 1 && tree::isKind(peer, OSTREL_KEY_SINK))
         return true;
 
     IGraphConfig const* const peerOwner = peer->getAncestor();
-    if (!camera::isKind(peerOwner, nodeType))
+    if (!tree::isKind(peerOwner, nodeType))
         return true;
     int peerValue = 0;
     if (peerOwner->getValue(key, peerValue) != OSTREL_OK) {
@@ -115,8 +115,8 @@ void addSourceOutputs(IGraphConfig* sourcePort, uint32 key, int value, uint32 no
     IGraphConfig const* const peerOwner = peer->getAncestor();
     if (!peerOwner)
         return;
-    if (!camera::isKind(peerOwner, nodeType)) {
-        NodeIterator it = camera::readOnlyWalk(*peerOwner);
+    if (!tree::isKind(peerOwner, nodeType)) {
+        NodeIterator it = tree::readOnlyWalk(*peerOwner);
         while (IGraphConfig* const ownerPort = it.iterateByType(OSTREL_KEY_PORT))
             if (GraphCameraUtil::portGetDirection(ownerPort) == 1)
                 ports.push_back(ownerPort);
@@ -140,7 +140,7 @@ void addSourceOutputs(IGraphConfig* sourcePort, uint32 key, int value, uint32 no
 ostrel_status_t GraphCameraUtil::getExecCtxIdsTuningMap(IGraphConfig const& graph, std::map<int, int>& tuningModes)
 {
     ostrel_status_t status = OSTREL_OK;
-    NodeIterator it = camera::readOnlyWalk(graph);
+    NodeIterator it = tree::readOnlyWalk(graph);
     while (IGraphConfig const* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP)) {
         int ctx = -1;
         status = pg->getValue(OSTREL_KEY_EXEC_CTX_ID, ctx);
@@ -175,10 +175,10 @@ ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
         OSTREL_LOG(VO_LOG_ERROR, "NULL pointer given");
         return OSTREL_ERR_ARGUMENT;
     }
-    NodeIterator groups = camera::readOnlyWalk(*graph);
+    NodeIterator groups = tree::readOnlyWalk(*graph);
     while (IGraphConfig const* const pg = groups.iterateByType(OSTREL_KEY_PROGRAM_GROUP)) {
-        int const ctx = camera::readIntOr(*pg, OSTREL_KEY_EXEC_CTX_ID, -1);
-        NodeIterator ports = camera::readOnlyWalk(*pg);
+        int const ctx = tree::readIntOr(*pg, OSTREL_KEY_EXEC_CTX_ID, -1);
+        NodeIterator ports = tree::readOnlyWalk(*pg);
         while (IGraphConfig const* const port = ports.iterateByType(OSTREL_KEY_PORT)) {
             ostrel_status_t const status = addConnection(*port, ctx, connections, inputs, outputs);
             if (status != OSTREL_OK)
@@ -195,9 +195,9 @@ ostrel_status_t GraphCameraUtil::getSourceNode(IGraphConfig const* graph, std::v
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = graph->getRoot();
-    NodeIterator it = camera::readOnlyWalk(root ? *root : *graph);
+    NodeIterator it = tree::readOnlyWalk(root ? *root : *graph);
     while (IGraphConfig* const source = it.iterateByType(OSTREL_KEY_SOURCE))
-        if (camera::readIntOr(*source, OSTREL_KEY_ENABLED, 1) != 0)
+        if (tree::readIntOr(*source, OSTREL_KEY_ENABLED, 1) != 0)
             sources.push_back(source);
     if (sources.empty()) {
         OSTREL_LOG(VO_LOG_ERROR, "ERROR: No active sources. Check that node with type source exists");
@@ -212,7 +212,7 @@ ostrel_status_t GraphCameraUtil::getProgramGroups(uint32 key, int value, IGraphC
                                                   std::vector<IGraphConfig*>& pgs)
 {
     if (graph) {
-        NodeIterator it = camera::readOnlyWalk(*graph);
+        NodeIterator it = tree::readOnlyWalk(*graph);
         while (IGraphConfig* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP))
             if (inSubgraph(*pg, key, value))
                 pgs.push_back(pg);
@@ -233,7 +233,7 @@ ostrel_status_t GraphCameraUtil::graphGetSinksByName(std::string const& name, IG
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = graph->getRoot();
-    NodeIterator it = camera::readOnlyWalk(root ? *root : *graph);
+    NodeIterator it = tree::readOnlyWalk(root ? *root : *graph);
     while (IGraphConfig* const sink = it.iterateByType(OSTREL_KEY_SINK)) {
         std::string sinkName;
         if (name.empty() ||
@@ -251,11 +251,11 @@ ostrel_status_t GraphCameraUtil::getSubgraphPorts(uint32 key, int value, int dir
                                                   std::vector<IGraphConfig*>& ports, uint32 nodeType)
 {
     ports.clear();
-    NodeIterator members = camera::readOnlyWalk(graph);
+    NodeIterator members = tree::readOnlyWalk(graph);
     while (IGraphConfig const* const member = members.iterateByType(nodeType)) {
         if (!inSubgraph(*member, key, value))
             continue;
-        NodeIterator memberPorts = camera::readOnlyWalk(*member);
+        NodeIterator memberPorts = tree::readOnlyWalk(*member);
         while (IGraphConfig* const port = memberPorts.iterateByType(OSTREL_KEY_PORT))
             if (portGetDirection(port) == direction && leavesSubgraph(*port, direction, key, value, nodeType))
                 ports.push_back(port);
@@ -295,9 +295,9 @@ ostrel_status_t GraphCameraUtil::getOutputPorts(uint32 key, int value, IGraphCon
     if (getSubgraphPorts(key, value, 1, graph, ports, nodeType) == OSTREL_OK)
         return OSTREL_OK;
 
-    NodeIterator sources = camera::readOnlyWalk(graph);
+    NodeIterator sources = tree::readOnlyWalk(graph);
     while (IGraphConfig const* const source = sources.iterateByType(OSTREL_KEY_SOURCE)) {
-        NodeIterator sourcePorts = camera::readOnlyWalk(*source);
+        NodeIterator sourcePorts = tree::readOnlyWalk(*source);
         while (IGraphConfig* const sourcePort = sourcePorts.iterateByType(OSTREL_KEY_PORT))
             addSourceOutputs(sourcePort, key, value, nodeType, ports);
     }

@@ -3,7 +3,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/ostrel_formats.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 

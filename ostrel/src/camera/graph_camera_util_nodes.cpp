@@ -6,8 +6,8 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
-#include "camera/camera_read.h"
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
@@ -113,7 +113,7 @@ ostrel_status_t GraphCameraUtil::getKernelCountInPg(IGraphConfig const* pg, uint
     if (!pg)
         return OSTREL_ERR_ARGUMENT;
     count = 0;
-    NodeIterator it = camera::readOnlyWalk(*pg);
+    NodeIterator it = tree::readOnlyWalk(*pg);
     while (it.iterateByType(OSTREL_KEY_KERNEL))
         ++count;
     return OSTREL_OK;
@@ -132,11 +132,11 @@ ostrel_status_t GraphCameraUtil::kernelGetValues(IGraphConfig const* kernel, int
             return status;
     }
     if (rcb)
-        *rcb = camera::readIntOr(*kernel, OSTREL_KEY_RCB, 0);
+        *rcb = tree::readIntOr(*kernel, OSTREL_KEY_RCB, 0);
     if (branchPoint)
-        *branchPoint = camera::readIntOr(*kernel, OSTREL_KEY_BRANCH_POINT, 0);
+        *branchPoint = tree::readIntOr(*kernel, OSTREL_KEY_BRANCH_POINT, 0);
     if (enabled)
-        *enabled = camera::readIntOr(*kernel, OSTREL_KEY_ENABLED, 1);
+        *enabled = tree::readIntOr(*kernel, OSTREL_KEY_ENABLED, 1);
     IntRead const required[] = {
         {OSTREL_KEY_PAL_UUID, palUuid, "ERROR: Couldn't get pal_uuid"},
         {OSTREL_KEY_ID, kernelId, "Couldn't get kernel id"},
@@ -145,7 +145,7 @@ ostrel_status_t GraphCameraUtil::kernelGetValues(IGraphConfig const* kernel, int
     if (status != OSTREL_OK)
         return status;
     if (sinkPort)
-        *sinkPort = camera::readIntOr(*kernel, OSTREL_KEY_SINK_PORT, -1);
+        *sinkPort = tree::readIntOr(*kernel, OSTREL_KEY_SINK_PORT, -1);
     return OSTREL_OK;
 }
 
@@ -159,7 +159,7 @@ ostrel_status_t GraphCameraUtil::sensorGetType(IGraphConfig const* node, std::st
     IGraphConfig const* const root = node->getRoot();
     if (!root)
         return OSTREL_ERR_NO_ENTRY;
-    NodeIterator it = camera::readOnlyWalk(*root);
+    NodeIterator it = tree::readOnlyWalk(*root);
     IGraphConfig const* const source = it.iterateByType(OSTREL_KEY_SOURCE);
     if (!source || source->getValue(OSTREL_KEY_SENSOR_TYPE, sensorType) != OSTREL_OK)
         return OSTREL_ERR_NO_ENTRY;

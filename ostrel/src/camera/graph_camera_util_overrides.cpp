@@ -4,7 +4,7 @@
 
 #include <ostrel/graph_camera_util.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 

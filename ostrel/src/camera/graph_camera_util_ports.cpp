@@ -3,8 +3,8 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
-#include "camera/camera_read.h"
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
@@ -17,9 +17,9 @@ constexpr uint32 TAG_GRAPH = 0x4730;      /* "G0" */
 
 uint32 ownerTag(IGraphConfig const& owner)
 {
-    if (camera::textEquals(owner, OSTREL_KEY_SIMULATION, "true"))
+    if (tree::textEquals(owner, OSTREL_KEY_SIMULATION, "true"))
         return TAG_SIMULATION;
-    if (camera::textEquals(owner, OSTREL_KEY_SUBSYSTEM, "gpu"))
+    if (tree::textEquals(owner, OSTREL_KEY_SUBSYSTEM, "gpu"))
         return TAG_GPU;
     return TAG_GRAPH;
 }
@@ -32,7 +32,7 @@ IGraphConfig* GraphCameraUtil::nodeGetPortById(IGraphConfig const* node, int id)
         OSTREL_LOG(VO_LOG_ERROR, "Couldn't get port. Node is NULL");
         return nullptr;
     }
-    NodeIterator it = camera::readOnlyWalk(*node);
+    NodeIterator it = tree::readOnlyWalk(*node);
     while (IGraphConfig* const port = it.iterateByType(OSTREL_KEY_PORT)) {
         int portId = 0;
         if (port->getValue(OSTREL_KEY_ID, portId) == OSTREL_OK && portId == id)
@@ -54,7 +54,7 @@ int GraphCameraUtil::portGetDirection(IGraphConfig const* port)
 ostrel_status_t GraphCameraUtil::getExecCtxIds(IGraphConfig const& node, std::set<int>& ids)
 {
     ostrel_status_t status = OSTREL_OK;
-    NodeIterator it = camera::readOnlyWalk(node);
+    NodeIterator it = tree::readOnlyWalk(node);
     while (IGraphConfig const* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP)) {
         int id = -1;
         status = pg->getValue(OSTREL_KEY_EXEC_CTX_ID, id);
@@ -81,7 +81,7 @@ int GraphCameraUtil::portGetKey(IGraphConfig const* port, uint32 key)
         OSTREL_LOG(VO_LOG_ERROR, "Failed to get port's ancestor");
         return -1;
     }
-    return camera::readIntOr(*holder, key, -1);
+    return tree::readIntOr(*holder, key, -1);
 }
 
 int GraphCameraUtil::portGetExecCtxId(IGraphConfig const* port)
@@ -113,7 +113,7 @@ ostrel_status_t GraphCameraUtil::portGetPeer(IGraphConfig const* port, IGraphCon
     }
     /* Disabled and private ports are not connected to anything. */
     int isPrivate = 0;
-    if (camera::readIntOr(*port, OSTREL_KEY_ENABLED, 1) == 0 ||
+    if (tree::readIntOr(*port, OSTREL_KEY_ENABLED, 1) == 0 ||
         (port->getValue(OSTREL_KEY_PRIVATE, isPrivate) == OSTREL_OK && isPrivate != 0))
         return OSTREL_ERR_NO_ENTRY;
 
@@ -167,7 +167,7 @@ ostrel_status_t GraphCameraUtil::portGetDescriptor(IGraphConfig const* port, Por
         OSTREL_LOG(VO_LOG_ERROR, "Invalid port, cannot get its descriptor");
         return OSTREL_ERR_DATA;
     }
-    desc.enabled = camera::readIntOr(*port, OSTREL_KEY_ENABLED, 1);
+    desc.enabled = tree::readIntOr(*port, OSTREL_KEY_ENABLED, 1);
     if (!port->getAncestor()) {
         OSTREL_LOG(VO_LOG_ERROR, "Could not get ancestor");
         return OSTREL_ERR_DATA;

@@ -1,7 +1,7 @@
 /* GraphQueryManager: linking the ports of a connection in the result graph. */
 #include <ostrel/graph_query_manager.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 

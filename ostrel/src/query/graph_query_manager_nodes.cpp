@@ -6,7 +6,7 @@
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 

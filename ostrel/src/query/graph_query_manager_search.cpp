@@ -1,7 +1,7 @@
 /* GraphQueryManager: version check and settings search. */
 #include <ostrel/graph_query_manager.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
@@ -31,8 +31,7 @@ void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> cons
         return;
     for (auto const& entry : items) {
         ItemUID const& path = entry.first;
-        if (path.empty())
-            continue;
+        /* An empty path names no holder: unsatisfied like any other. */
         IGraphConfig const* const holder = path.size() == 1 ? candidate : candidate->getDescendant(path);
         if (!holder) {
             if (mStrict)

@@ -1,65 +1,35 @@
-/* Subtree merging, peer look-up and switching nodes off. */
+/* Subtree merging with the push along connected ports (the merge itself is
+ * the tree's), peer look-up and switching nodes off. */
 #include <string>
 
 #include <ostrel/graph_query_utils.h>
 
-#include "camera/camera_read.h"
-#include "tree/tree_log.h"
+#include "tree/node_read.h"
+#include "tree/subtree_merge.h"
 
 namespace Ostrel {
 
+static_assert(tree::MERGE_COPY_MISSING == OSTREL_MERGE_COPY_MISSING &&
+                  tree::MERGE_APPLY_OPTIONS == OSTREL_MERGE_APPLY_OPTIONS &&
+                  tree::MERGE_OVERWRITE == OSTREL_MERGE_OVERWRITE,
+              "the tree merges under the public flags' values");
+static_assert((OSTREL_MERGE_PUSH_TO_PEER &
+               (tree::MERGE_COPY_MISSING | tree::MERGE_APPLY_OPTIONS | tree::MERGE_OVERWRITE)) == 0,
+              "the push is the query area's own bit");
+
 namespace {
-
-/* Keys that identify or connect an item: a merge only adds them. */
-bool isProtected(uint32 key)
-{
-    return key == OSTREL_KEY_ID || key == OSTREL_KEY_DIRECTION || key == OSTREL_KEY_NAME || key == OSTREL_KEY_PEER ||
-           key == OSTREL_KEY_TYPE;
-}
-
-/* Merges one attribute of the source into `to`; sets `text` to the value
- * as text and `changed` when something was added or overwritten. */
-ostrel_status_t mergeAttribute(GraphConfigNode& to, uint32 key, GraphConfigItem& source, signed char flags,
-                               std::string& text, bool& changed)
-{
-    changed = false;
-    bool const isInt = source.type == ITEM_INT_ATTRIBUTE;
-    int number = 0;
-    if (isInt) {
-        source.getValue(number);
-        text = std::to_string(number);
-    } else {
-        source.getValue(text);
-    }
-    bool const overwrite = (flags & OSTREL_MERGE_OVERWRITE) && !isProtected(key);
-    if (overwrite && to.hasItem(key)) {
-        GraphConfigAttribute* existing = nullptr;
-        to.getAttribute(key, &existing);
-        /* The attribute's own setter: a kind mismatch leaves it alone. */
-        changed = (isInt ? existing->setValue(number) : existing->setValue(text)) == OSTREL_OK;
-        return OSTREL_OK;
-    }
-    if (to.hasItem(key))
-        return OSTREL_OK;
-    if ((isInt ? to.addValue(key, number) : to.addValue(key, text)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error adding %s: No memory", ItemUID::key2str(key));
-        return OSTREL_ERR_NO_MEMORY;
-    }
-    changed = true;
-    return OSTREL_OK;
-}
 
 /* An output port hands what it received on to its peer: a virtual sink
  * takes only what it lacks, anything else is overwritten. */
 ostrel_status_t pushToPeer(GraphConfigNode* port)
 {
-    if (camera::readIntOr(*port, OSTREL_KEY_DIRECTION, 0) != 1)
+    if (tree::readIntOr(*port, OSTREL_KEY_DIRECTION, 0) != 1)
         return OSTREL_OK;
     GraphConfigNode* const peer = GraphQueryUtils::getPortPeer(port);
     if (!peer)
         return OSTREL_OK;
     signed char const flags =
-        camera::textEquals(*peer, OSTREL_KEY_TYPE, "sink") ? OSTREL_MERGE_COPY_MISSING : OSTREL_MERGE_OVERWRITE;
+        tree::textEquals(*peer, OSTREL_KEY_TYPE, "sink") ? OSTREL_MERGE_COPY_MISSING : OSTREL_MERGE_OVERWRITE;
     return GraphQueryUtils::addDescendantsFromNode(peer, port, flags);
 }
 
@@ -67,50 +37,7 @@ ostrel_status_t pushToPeer(GraphConfigNode* port)
 
 ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, GraphConfigNode* from, signed char flags)
 {
-    if (!to || !from)
-        return OSTREL_ERR_ARGUMENT;
-    for (auto const& entry : from->items()) {
-        uint32 const key = entry.first;
-        GraphConfigItem* const item = entry.second;
-        GraphConfigNode* child = nullptr;
-        if (to->getDescendant(key, &child) == OSTREL_OK) {
-            /* An attribute of the source under a key where the target holds
-             * a node is passed over: there is nothing to merge it into. */
-            if ((flags & OSTREL_MERGE_OVERWRITE) && key != OSTREL_KEY_OPTIONS && item->type == ITEM_NODE) {
-                ostrel_status_t const status =
-                    addDescendantsFromNode(child, static_cast<GraphConfigNode*>(item), flags);
-                if (status != OSTREL_OK)
-                    return status;
-            }
-            continue;
-        }
-        if (item->type == ITEM_NODE) {
-            if (!(flags & OSTREL_MERGE_COPY_MISSING))
-                continue;
-            GraphConfigNode* const twin = static_cast<GraphConfigNode*>(item)->copy();
-            if (!twin) {
-                OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigItem: No memory");
-                return OSTREL_ERR_NO_MEMORY;
-            }
-            to->insertDescendant(twin, key);
-            continue;
-        }
-        if (item->type != ITEM_INT_ATTRIBUTE && item->type != ITEM_STR_ATTRIBUTE)
-            continue;
-        std::string text;
-        bool changed = false;
-        ostrel_status_t status = mergeAttribute(*to, key, *item, flags, text, changed);
-        if (status != OSTREL_OK)
-            return status;
-        if (changed && (flags & OSTREL_MERGE_APPLY_OPTIONS)) {
-            status = GraphConfigNode::handleAttributeOptions(to, key, text);
-            if (status != OSTREL_OK && status != OSTREL_ERR_NO_ENTRY)
-                return status;
-        }
-    }
-    if (flags & OSTREL_MERGE_PUSH_TO_PEER)
-        return pushToPeer(to);
-    return OSTREL_OK;
+    return tree::mergeSubtree(to, from, flags, (flags & OSTREL_MERGE_PUSH_TO_PEER) ? pushToPeer : nullptr);
 }
 
 GraphConfigNode* GraphQueryUtils::getPortPeer(GraphConfigNode* port)

@@ -3,14 +3,14 @@
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
-#include "camera/camera_read.h"
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
 namespace {
 
-using camera::readIntOr;
+using tree::readIntOr;
 
 void prunePort(GraphConfigNode* port)
 {

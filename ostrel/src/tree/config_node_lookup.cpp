@@ -1,8 +1,8 @@
 /* GraphConfigNode: look-up by key and by ItemUID, values, names, position. */
-#include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_config.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_description.h"
 
 namespace Ostrel {
 
@@ -171,7 +171,7 @@ bool GraphConfigNode::isType(uint32 typeKey) const
     std::string text;
     if (getValue(OSTREL_KEY_TYPE, text) != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_WARNING, "Trying to find type for %s, but it doesn't have one.",
-                   GraphCameraUtil::print(this).c_str());
+                   tree::describeNode(this).c_str());
         return false;
     }
     return ItemUID::str2key(text) == typeKey;

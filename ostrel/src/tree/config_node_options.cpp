@@ -8,7 +8,7 @@
 
 #include <ostrel/graph_config.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
 
 namespace Ostrel {
 

@@ -2,12 +2,12 @@
  * option list of the node allows, and the option handling behind it. */
 #include <string>
 
-#include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_config.h>
-#include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
-#include "tree/tree_log.h"
+#include "common/log.h"
+#include "tree/node_description.h"
+#include "tree/subtree_merge.h"
 
 namespace Ostrel {
 
@@ -44,9 +44,8 @@ ostrel_status_t applyOption(GraphConfigNode* node, IGraphConfig* options, std::s
             OSTREL_LOG(VO_LOG_ERROR, "Found option for %s, but no apply node. Skipping.", value.c_str());
             return OSTREL_ERR_NOT_IMPLEMENTED;
         }
-        ostrel_status_t const status = GraphQueryUtils::addDescendantsFromNode(
-            node->getRootNode(), static_cast<GraphConfigNode*>(apply),
-            OSTREL_MERGE_OVERWRITE | OSTREL_MERGE_COPY_MISSING);
+        ostrel_status_t const status = tree::mergeSubtree(node->getRootNode(), static_cast<GraphConfigNode*>(apply),
+                                                          tree::MERGE_OVERWRITE | tree::MERGE_COPY_MISSING, nullptr);
         if (status != OSTREL_OK)
             OSTREL_LOG(VO_LOG_ERROR, "Failed to apply option attributes");
         return status;
@@ -105,7 +104,7 @@ ostrel_status_t GraphConfigNode::handleAttributeOptions(GraphConfigNode* node, u
             return status;
     }
     OSTREL_LOG(VO_LOG_WARNING, "Trying to apply value but no options list available for %s.",
-               GraphCameraUtil::print(node).c_str());
+               tree::describeNode(node).c_str());
     return OSTREL_ERR_NO_ENTRY;
 }
 

@@ -3,8 +3,8 @@
 
 #include <ostrel/graph_config.h>
 
+#include "common/log.h"
 #include "tree/attribute_match.h"
-#include "tree/tree_log.h"
 
 namespace Ostrel {
 

@@ -4,7 +4,7 @@
 
 #include <ostrel/ostrel_keys.h>
 
-#include "tree/init_priority.h"
+#include "common/init_priority.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 /* NodeIterator and the attribute match shared with the cursor searches. */
 #include <ostrel/node_iterator.h>
 
+#include "common/log.h"
 #include "tree/attribute_match.h"
-#include "tree/tree_log.h"
 
 namespace Ostrel {
 

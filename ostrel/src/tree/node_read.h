@@ -1,7 +1,7 @@
-/* Internal: small readers shared by the graph queries, so that every query
- * applies a default or compares a text the same way. */
-#ifndef OSTREL_SRC_CAMERA_READ_H
-#define OSTREL_SRC_CAMERA_READ_H
+/* Internal: small node readers for every area above the tree, so that every
+ * query applies a default or compares a text the same way. */
+#ifndef OSTREL_SRC_TREE_NODE_READ_H
+#define OSTREL_SRC_TREE_NODE_READ_H
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include <ostrel/node_iterator.h>
 
 namespace Ostrel {
-namespace camera {
+namespace tree {
 
 /* The integer under `key`, or `fallback` when none can be read. */
 inline int readIntOr(IGraphConfig const& node, uint32 key, int fallback)
@@ -40,7 +40,7 @@ inline NodeIterator readOnlyWalk(IGraphConfig const& node)
     return NodeIterator(const_cast<IGraphConfig*>(&node));
 }
 
-} // namespace camera
+} // namespace tree
 } // namespace Ostrel
 
 #endif

@@ -1,7 +1,7 @@
 /* Internal: the order in which the library's process-wide tables are built
  * at load. Lower runs first; all run before any host code can call in. */
-#ifndef OSTREL_SRC_INIT_PRIORITY_H
-#define OSTREL_SRC_INIT_PRIORITY_H
+#ifndef OSTREL_SRC_COMMON_INIT_PRIORITY_H
+#define OSTREL_SRC_COMMON_INIT_PRIORITY_H
 
 #define OSTREL_INIT_FORMATS 201
 #define OSTREL_INIT_KEY_MAP 202
