@@ -22,6 +22,8 @@
 #include <ostrel/vo_cipr.h>
 #include <ostrel/vo_log_common.h>
 
+#include "common/entry.h"
+
 #define PARSER_TAG "OSTREL_PARSER[XOS]"
 #define PARSER_LOG(level, ...) vo_log_common_debug((level), PARSER_TAG, __VA_ARGS__)
 #define PARSER_ERROR(...) PARSER_LOG(VO_LOG_ERROR, __VA_ARGS__)
@@ -217,6 +219,9 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
         return;
     }
     try {
+        /* The tree's operations called while loading pass lack of memory
+         * on to the handler below instead of answering it themselves. */
+        common::Entry const entryScope;
         reset();
         const char* const dot = std::strrchr(fileName, '.');
         std::string const fileType(dot ? dot + 1 : fileName);
@@ -263,6 +268,7 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         return;
     }
     try {
+        common::Entry const entryScope;
         reset();
         ExpatPointer parser(XML_ParserCreate(nullptr));
         if (!parser) {
@@ -404,11 +410,10 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
             }
             self->mCurrent = root.release();
         }
-        /* insertDescendant only fails for a null item; the node is owned by
-         * the tree from here on. */
-        GraphConfigNode* const child = node.get();
+        /* The node is the tree's from here on, also when it cannot be
+         * inserted (insertDescendant then frees it). */
+        GraphConfigNode* const child = node.release();
         if (self->mCurrent->insertDescendant(child, key) == OSTREL_OK) {
-            node.release();
             self->mCurrent = child;
         } else {
             self->mFailed = true;

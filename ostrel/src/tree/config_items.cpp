@@ -1,7 +1,10 @@
 /* The attribute classes and the item base. */
+#include <memory>
 #include <new>
 
 #include <ostrel/graph_config.h>
+
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -38,9 +41,12 @@ GraphConfigIntAttribute* GraphConfigIntAttribute::copy() const
 }
 
 ostrel_status_t GraphConfigStrAttribute::getValue(std::string& out)
-{
+try {
+    common::Entry const entryScope;
     out = value;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigStrAttribute::setValue(std::string const& newValue) { return insertString(newValue); }
@@ -48,19 +54,25 @@ ostrel_status_t GraphConfigStrAttribute::setValue(std::string const& newValue) {
 GraphConfigStrAttribute::~GraphConfigStrAttribute() = default;
 
 ostrel_status_t GraphConfigStrAttribute::insertString(std::string const& newValue)
-{
+try {
+    common::Entry const entryScope;
     value = newValue;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 GraphConfigStrAttribute* GraphConfigStrAttribute::copy() const
-{
-    auto* const twin = new (std::nothrow) GraphConfigStrAttribute();
+try {
+    common::Entry const entryScope;
+    std::unique_ptr<GraphConfigStrAttribute> twin(new (std::nothrow) GraphConfigStrAttribute());
     if (twin) {
         twin->type = type;
         twin->value = value;
     }
-    return twin;
+    return twin.release();
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 } // namespace Ostrel

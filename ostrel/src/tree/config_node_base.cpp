@@ -6,6 +6,7 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -38,7 +39,7 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
             if (key == 0)
                 key = ItemUID::generateKey(configName);
             auto* const apply = static_cast<GraphConfigNode*>(self->getAncestor());
-            ostrel_status_t status = apply->insertDescendant(twin.get(), key);
+            ostrel_status_t status = apply->insertDescendant(twin.release(), key);
             if (status != OSTREL_OK) {
                 std::string portName;
                 port->getValue(OSTREL_KEY_NAME, portName);
@@ -46,7 +47,6 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
                            static_cast<int>(key), portName.c_str());
                 return status;
             }
-            twin.release();
             /* Removed after the insertion: when both names share a key the
              * copy goes too, exactly as the template's entry. */
             status = apply->removeDescendant(baseKey);
@@ -62,7 +62,8 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
 } // namespace
 
 ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode& config)
-{
+try {
+    common::Entry const entryScope;
     std::string const configName = config.getName();
     std::string baseName;
     getValue(OSTREL_KEY_NAME, baseName);
@@ -107,6 +108,8 @@ ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode& config)
     }
     OSTREL_LOG(VO_LOG_DEBUG, "Conversion from base node %s  done!", configName.c_str());
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

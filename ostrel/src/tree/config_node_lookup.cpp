@@ -1,6 +1,7 @@
 /* GraphConfigNode: look-up by key and by ItemUID, values, names, position. */
 #include <ostrel/graph_config.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_description.h"
 
@@ -64,7 +65,8 @@ ostrel_status_t GraphConfigNode::getAttribute(uint32 key, GraphConfigAttribute**
 }
 
 ostrel_status_t GraphConfigNode::getAttribute(ItemUID const& uid, GraphConfigAttribute** out) const
-{
+try {
+    common::Entry const entryScope;
     if (!out)
         return OSTREL_ERR_DATA;
     *out = nullptr;
@@ -78,6 +80,8 @@ ostrel_status_t GraphConfigNode::getAttribute(ItemUID const& uid, GraphConfigAtt
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigNode::getDescendant(uint32 key, GraphConfigNode** out) const
@@ -137,13 +141,19 @@ ostrel_status_t GraphConfigNode::getValue(ItemUID const& uid, int& value) const
 }
 
 ostrel_status_t GraphConfigNode::getValue(uint32 key, std::string& value) const
-{
+try {
+    common::Entry const entryScope;
     return readValue(*this, key, value);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigNode::getValue(ItemUID const& uid, std::string& value) const
-{
+try {
+    common::Entry const entryScope;
     return readValue(*this, uid, value);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 uint32 GraphConfigNode::getUid() const
@@ -157,17 +167,21 @@ uint32 GraphConfigNode::getUid() const
 }
 
 std::string GraphConfigNode::getName() const
-{
+try {
+    common::Entry const entryScope;
     if (!mAncestor)
         return "NA";
     for (auto const& entry : mAncestor->mItems)
         if (entry.second == static_cast<GraphConfigItem const*>(this))
             return ItemUID::key2str(entry.first);
     return "NA";
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, std::string());
 }
 
 bool GraphConfigNode::isType(uint32 typeKey) const
-{
+try {
+    common::Entry const entryScope;
     std::string text;
     if (getValue(OSTREL_KEY_TYPE, text) != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_WARNING, "Trying to find type for %s, but it doesn't have one.",
@@ -175,6 +189,8 @@ bool GraphConfigNode::isType(uint32 typeKey) const
         return false;
     }
     return ItemUID::str2key(text) == typeKey;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 IGraphConfig* GraphConfigNode::getAncestor() const { return mAncestor; }

@@ -8,6 +8,7 @@
 
 #include <ostrel/graph_config.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -20,10 +21,18 @@ ostrel_status_t addTypedAttribute(GraphConfigNode& node, uint32 key)
     return ItemUID::isInteger(key) ? node.addValue(key, 0) : node.addValue(key, std::string());
 }
 
+/* What a failed addition answers: an attribute already there is a plain
+ * failure, lack of memory stays what it is so that callers pass it on. */
+ostrel_status_t addFailure(ostrel_status_t status)
+{
+    return status == OSTREL_ERR_NO_MEMORY ? status : OSTREL_ERR_GENERAL;
+}
+
 } // namespace
 
 ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfigAttribute** out)
-{
+try {
+    common::Entry const entryScope;
     if (!out) {
         OSTREL_LOG(VO_LOG_ERROR, "Invalid argument (nullptr) to create an attribute");
         return OSTREL_ERR_ARGUMENT;
@@ -45,24 +54,29 @@ ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfig
     uint32 const key = uid.back();
     if (depth > 0 && n == depth + 2) {
         std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
-        if (!node || addTypedAttribute(*node, key) != OSTREL_OK) {
+        ostrel_status_t const status = node ? addTypedAttribute(*node, key) : OSTREL_ERR_NO_MEMORY;
+        if (status != OSTREL_OK) {
             OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
-            return OSTREL_ERR_GENERAL;
+            return addFailure(status);
         }
-        GraphConfigNode* const created = node.release();
-        current->insertDescendant(created, uid[depth]);
+        GraphConfigNode* const created = node.get();
+        if (current->insertDescendant(node.release(), uid[depth]) != OSTREL_OK)
+            return OSTREL_ERR_NO_MEMORY;
         return created->getAttribute(key, out);
     }
     if (n == depth + 1) {
-        if (addTypedAttribute(*current, key) != OSTREL_OK) {
+        ostrel_status_t const status = addTypedAttribute(*current, key);
+        if (status != OSTREL_OK) {
             OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
-            return OSTREL_ERR_GENERAL;
+            return addFailure(status);
         }
         return current->getAttribute(key, out);
     }
     OSTREL_LOG(VO_LOG_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
                uid.toString().c_str(), static_cast<unsigned long>(depth));
     return OSTREL_ERR_GENERAL;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 namespace {
@@ -83,7 +97,8 @@ bool parseInt(std::string const& text, int& value)
 } // namespace
 
 ostrel_status_t GraphConfigNode::setValueFromStr(ItemUID const& uid, std::string value)
-{
+try {
+    common::Entry const entryScope;
     if (uid.empty())
         return OSTREL_ERR_ARGUMENT;
     GraphConfigNode* holder = this;
@@ -93,9 +108,12 @@ ostrel_status_t GraphConfigNode::setValueFromStr(ItemUID const& uid, std::string
         return OSTREL_ERR_NO_ENTRY;
     uint32 const key = uid.back();
     GraphConfigAttribute* attribute = nullptr;
-    if (!holder->hasItem(key) && holder->createAttribute(ItemUID({key}), &attribute) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not create attribute");
-        return OSTREL_ERR_NO_ENTRY;
+    if (!holder->hasItem(key)) {
+        ostrel_status_t const status = holder->createAttribute(ItemUID({key}), &attribute);
+        if (status != OSTREL_OK) {
+            OSTREL_LOG(VO_LOG_ERROR, "Could not create attribute");
+            return status == OSTREL_ERR_NO_MEMORY ? status : OSTREL_ERR_NO_ENTRY;
+        }
     }
     holder->getAttribute(key, &attribute);
     if (attribute->type == ITEM_INT_ATTRIBUTE) {
@@ -105,6 +123,8 @@ ostrel_status_t GraphConfigNode::setValueFromStr(ItemUID const& uid, std::string
         return attribute->setValue(number);
     }
     return attribute->setValue(value);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

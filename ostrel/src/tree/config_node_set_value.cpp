@@ -5,6 +5,7 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_description.h"
 #include "tree/subtree_merge.h"
@@ -89,7 +90,8 @@ template <typename Value> ostrel_status_t setPathValue(GraphConfigNode* node, It
 } // namespace
 
 ostrel_status_t GraphConfigNode::handleAttributeOptions(GraphConfigNode* node, uint32 key, std::string const& value)
-{
+try {
+    common::Entry const entryScope;
     if (!node)
         return OSTREL_ERR_ARGUMENT;
     NodeIterator it(node);
@@ -106,23 +108,40 @@ ostrel_status_t GraphConfigNode::handleAttributeOptions(GraphConfigNode* node, u
     OSTREL_LOG(VO_LOG_WARNING, "Trying to apply value but no options list available for %s.",
                tree::describeNode(node).c_str());
     return OSTREL_ERR_NO_ENTRY;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigNode::setValue(uint32 key, int value)
-{
+try {
+    common::Entry const entryScope;
     return setOptionValue(this, key, value, ITEM_INT_ATTRIBUTE, std::to_string(value), VO_LOG_DEBUG);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigNode::setValue(uint32 key, std::string const& value)
-{
+try {
+    common::Entry const entryScope;
     return setOptionValue(this, key, value, ITEM_STR_ATTRIBUTE, value, VO_LOG_ERROR);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
-ostrel_status_t GraphConfigNode::setValue(ItemUID const& uid, int value) { return setPathValue(this, uid, value); }
+ostrel_status_t GraphConfigNode::setValue(ItemUID const& uid, int value)
+try {
+    common::Entry const entryScope;
+    return setPathValue(this, uid, value);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
+}
 
 ostrel_status_t GraphConfigNode::setValue(ItemUID const& uid, std::string const& value)
-{
+try {
+    common::Entry const entryScope;
     return setPathValue(this, uid, value);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

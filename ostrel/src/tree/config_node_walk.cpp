@@ -3,23 +3,30 @@
 
 #include <ostrel/graph_config.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/attribute_match.h"
 
 namespace Ostrel {
 
 IGraphConfig* GraphConfigNode::getDescendantByString(std::string const& path) const
-{
+try {
+    common::Entry const entryScope;
     return getDescendant(ItemUID(path));
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 ostrel_status_t GraphConfigNode::getDescendantByString(std::string const& path, GraphConfigNode** out) const
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* const found = getDescendant(ItemUID(path));
     if (!found || !out)
         return OSTREL_ERR_ARGUMENT;
     *out = static_cast<GraphConfigNode*>(found);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 GraphConfigNode::const_iterator GraphConfigNode::getNextAttribute(const_iterator& it) const
@@ -54,8 +61,11 @@ ostrel_status_t cursorSearch(GraphConfigNode const& node, uint32 key, Value cons
 
 ostrel_status_t GraphConfigNode::getDescendant(uint32 key, std::string const& value, const_iterator& it,
                                                GraphConfigNode** out) const
-{
+try {
+    common::Entry const entryScope;
     return cursorSearch(*this, key, value, it, out);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphConfigNode::getDescendant(uint32 key, int value, const_iterator& it,
@@ -65,7 +75,8 @@ ostrel_status_t GraphConfigNode::getDescendant(uint32 key, int value, const_iter
 }
 
 void GraphConfigNode::dumpNodeTree(GraphConfigNode const* node, int depth)
-{
+try {
+    common::Entry const entryScope;
     if (!node)
         return;
     std::string indent;
@@ -93,6 +104,8 @@ void GraphConfigNode::dumpNodeTree(GraphConfigNode const* node, int depth)
             break;
         }
     }
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <ostrel/ostrel_keys.h>
 
+#include "common/entry.h"
 #include "common/init_priority.h"
 
 namespace {
@@ -26,16 +27,25 @@ namespace Ostrel {
 
 ItemUID::ItemUID(std::string const& path)
 {
-    /* Line-reading semantics with ':' as the line end: "a:" is one segment,
-     * "" none, "a::b" three. */
-    std::istringstream stream(path);
-    std::string segment;
-    while (std::getline(stream, segment, ':'))
-        mUid.push_back(str2key(segment));
+    try {
+        common::Entry const entryScope;
+        /* Line-reading semantics with ':' as the line end: "a:" is one
+         * segment, "" none, "a::b" three. */
+        std::istringstream stream(path);
+        std::string segment;
+        while (std::getline(stream, segment, ':'))
+            mUid.push_back(str2key(segment));
+    } catch (std::bad_alloc const&) {
+        /* A part of the path would name another item: an empty path names
+         * none, so every look-up with it fails. */
+        mUid.clear();
+        common::noMemory(__func__);
+    }
 }
 
 std::string ItemUID::toString() const
-{
+try {
+    common::Entry const entryScope;
     std::string text;
     for (std::size_t i = 0; i < mUid.size(); ++i) {
         if (i > 0)
@@ -43,6 +53,8 @@ std::string ItemUID::toString() const
         text += key2str(mUid[i]);
     }
     return text;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, std::string());
 }
 
 uint32 ItemUID::str2key(std::string const& text)
@@ -78,7 +90,14 @@ UsedNumbers& usedNumbers()
     return used;
 }
 
-void forgetUsedNumbers() { usedNumbers().mapSize = static_cast<std::size_t>(-1); }
+/* Drops the numbers, memory and all; they are gathered again when a new
+ * key is next asked for. */
+void forgetUsedNumbers()
+{
+    UsedNumbers& used = usedNumbers();
+    used.numbers.clear();
+    used.mapSize = static_cast<std::size_t>(-1);
+}
 
 std::set<uint32> const& currentUsedNumbers()
 {
@@ -104,7 +123,8 @@ bool reservedForNewKeys(uint32 key, std::set<uint32> const& used)
 } // namespace
 
 uint32 ItemUID::generateKey(std::string const& text)
-{
+try {
+    common::Entry const entryScope;
     uint32 const size = static_cast<uint32>(ostrel_key_map.size());
     if (ostrel_key_map.count(text) != 0)
         return size;
@@ -115,9 +135,13 @@ uint32 ItemUID::generateKey(std::string const& text)
     while (reservedForNewKeys(key, used))
         key = key >= OSTREL_KEY_NUM_START && key <= OSTREL_KEY_NUM_END ? OSTREL_KEY_NUM_END + 1 : key + 1;
     ostrel_key_map.emplace(text, key);
+    /* Should this insertion fail, the recorded size no longer fits the map
+     * and the numbers are gathered afresh next time. */
     usedNumbers().numbers.insert(key);
     usedNumbers().mapSize = ostrel_key_map.size();
     return key;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, 0u);
 }
 
 bool ItemUID::isInteger(uint32 key)
@@ -126,23 +150,38 @@ bool ItemUID::isInteger(uint32 key)
 }
 
 void ItemUID::addCustomKeyMap(std::map<std::string, uint32>& keys)
-{
+try {
+    common::Entry const entryScope;
+    forgetUsedNumbers();
     for (auto const& entry : keys)
         ostrel_key_map.emplace(entry.first, entry.second);
-    forgetUsedNumbers();
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
+/* Both copies are made aside and swapped in, so that running out of memory
+ * leaves a map as it was rather than half replaced. */
 void getOstrelKeys(std::map<std::string, uint32>& out)
-{
-    if (&out != &ostrel_key_map)
-        out = ostrel_key_map;
+try {
+    common::Entry const entryScope;
+    if (&out == &ostrel_key_map)
+        return;
+    std::map<std::string, uint32> copy(ostrel_key_map);
+    out.swap(copy);
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 void copyOstrelKeys(std::map<std::string, uint32>& in)
-{
-    if (&in != &ostrel_key_map)
-        ostrel_key_map = in;
+try {
+    common::Entry const entryScope;
+    if (&in != &ostrel_key_map) {
+        std::map<std::string, uint32> copy(in);
+        ostrel_key_map.swap(copy);
+    }
     forgetUsedNumbers();
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 } // namespace Ostrel

@@ -1,6 +1,7 @@
 /* NodeIterator and the attribute match shared with the cursor searches. */
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/attribute_match.h"
 
@@ -42,19 +43,28 @@ IGraphConfig* NodeIterator::iterateByUid(uint32 const& key)
 }
 
 IGraphConfig* NodeIterator::iterateNodes(uint32 const& key, std::string const& value)
-{
+try {
+    common::Entry const entryScope;
     return walk([&key, &value](uint32, GraphConfigItem const& item) {
         return item.type == ITEM_NODE && attributeMatches(static_cast<GraphConfigNode const&>(item), key, value);
     });
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 IGraphConfig* NodeIterator::iterateByType(uint32 const& typeKey)
-{
+try {
+    common::Entry const entryScope;
     if (mTypeText.empty() || mTypeKey != typeKey) {
+        /* Emptied first: a text that could not be stored must not pass
+         * for the new key's next time. */
+        mTypeText.clear();
         mTypeText = ItemUID::key2str(typeKey);
         mTypeKey = typeKey;
     }
     return iterateNodes(OSTREL_KEY_TYPE, mTypeText);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 IGraphConfig* NodeIterator::reset()
