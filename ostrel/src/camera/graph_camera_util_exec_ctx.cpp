@@ -4,6 +4,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_read.h"
 
@@ -138,7 +139,8 @@ void addSourceOutputs(IGraphConfig* sourcePort, uint32 key, int value, uint32 no
 } // namespace
 
 ostrel_status_t GraphCameraUtil::getExecCtxIdsTuningMap(IGraphConfig const& graph, std::map<int, int>& tuningModes)
-{
+try {
+    common::Entry const entryScope;
     ostrel_status_t status = OSTREL_OK;
     NodeIterator it = tree::readOnlyWalk(graph);
     while (IGraphConfig const* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP)) {
@@ -165,12 +167,15 @@ ostrel_status_t GraphCameraUtil::getExecCtxIdsTuningMap(IGraphConfig const& grap
         tuningModes.insert({ctx, mode});
     }
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
     IGraphConfig const* graph, std::vector<std::pair<std::string, std::string>>& connections,
     std::vector<std::string>& inputs, std::vector<std::string>& outputs)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         OSTREL_LOG(VO_LOG_ERROR, "NULL pointer given");
         return OSTREL_ERR_ARGUMENT;
@@ -186,10 +191,13 @@ ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
         }
     }
     return connections.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getSourceNode(IGraphConfig const* graph, std::vector<IGraphConfig*>& sources)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         OSTREL_LOG(VO_LOG_ERROR, "Null pointer given");
         return OSTREL_ERR_ARGUMENT;
@@ -206,11 +214,14 @@ ostrel_status_t GraphCameraUtil::getSourceNode(IGraphConfig const* graph, std::v
     OSTREL_LOG(VO_LOG_DEBUG, "Found %lu active sources from the descriptor.",
                static_cast<unsigned long>(sources.size()));
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getProgramGroups(uint32 key, int value, IGraphConfig const* graph,
                                                   std::vector<IGraphConfig*>& pgs)
-{
+try {
+    common::Entry const entryScope;
     if (graph) {
         NodeIterator it = tree::readOnlyWalk(*graph);
         while (IGraphConfig* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP))
@@ -223,11 +234,14 @@ ostrel_status_t GraphCameraUtil::getProgramGroups(uint32 key, int value, IGraphC
         return OSTREL_ERR_GENERAL;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::graphGetSinksByName(std::string const& name, IGraphConfig const* graph,
                                                      std::vector<IGraphConfig*>& sinks)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         OSTREL_LOG(VO_LOG_ERROR, "given graph config handle is null");
         return OSTREL_ERR_ARGUMENT;
@@ -245,11 +259,14 @@ ostrel_status_t GraphCameraUtil::graphGetSinksByName(std::string const& name, IG
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getSubgraphPorts(uint32 key, int value, int direction, IGraphConfig const& graph,
                                                   std::vector<IGraphConfig*>& ports, uint32 nodeType)
-{
+try {
+    common::Entry const entryScope;
     ports.clear();
     NodeIterator members = tree::readOnlyWalk(graph);
     while (IGraphConfig const* const member = members.iterateByType(nodeType)) {
@@ -261,17 +278,23 @@ ostrel_status_t GraphCameraUtil::getSubgraphPorts(uint32 key, int value, int dir
                 ports.push_back(port);
     }
     return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getInputPorts(uint32 key, int value, IGraphConfig const& graph,
                                                std::vector<IGraphConfig*>& ports, uint32 nodeType)
-{
+try {
+    common::Entry const entryScope;
     return getSubgraphPorts(key, value, 0, graph, ports, nodeType);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getInputPort(uint32 key, int value, IGraphConfig const* graph,
                                               IGraphConfig** port, uint32 nodeType)
-{
+try {
+    common::Entry const entryScope;
     if (!graph || !port) {
         OSTREL_LOG(VO_LOG_ERROR, "NULL pointer given");
         return OSTREL_ERR_ARGUMENT;
@@ -287,11 +310,14 @@ ostrel_status_t GraphCameraUtil::getInputPort(uint32 key, int value, IGraphConfi
         }
     }
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::getOutputPorts(uint32 key, int value, IGraphConfig const& graph,
                                                 std::vector<IGraphConfig*>& ports, uint32 nodeType)
-{
+try {
+    common::Entry const entryScope;
     if (getSubgraphPorts(key, value, 1, graph, ports, nodeType) == OSTREL_OK)
         return OSTREL_OK;
 
@@ -302,6 +328,8 @@ ostrel_status_t GraphCameraUtil::getOutputPorts(uint32 key, int value, IGraphCon
             addSourceOutputs(sourcePort, key, value, nodeType, ports);
     }
     return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

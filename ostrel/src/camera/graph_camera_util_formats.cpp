@@ -3,6 +3,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/ostrel_formats.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -79,7 +80,8 @@ ostrel_status_t readSize(IGraphConfig const* port, uint32 key, uint32& out, bool
 ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32& enabled, uint32& uid,
                                                uint32& width, uint32& height, uint32& fourcc, uint32& bpl,
                                                uint32& bpp)
-{
+try {
+    common::Entry const entryScope;
     ostrel_status_t status = portGetInfo(port, enabled, uid);
     if (status != OSTREL_OK)
         return status;
@@ -125,10 +127,13 @@ ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32&
         return OSTREL_ERR_GENERAL;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 std::string GraphCameraUtil::portGetPeerFormat(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* peer = nullptr;
     if (portGetPeer(port, &peer) != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_ERROR, "Could not find peer port - Fix your graph");
@@ -153,10 +158,13 @@ std::string GraphCameraUtil::portGetPeerFormat(IGraphConfig const* port)
     }
     OSTREL_LOG(VO_LOG_INFO, "Getting port info for %s, format %s", print(port).c_str(), format.name.c_str());
     return format.name;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, std::string());
 }
 
 ostrel_status_t GraphCameraUtil::applyFormat(IGraphConfig const* port, std::string const& format)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* peer = nullptr;
     if (portGetPeer(port, &peer) != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_ERROR, "couldn't find peer for %s", print(port).c_str());
@@ -167,6 +175,8 @@ ostrel_status_t GraphCameraUtil::applyFormat(IGraphConfig const* port, std::stri
         return OSTREL_OK;
     OSTREL_LOG(VO_LOG_ERROR, "Couldn't set format %s for %s", format.c_str(), print(port).c_str());
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -6,6 +6,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_read.h"
 
@@ -109,7 +110,8 @@ ostrel_status_t GraphCameraUtil::sensorGetScalingFactor(IGraphConfig const* node
 }
 
 ostrel_status_t GraphCameraUtil::getKernelCountInPg(IGraphConfig const* pg, uint32& count)
-{
+try {
+    common::Entry const entryScope;
     if (!pg)
         return OSTREL_ERR_ARGUMENT;
     count = 0;
@@ -117,12 +119,15 @@ ostrel_status_t GraphCameraUtil::getKernelCountInPg(IGraphConfig const* pg, uint
     while (it.iterateByType(OSTREL_KEY_KERNEL))
         ++count;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::kernelGetValues(IGraphConfig const* kernel, int* palUuid, int* kernelId,
                                                  uint32* metadata, int* enabled, int* rcb, int* branchPoint,
                                                  int* sinkPort)
-{
+try {
+    common::Entry const entryScope;
     if (!kernel)
         return OSTREL_ERR_ARGUMENT;
     std::string list;
@@ -147,10 +152,13 @@ ostrel_status_t GraphCameraUtil::kernelGetValues(IGraphConfig const* kernel, int
     if (sinkPort)
         *sinkPort = tree::readIntOr(*kernel, OSTREL_KEY_SINK_PORT, -1);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::sensorGetType(IGraphConfig const* node, std::string& sensorType)
-{
+try {
+    common::Entry const entryScope;
     sensorType = "NONE";
     if (!node) {
         OSTREL_LOG(VO_LOG_ERROR, "Null pointer given");
@@ -164,13 +172,18 @@ ostrel_status_t GraphCameraUtil::sensorGetType(IGraphConfig const* node, std::st
     if (!source || source->getValue(OSTREL_KEY_SENSOR_TYPE, sensorType) != OSTREL_OK)
         return OSTREL_ERR_NO_ENTRY;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphCameraUtil::dumpNodeTree(IGraphConfig const* node, int depth)
-{
+try {
+    common::Entry const entryScope;
     /* The dump walks the container, which only the node class exposes; a
      * host's own IGraphConfig has nothing to dump. */
     GraphConfigNode::dumpNodeTree(dynamic_cast<GraphConfigNode const*>(node), depth);
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 } // namespace Ostrel

@@ -4,6 +4,7 @@
 
 #include <ostrel/graph_camera_util.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -11,11 +12,13 @@ namespace Ostrel {
 namespace {
 
 /* The attribute named by `target` in `graph`, created when it is absent.
- * Null (with the skip warning) when it can be neither found nor made. */
-GraphConfigAttribute* overrideTarget(GraphConfigNode& graph, ItemUID const& target)
+ * Null (with the skip warning) when it can be neither found nor made;
+ * `status` is then OSTREL_ERR_NO_MEMORY when making it failed for lack of
+ * memory, which is not a reason to skip. */
+GraphConfigAttribute* overrideTarget(GraphConfigNode& graph, ItemUID const& target, ostrel_status_t& status)
 {
     GraphConfigAttribute* attribute = nullptr;
-    ostrel_status_t status = graph.getAttribute(target, &attribute);
+    status = graph.getAttribute(target, &attribute);
     if (status == OSTREL_ERR_NO_ENTRY) {
         OSTREL_LOG(VO_LOG_WARNING, "Adding the missing attribute %s required in graph override.",
                    target.toString().c_str());
@@ -57,9 +60,9 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
         return status;
     }
 
-    GraphConfigAttribute* const attribute = overrideTarget(graph, target);
+    GraphConfigAttribute* const attribute = overrideTarget(graph, target, status);
     if (!attribute)
-        return OSTREL_OK;
+        return status == OSTREL_ERR_NO_MEMORY ? status : OSTREL_OK;
 
     status = setOverride(*attribute, value);
     if (status != OSTREL_OK)
@@ -71,7 +74,8 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
 } // namespace
 
 ostrel_status_t GraphCameraUtil::processGraphOverrides(GraphConfigNode& overrides, GraphConfigNode& graph)
-{
+try {
+    common::Entry const entryScope;
     auto const range = overrides.items().equal_range(OSTREL_KEY_APPLY);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second->type != ITEM_NODE)
@@ -81,6 +85,8 @@ ostrel_status_t GraphCameraUtil::processGraphOverrides(GraphConfigNode& override
             return status;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -3,6 +3,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_read.h"
 
@@ -27,7 +28,8 @@ uint32 ownerTag(IGraphConfig const& owner)
 } // namespace
 
 IGraphConfig* GraphCameraUtil::nodeGetPortById(IGraphConfig const* node, int id)
-{
+try {
+    common::Entry const entryScope;
     if (!node) {
         OSTREL_LOG(VO_LOG_ERROR, "Couldn't get port. Node is NULL");
         return nullptr;
@@ -39,6 +41,8 @@ IGraphConfig* GraphCameraUtil::nodeGetPortById(IGraphConfig const* node, int id)
             return port;
     }
     return nullptr;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 int GraphCameraUtil::portGetDirection(IGraphConfig const* port)
@@ -52,7 +56,8 @@ int GraphCameraUtil::portGetDirection(IGraphConfig const* port)
 }
 
 ostrel_status_t GraphCameraUtil::getExecCtxIds(IGraphConfig const& node, std::set<int>& ids)
-{
+try {
+    common::Entry const entryScope;
     ostrel_status_t status = OSTREL_OK;
     NodeIterator it = tree::readOnlyWalk(node);
     while (IGraphConfig const* const pg = it.iterateByType(OSTREL_KEY_PROGRAM_GROUP)) {
@@ -62,10 +67,13 @@ ostrel_status_t GraphCameraUtil::getExecCtxIds(IGraphConfig const& node, std::se
             ids.insert(id);
     }
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int GraphCameraUtil::portGetKey(IGraphConfig const* port, uint32 key)
-{
+try {
+    common::Entry const entryScope;
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Invalid Node, cannot get the port execCtx id");
         return -1;
@@ -82,31 +90,43 @@ int GraphCameraUtil::portGetKey(IGraphConfig const* port, uint32 key)
         return -1;
     }
     return tree::readIntOr(*holder, key, -1);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, -1);
 }
 
 int GraphCameraUtil::portGetExecCtxId(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     return portGetKey(port, OSTREL_KEY_EXEC_CTX_ID);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, -1);
 }
 
 int GraphCameraUtil::portGetStreamId(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     int const streamId = portGetKey(port, OSTREL_KEY_STREAM_ID);
     if (streamId < 0)
         OSTREL_LOG(VO_LOG_ERROR, "Failed to get %s for port %s", "stream_id", print(port).c_str());
     return streamId;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, -1);
 }
 
 std::string GraphCameraUtil::portGetContentType(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     std::string contentType = "pixel_data";
     if (port)
         (void)port->getValue(OSTREL_KEY_CONTENT_TYPE, contentType);
     return contentType;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, std::string());
 }
 
 ostrel_status_t GraphCameraUtil::portGetPeer(IGraphConfig const* port, IGraphConfig** peer)
-{
+try {
+    common::Entry const entryScope;
     if (!port || !peer) {
         OSTREL_LOG(VO_LOG_ERROR, "Invalid Node, cannot get the peer port");
         return OSTREL_ERR_ARGUMENT;
@@ -134,10 +154,13 @@ ostrel_status_t GraphCameraUtil::portGetPeer(IGraphConfig const* port, IGraphCon
     }
     *peer = found;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::portGetFourCCInfo(IGraphConfig const* port, uint32& ownerCode, uint32& portCode)
-{
+try {
+    common::Entry const entryScope;
     if (!port)
         return OSTREL_ERR_ARGUMENT;
     int id = 0;
@@ -159,10 +182,13 @@ ostrel_status_t GraphCameraUtil::portGetFourCCInfo(IGraphConfig const* port, uin
     ownerCode = owner32;
     portCode = owner32 + static_cast<uint32>(id);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphCameraUtil::portGetDescriptor(IGraphConfig const* port, PortDescriptor& desc)
-{
+try {
+    common::Entry const entryScope;
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Invalid port, cannot get its descriptor");
         return OSTREL_ERR_DATA;
@@ -214,10 +240,13 @@ ostrel_status_t GraphCameraUtil::portGetDescriptor(IGraphConfig const* port, Por
         return OSTREL_ERR_DATA;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 bool GraphCameraUtil::portIsVirtual(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     if (!port)
         return false;
     std::string type;
@@ -226,10 +255,13 @@ bool GraphCameraUtil::portIsVirtual(IGraphConfig const* port)
         return false;
     }
     return ItemUID::str2key(type) == OSTREL_KEY_SINK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 bool GraphCameraUtil::isEdgePort(IGraphConfig const* port)
-{
+try {
+    common::Entry const entryScope;
     int const direction = portGetDirection(port);
     IGraphConfig* peer = nullptr;
     ostrel_status_t const status = portGetPeer(port, &peer);
@@ -268,10 +300,13 @@ bool GraphCameraUtil::isEdgePort(IGraphConfig const* port)
         return true;
     uint32 const peerKind = ItemUID::str2key(peerType);
     return peerKind == OSTREL_KEY_HW || peerKind == OSTREL_KEY_SOURCE;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 ostrel_status_t GraphCameraUtil::portGetInfo(IGraphConfig const* port, uint32& enabled, uint32& uid)
-{
+try {
+    common::Entry const entryScope;
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Invalid parameter, could not get port format");
         return OSTREL_ERR_ARGUMENT;
@@ -294,6 +329,8 @@ ostrel_status_t GraphCameraUtil::portGetInfo(IGraphConfig const* port, uint32& e
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -1,5 +1,6 @@
 /* Look-ups in the working copy of the catalogue: by name, by code, by
  * position, plane counts, host ids and the compression flag. */
+#include "common/entry.h"
 #include "formats/formats_internal.h"
 
 namespace Ostrel {
@@ -33,17 +34,25 @@ vo_format_t* findByFourcc(uint32 fourcc)
 } // namespace
 
 void initOstrelFormats()
-{
+try {
+    common::Entry const entryScope;
     std::vector<vo_format_t>& table = workingTable();
     if (!table.empty())
         return;
-    table.reserve(formats::catalogueSize());
+    /* Built aside: a table cut short by lack of memory would pass for the
+     * whole catalogue, since an empty table is what asks for the build. */
+    std::vector<vo_format_t> built;
+    built.reserve(formats::catalogueSize());
     for (std::size_t i = 0; i < formats::catalogueSize(); ++i)
-        table.push_back(formats::recordOf(formats::catalogueRows()[i]));
+        built.push_back(formats::recordOf(formats::catalogueRows()[i]));
+    table.swap(built);
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 int getFormatByName(const std::string& name, vo_format_t& out)
-{
+try {
+    common::Entry const entryScope;
     vo_format_t const* const row = findByName(name);
     if (!row) {
         OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Could not find format with name %s", name.c_str());
@@ -51,10 +60,13 @@ int getFormatByName(const std::string& name, vo_format_t& out)
     }
     out = *row;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int getFormatByFourcc(unsigned fourcc, vo_format_t& out)
-{
+try {
+    common::Entry const entryScope;
     vo_format_t const* const row = findByFourcc(fourcc);
     if (!row) {
         OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Could not find format with fourcc %d", static_cast<int>(fourcc));
@@ -62,6 +74,8 @@ int getFormatByFourcc(unsigned fourcc, vo_format_t& out)
     }
     out = *row;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int setFormatId(const std::string& name, unsigned id)
@@ -81,12 +95,15 @@ unsigned getFormatCount()
 }
 
 int getFormatByIndex(unsigned index, vo_format_t& out)
-{
+try {
+    common::Entry const entryScope;
     std::vector<vo_format_t> const& table = workingTable();
     if (index >= table.size())
         return OSTREL_ERR_DATA;
     out = table[index];
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int getPlaneCountByFourcc(unsigned fourcc)
@@ -100,17 +117,23 @@ int getPlaneCountByFourcc(unsigned fourcc)
 }
 
 bool isCompressedFormat(const std::string& name)
-{
+try {
+    common::Entry const entryScope;
     initOstrelFormats();
     vo_format_t format;
     return getFormatByName(name, format) == OSTREL_OK && format.isCompressed;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 extern "C" bool isCompressedFormat(unsigned fourcc)
-{
+try {
+    common::Entry const entryScope;
     initOstrelFormats();
     vo_format_t format;
     return getFormatByFourcc(fourcc, format) == OSTREL_OK && format.isCompressed;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 } // namespace OstrelFormats

@@ -1,6 +1,7 @@
 /* GraphQueryManager: building a result graph from a settings node and the
  * graph descriptor. */
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <ostrel/graph_camera_util.h>
@@ -8,19 +9,28 @@
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
+#include "query/unused_ports.h"
 
 namespace Ostrel {
 
 ostrel_status_t GraphQueryManager::createGraph(IGraphConfig* settings, IGraphConfig** out)
-{
+try {
+    common::Entry const entryScope;
     if (!out || !settings)
         return OSTREL_ERR_ARGUMENT;
-    auto* const root = new GraphConfigNode();
-    /* Handed out first: a conversion error raised while building must not
-     * lose the root. */
+    auto* const root = new (std::nothrow) GraphConfigNode();
+    /* Handed out first: a conversion error or lack of memory met while
+     * building must not lose the root. */
     *out = root;
+    if (!root) {
+        OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigNode: No memory");
+        return OSTREL_ERR_NO_MEMORY;
+    }
     return getGraph(static_cast<GraphConfigNode*>(settings), root);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphQueryManager::destroyGraph(IGraphConfig* graph) { delete graph; }
@@ -45,7 +55,8 @@ IGraphConfig* findGraph(IGraphConfig const* descriptor, int id)
 } // namespace
 
 ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConfigNode* result)
-{
+try {
+    common::Entry const entryScope;
     if (!settings || !mDescriptor || !result)
         return OSTREL_ERR_ARGUMENT;
     int key = 0;
@@ -75,7 +86,8 @@ ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConf
         OSTREL_LOG(VO_LOG_ERROR, "Failed to add GDF version info [%s]to graph", version.c_str());
         return OSTREL_ERR_NO_MEMORY;
     }
-    result->insertDescendant(graphCopy.release(), OSTREL_KEY_GRAPH);
+    if ((status = result->insertDescendant(graphCopy.release(), OSTREL_KEY_GRAPH)) != OSTREL_OK)
+        return status;
 
     auto const connections = graph->items().equal_range(OSTREL_KEY_CONNECTION);
     for (auto it = connections.first; it != connections.second; ++it) {
@@ -112,8 +124,11 @@ ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConf
         OSTREL_LOG(VO_LOG_ERROR, "Failed to process graph %d overrides", id);
         return status;
     }
-    GraphQueryUtils::disableUnusedPorts(result);
+    if ((status = query::disableUnusedPorts(result)) != OSTREL_OK)
+        return status;
     return addSensorMode(result);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphQueryManager::addSensorMode(GraphConfigNode* result)

@@ -1,7 +1,9 @@
 /* GraphQueryManager: linking the ports of a connection in the result graph. */
 #include <ostrel/graph_query_manager.h>
 
+#include "common/entry.h"
 #include "common/log.h"
+#include "tree/value_append.h"
 
 namespace Ostrel {
 
@@ -50,7 +52,9 @@ IGraphConfig* copyEnd(GraphQueryManager& manager, IGraphConfig* nodes, uint32 ke
     return node;
 }
 
-/* Links both ends; a port connected more than once holds several peers. */
+/* Links both ends; a port connected more than once holds several peers,
+ * so the source end always gets one more and the sink end one more when it
+ * has one already. */
 ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::string const& peerText,
                      std::string const& sourceText)
 {
@@ -59,17 +63,15 @@ ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::
         OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s'",
                    sourceEnd->getAncestor() ? sourceEnd->getAncestor()->getName().c_str() : "NA",
                    sourceEnd->getName().c_str(), existing.c_str());
-    auto* const peer = new GraphConfigStrAttribute();
-    peer->value = peerText;
-    sourceEnd->insertDescendant(peer, OSTREL_KEY_PEER);
+    ostrel_status_t const status = tree::appendValue(*sourceEnd, OSTREL_KEY_PEER, peerText);
+    if (status != OSTREL_OK)
+        return status;
 
     if (sinkEnd->getValue(OSTREL_KEY_PEER, existing) == OSTREL_OK) {
         OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s' adding new peer",
                    sinkEnd->getAncestor() ? sinkEnd->getAncestor()->getName().c_str() : "NA",
                    sinkEnd->getName().c_str(), existing.c_str());
-        auto* const back = new GraphConfigStrAttribute();
-        back->value = sourceText;
-        return sinkEnd->insertDescendant(back, OSTREL_KEY_PEER);
+        return tree::appendValue(*sinkEnd, OSTREL_KEY_PEER, sourceText);
     }
     return sinkEnd->addValue(OSTREL_KEY_PEER, sourceText);
 }
@@ -78,7 +80,8 @@ ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::
 
 ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, std::string const& sink,
                                                      GraphConfigNode* settings, GraphConfigNode* result)
-{
+try {
+    common::Entry const entryScope;
     std::string peerText = sink;
     if (!result || !settings || !mDescriptor)
         return OSTREL_ERR_ARGUMENT;
@@ -166,11 +169,14 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
             return OSTREL_ERR_GENERAL;
     }
     return link(sourceEnd, sinkEnd, peerText, source);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphQueryManager::getStaticConnectionData(std::string const& source, std::string const& sink,
                                                            GraphConfigNode* result)
-{
+try {
+    common::Entry const entryScope;
     if (!result || !mDescriptor)
         return OSTREL_ERR_ARGUMENT;
     IGraphConfig* const nodes = descriptorNodes(mDescriptor);
@@ -193,45 +199,54 @@ ostrel_status_t GraphQueryManager::getStaticConnectionData(std::string const& so
             return status;
         if (!(sourceEnd = findEnd(sourceNode, src.port)))
             return OSTREL_ERR_GENERAL;
-        /* A source may lack either; the sink then simply has none. */
-        (void)propagateIntAttribute(sourceNode, virtualSink, OSTREL_KEY_EXEC_CTX_ID);
-        (void)propagateStrAttribute(sourceNode, virtualSink, OSTREL_KEY_CONTENT_TYPE);
+        /* A source may lack either; the sink then simply has none. Lack
+         * of memory, though, would leave it without one silently. */
+        if (propagateIntAttribute(sourceNode, virtualSink, OSTREL_KEY_EXEC_CTX_ID) == OSTREL_ERR_NO_MEMORY ||
+            propagateStrAttribute(sourceNode, virtualSink, OSTREL_KEY_CONTENT_TYPE) == OSTREL_ERR_NO_MEMORY)
+            return OSTREL_ERR_NO_MEMORY;
         sinkEnd = virtualSink;
     } else if (!(sourceEnd = findEnd(sourceNode, src.port)) || !(sinkEnd = findEnd(sinkNode, dst.port))) {
         return OSTREL_ERR_GENERAL;
     }
     return link(sourceEnd, sinkEnd, sink, source);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 namespace {
 
+/* The status of reading `from`, unless the value could not be written for
+ * lack of memory. */
 template <typename Value>
 ostrel_status_t propagate(IGraphConfig* from, IGraphConfig* to, uint32 key, Value value)
 {
     if (!from || !to)
         return OSTREL_ERR_ARGUMENT;
     ostrel_status_t const status = from->getValue(key, value);
+    if (status != OSTREL_OK)
+        return status;
     auto* const target = static_cast<GraphConfigNode*>(to);
-    if (target->hasItem(key)) {
-        /* Only where an option list allows it; refusals are not errors. */
-        if (status == OSTREL_OK)
-            (void)to->setValue(key, value);
-    } else if (status == OSTREL_OK) {
-        target->addValue(key, value);
-    }
-    return status;
+    /* Only where an option list allows it; refusals are not errors. */
+    ostrel_status_t const written = target->hasItem(key) ? to->setValue(key, value) : target->addValue(key, value);
+    return written == OSTREL_ERR_NO_MEMORY ? written : status;
 }
 
 } // namespace
 
 ostrel_status_t GraphQueryManager::propagateIntAttribute(IGraphConfig* from, IGraphConfig* to, uint32 key)
-{
+try {
+    common::Entry const entryScope;
     return propagate(from, to, key, 0);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphQueryManager::propagateStrAttribute(IGraphConfig* from, IGraphConfig* to, uint32 key)
-{
+try {
+    common::Entry const entryScope;
     return propagate(from, to, key, std::string());
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

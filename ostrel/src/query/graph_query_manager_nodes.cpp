@@ -6,13 +6,15 @@
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/node_iterator.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
 
 ostrel_status_t GraphQueryManager::addSensorModeData(GraphConfigNode* sensor, GraphConfigNode* sensorModes,
                                                      std::string const& modeId)
-{
+try {
+    common::Entry const entryScope;
     if (!sensor || !sensorModes)
         return OSTREL_ERR_ARGUMENT;
     ostrel_status_t const status =
@@ -30,16 +32,22 @@ ostrel_status_t GraphQueryManager::addSensorModeData(GraphConfigNode* sensor, Gr
     }
     OSTREL_LOG(VO_LOG_ERROR, "Sensor Mode %s not in the list of available modes", modeId.c_str());
     return OSTREL_ERR_DATA;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 bool GraphQueryManager::nodeHasBaseNode(IGraphConfig& node, std::string& baseName)
-{
+try {
+    common::Entry const entryScope;
     return node.getValue(OSTREL_KEY_BASE_NODE, baseName) == OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 IGraphConfig* GraphQueryManager::constructNodeFromBase(IGraphConfig* derived, std::string& baseName,
                                                        IGraphConfig* nodes)
-{
+try {
+    common::Entry const entryScope;
     if (!derived || !nodes)
         return nullptr;
     IGraphConfig* base = nullptr;
@@ -69,10 +77,13 @@ IGraphConfig* GraphQueryManager::constructNodeFromBase(IGraphConfig* derived, st
         return nullptr;
     }
     return node.release();
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 IGraphConfig* GraphQueryManager::copyNodeToResult(IGraphConfig* nodes, uint32 key, GraphConfigNode* result)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* const described = nodes ? nodes->getDescendant(key) : nullptr;
     if (!described) {
         OSTREL_LOG(VO_LOG_ERROR, "Node(%s) not found from descriptor", ItemUID::key2str(key));
@@ -94,8 +105,11 @@ IGraphConfig* GraphQueryManager::copyNodeToResult(IGraphConfig* nodes, uint32 ke
         if (!node)
             return nullptr;
     }
-    result->insertDescendant(node, key);
+    if (result->insertDescendant(node, key) != OSTREL_OK)
+        return nullptr;
     return result->getDescendant(key);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 } // namespace Ostrel

@@ -1,12 +1,14 @@
 /* GraphQueryManager: version check and settings search. */
 #include <ostrel/graph_query_manager.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
 
 ostrel_status_t GraphQueryManager::validateSettingsAgainstDescriptor()
-{
+try {
+    common::Entry const entryScope;
     if (!mSettings || !mDescriptor)
         return OSTREL_ERR_DATA;
     std::string descriptorVersion;
@@ -22,11 +24,14 @@ ostrel_status_t GraphQueryManager::validateSettingsAgainstDescriptor()
                    "are compatible with the graph descriptor.",
                    settingsVersion.c_str(), descriptorVersion.c_str());
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> const& items,
                                              IGraphConfig const* candidate, unsigned short& count)
-{
+try {
+    common::Entry const entryScope;
     if (!candidate)
         return;
     for (auto const& entry : items) {
@@ -50,6 +55,8 @@ void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> cons
         if (mStrict && !readable)
             return;
     }
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 void GraphQueryManager::matchCandidate(std::map<ItemUID, std::string> const& items, IGraphConfig* candidate,
@@ -73,7 +80,8 @@ ostrel_status_t GraphQueryManager::finishSearch(std::vector<IGraphConfig*> const
 
 ostrel_status_t GraphQueryManager::queryGraphs(std::map<ItemUID, std::string> const& items,
                                                std::vector<IGraphConfig*>& results, bool strict)
-{
+try {
+    common::Entry const entryScope;
     mStrict = strict;
     ostrel_status_t const status = validateSettingsAgainstDescriptor();
     if (status != OSTREL_OK)
@@ -85,12 +93,15 @@ ostrel_status_t GraphQueryManager::queryGraphs(std::map<ItemUID, std::string> co
         if (it->second->type == ITEM_NODE)
             matchCandidate(items, static_cast<GraphConfigNode*>(it->second), results);
     return finishSearch(results);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphQueryManager::queryGraphs(std::map<ItemUID, std::string> const& items,
                                                std::vector<IGraphConfig*> const& candidates,
                                                std::vector<IGraphConfig*>& results, bool strict)
-{
+try {
+    common::Entry const entryScope;
     mStrict = strict;
     ostrel_status_t const status = validateSettingsAgainstDescriptor();
     if (status != OSTREL_OK)
@@ -99,6 +110,8 @@ ostrel_status_t GraphQueryManager::queryGraphs(std::map<ItemUID, std::string> co
     for (std::size_t i = 0; i < candidates.size(); ++i)
         matchCandidate(items, candidates[i], results);
     return finishSearch(results);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -4,6 +4,7 @@
 
 #include <ostrel/graph_query_utils.h>
 
+#include "common/entry.h"
 #include "tree/node_read.h"
 #include "tree/subtree_merge.h"
 
@@ -36,12 +37,16 @@ ostrel_status_t pushToPeer(GraphConfigNode* port)
 } // namespace
 
 ostrel_status_t GraphQueryUtils::addDescendantsFromNode(GraphConfigNode* to, GraphConfigNode* from, signed char flags)
-{
+try {
+    common::Entry const entryScope;
     return tree::mergeSubtree(to, from, flags, (flags & OSTREL_MERGE_PUSH_TO_PEER) ? pushToPeer : nullptr);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 GraphConfigNode* GraphQueryUtils::getPortPeer(GraphConfigNode* port)
-{
+try {
+    common::Entry const entryScope;
     if (!port)
         return nullptr;
     std::string peerText;
@@ -58,18 +63,28 @@ GraphConfigNode* GraphQueryUtils::getPortPeer(GraphConfigNode* port)
     if (node->getDescendant(ItemUID::str2key(peerText.substr(colon + 1)), &peerPort) != OSTREL_OK)
         return nullptr;
     return peerPort;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 ostrel_status_t GraphQueryUtils::disableNode(GraphConfigNode* node)
-{
+try {
+    common::Entry const entryScope;
     if (!node)
         return OSTREL_ERR_ARGUMENT;
-    if (!node->hasItem(OSTREL_KEY_ENABLED))
-        node->insertDescendant(new GraphConfigIntAttribute(), OSTREL_KEY_ENABLED);
+    if (!node->hasItem(OSTREL_KEY_ENABLED)) {
+        ostrel_status_t const status = node->addValue(OSTREL_KEY_ENABLED, 0);
+        if (status != OSTREL_OK)
+            return status;
+    }
+    /* The first item under the key, through its own setter: a text
+     * attribute stays as it is. */
     GraphConfigAttribute* enabled = nullptr;
     node->getAttribute(OSTREL_KEY_ENABLED, &enabled);
     enabled->setValue(0);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel
