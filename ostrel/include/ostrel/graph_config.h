@@ -158,7 +158,9 @@ public:
     /* Moves `it` on to the next attribute (or the end) and returns it. */
     const_iterator getNextAttribute(const_iterator& it) const;
 
-    /* Building. The node owns what is inserted into it. */
+    /* Building. The node owns what is inserted into it: insertDescendant
+     * takes the item over also when it fails for lack of memory
+     * (OSTREL_ERR_NO_MEMORY), and frees it then. */
     ostrel_status_t insertDescendant(GraphConfigItem* item, uint32 key);
     ostrel_status_t addValue(uint32 key, std::string const& value);
     ostrel_status_t addValue(uint32 key, int value);

@@ -39,8 +39,8 @@ public:
                                 bool strict = false);
 
     /* Builds the result graph for a chosen settings node. `*out` receives
-     * the new root whatever the outcome; the caller frees it with
-     * destroyGraph. */
+     * the new root whatever the outcome (null only when the root itself
+     * could not be made); the caller frees it with destroyGraph. */
     ostrel_status_t createGraph(IGraphConfig* settings, IGraphConfig** out);
     static void destroyGraph(IGraphConfig* graph);
 

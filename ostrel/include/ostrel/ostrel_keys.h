@@ -154,7 +154,8 @@ public:
     ItemUID() = default;
     ItemUID(std::initializer_list<uint32> keys) : mUid(keys) {}
     /* Splits `path` at every ':' and looks each segment up as it stands;
-     * unknown or empty segments give key 0. */
+     * unknown or empty segments give key 0. Out of memory the path is
+     * empty, which names nothing. */
     explicit ItemUID(std::string const& path);
 
     void push_back(uint32 key) { mUid.push_back(key); }
@@ -177,7 +178,8 @@ public:
      * entry when none does. Never null. */
     static const char* key2str(uint32 key);
     /* Adds `text` under the number of entries the map had before the call
-     * (unless present) and returns that number either way. */
+     * (unless present) and returns that number either way; 0, with nothing
+     * added, when out of memory. */
     static uint32 generateKey(std::string const& text);
     /* True for 8192 < key < 12287: attributes there hold integers. */
     static bool isInteger(uint32 key);

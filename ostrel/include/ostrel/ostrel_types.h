@@ -7,7 +7,11 @@
 typedef uint32_t uint32;
 
 /* Every operation answers with one of these; 0 is success and every error
- * is a distinct negative power of two. The runtime layer uses the same. */
+ * is a distinct negative power of two. The runtime layer uses the same.
+ *
+ * No operation lets std::bad_alloc out: when memory runs out it answers
+ * OSTREL_ERR_NO_MEMORY or, where it answers no status, its failure value
+ * (null, false, an empty text, -1, key 0) and logs "<operation>: No memory". */
 typedef int ostrel_status_t;
 
 #define OSTREL_OK 0
