@@ -206,19 +206,19 @@ TEST_F(ParserHostile, GzipBombIsRefusedPastTheInflatedSizeLimit)
     EXPECT_EQ(OstrelParser().getInflatedSizeLimit(), uint64_t(1) << 30);
     EXPECT_EQ(OstrelParser::DEFAULT_INFLATED_SIZE_LIMIT, uint64_t(1) << 30);
 
-    /* About 2 MiB of empty elements from a file of a few kB. */
-    std::string const document = manyEmptyElements(512 * 1024);
+    /* About 1 MiB of empty elements from a file of a few kB. */
+    std::string const document = manyEmptyElements(256 * 1024);
     std::string const packed = mDir.writeGzip("bomb.xml.gz", document);
     uint64_t const size = document.size();
 
     OstrelParser parser;
-    parser.setInflatedSizeLimit(1024 * 1024);
-    EXPECT_EQ(parser.getInflatedSizeLimit(), 1024u * 1024u);
+    parser.setInflatedSizeLimit(512 * 1024);
+    EXPECT_EQ(parser.getInflatedSizeLimit(), 512u * 1024u);
     {
         LogCapture log;
         CounterBalance const balance;
         EXPECT_EQ(parseFile(packed, parser), nullptr);
-        EXPECT_TRUE(hasError(log, "Inflated document passes the limit of 1048576 bytes"));
+        EXPECT_TRUE(hasError(log, "Inflated document passes the limit of 524288 bytes"));
         EXPECT_TRUE(hasError(log, "Parser returned NULL!"));
         EXPECT_FALSE(log.contains("XML_Parse error"));
         EXPECT_EQ(balance.allocated(), balance.freed());
@@ -241,7 +241,7 @@ TEST_F(ParserHostile, GzipBombIsRefusedPastTheInflatedSizeLimit)
         LogCapture log;
         Tree const tree = parseFile(c.path, parser);
         ASSERT_NE(tree, nullptr) << c.label;
-        EXPECT_EQ(tree->getDescendantCount(), 512u * 1024u + 1u) << c.label;
+        EXPECT_EQ(tree->getDescendantCount(), 256u * 1024u + 1u) << c.label;
     }
     parser.setInflatedSizeLimit(size - 1);
     EXPECT_EQ(parseFile(packed, parser), nullptr) << "one byte past the limit";
