@@ -248,6 +248,8 @@ printf '<graph_settings version="1"/>\n' >"$work/hollow.xml"
 printf '\037\213\010\000\000\000\000\000\000\003\377\377\377\377' >"$work/corrupt.gz"
 printf 'compressed words, no markup' | gzip -c >"$work/words.xml.gz"
 gzip -c "$descriptor" | head -c 300 >"$work/truncated.xml.gz"
+# Every byte of the document is there; only the 8-byte check trailer is not.
+gzip -c "$descriptor" | head -c -8 >"$work/no_trailer.xml.gz"
 mkfifo "$work/pipe.xml"
 
 # file | cause (extended regular expression)
@@ -263,7 +265,8 @@ cases=(
     "$work/hollow.xml|no graph content"
     "$work/corrupt.gz|corrupt gzip data: invalid block type$"
     "$work/words.xml.gz|malformed XML: syntax error at line 1, column 1"
-    "$work/truncated.xml.gz|malformed XML: [a-z ]+ at line [0-9]+, column [0-9]+"
+    "$work/truncated.xml.gz|corrupt gzip data: unexpected end of file$"
+    "$work/no_trailer.xml.gz|corrupt gzip data: unexpected end of file$"
     "$work/pipe.xml|not a regular file"
 )
 if [ "$(id -u)" -ne 0 ]; then

@@ -269,6 +269,13 @@ std::string quoteMessage(std::string const& text)
 /* Turns what the library said during a failed load into one cause. */
 std::string causeOfFailure(std::string const& path, bool gzip, std::vector<LibraryMessages::Message> const& messages)
 {
+    /* The library names zlib's reason ("unexpected end of file", "incorrect
+     * data check"); reading the file again could only guess it. */
+    static const std::string kCorrupt = "Corrupt gzip data: ";
+    for (auto const& message : messages) {
+        if (message.text.compare(0, kCorrupt.size(), kCorrupt) == 0)
+            return "corrupt gzip data: " + quoteMessage(message.text.substr(kCorrupt.size()));
+    }
     if (mentions(messages, "XML_Parse error") || mentions(messages, "Error reading from file")) {
         std::string const diagnosis = diagnoseGraphFile(path, gzip);
         if (!diagnosis.empty())
