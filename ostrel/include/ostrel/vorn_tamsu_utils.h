@@ -88,7 +88,7 @@ public:
      * OSTREL_ERR_NOT_IMPLEMENTED for any other source; otherwise the
      * status of the calculation. `history` may be partly written on
      * failure. */
-    static ostrel_status_t sourceGetResolutionHistory(vo_isp_vorn_resolution_info& history, IGraphConfig& source);
+    static ostrel_status_t sourceGetResolutionHistory(vo_isp_vorn_resolution_info& history, IGraphConfig const& source);
     /* The sensor's pixel array, binner and scaler. A missing
      * pixel_array:input stands for the source's own size; a missing
      * binner or scaler for factor 1 (zero factors of a scaler are
@@ -96,7 +96,7 @@ public:
      * binner:output is logged and answered with OSTREL_OK, the later
      * stages left as they were; a scaler whose factors cannot be read
      * gives 1/1 and that read's status after the rest is read. */
-    static ostrel_status_t getSensorModeInfo(IGraphConfig& source, SensorModeInfo& info);
+    static ostrel_status_t getSensorModeInfo(IGraphConfig const& source, SensorModeInfo& info);
     /* Adds `crop`, measured after a scaling step, to `total` in the pixels
      * before it: each edge times multiplier times 16, divided by divisor,
      * shifted right by 4 (32-bit signed, wrapping). A zero divisor adds
@@ -110,19 +110,19 @@ public:
      * private port); OSTREL_OK with everything 0 when the peer has no
      * owner; OSTREL_ERR_INTERNAL without `output`; a failed size read's
      * status. */
-    static ostrel_status_t getCsiDimensions(IGraphConfig& sourcePort, vo_isp_vorn_resolution_info& csi);
+    static ostrel_status_t getCsiDimensions(IGraphConfig const& sourcePort, vo_isp_vorn_resolution_info& csi);
     /* The sensor's history: the pixel array's input with every crop on the
      * way to the CSI receiver's output added in its pixels.
      * OSTREL_ERR_INTERNAL without port_0; otherwise the status of the
      * first failing step. */
-    static ostrel_status_t calculateSensorResolutionHistory(IGraphConfig& source,
+    static ostrel_status_t calculateSensorResolutionHistory(IGraphConfig const& source,
                                                             vo_isp_vorn_resolution_info& history);
     /* A test pattern generator: the CSI receiver's input size and crop and
      * its output size. OSTREL_ERR_INTERNAL without port_0. */
-    static ostrel_status_t calculateTPGResolutionHistory(IGraphConfig& source, vo_isp_vorn_resolution_info& history);
+    static ostrel_status_t calculateTPGResolutionHistory(IGraphConfig const& source, vo_isp_vorn_resolution_info& history);
     /* A buffer source: port_0's size in and out, no crop.
      * OSTREL_ERR_INTERNAL without port_0. */
-    static ostrel_status_t calculateBufSrcResolutionHistory(IGraphConfig& source,
+    static ostrel_status_t calculateBufSrcResolutionHistory(IGraphConfig const& source,
                                                             vo_isp_vorn_resolution_info& history);
 
     /* ---- Dumps, through the diagnostics call. ---- */

@@ -164,7 +164,7 @@ ostrel_status_t readScaler(IGraphConfig const& source, SensorModeInfo& info)
 
 } // namespace
 
-ostrel_status_t VornTamsuUtils::getSensorModeInfo(IGraphConfig& source, SensorModeInfo& info)
+ostrel_status_t VornTamsuUtils::getSensorModeInfo(IGraphConfig const& source, SensorModeInfo& info)
 {
     int32_t width = 0;
     int32_t height = 0;

@@ -39,7 +39,7 @@ void accumulateSensorCrops(SensorModeInfo const& mode, vo_rectangle const& csiCr
 
 } // namespace
 
-ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig& sourcePort, vo_isp_vorn_resolution_info& csi)
+ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig const& sourcePort, vo_isp_vorn_resolution_info& csi)
 {
     csi = vo_isp_vorn_resolution_info{};
     IGraphConfig* peer = nullptr;
@@ -81,7 +81,7 @@ ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig& sourcePort, vo_is
     return OSTREL_OK;
 }
 
-ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig& source,
+ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig const& source,
                                                                  vo_isp_vorn_resolution_info& history)
 {
     std::string const name = source.getName();
@@ -92,7 +92,7 @@ ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig& s
         OSTREL_LOG(VO_LOG_ERROR, "Failed to get sensor mode information");
         return status;
     }
-    IGraphConfig* const port = source.getDescendantByString(kSourcePort);
+    IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Could not find port_0- check node description");
         return OSTREL_ERR_INTERNAL;
@@ -114,10 +114,10 @@ ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig& s
     return OSTREL_OK;
 }
 
-ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig& source,
+ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig const& source,
                                                               vo_isp_vorn_resolution_info& history)
 {
-    IGraphConfig* const port = source.getDescendantByString(kSourcePort);
+    IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Could not find TPG port_0- check node description");
         return OSTREL_ERR_INTERNAL;
@@ -139,11 +139,11 @@ ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig& sour
     return OSTREL_OK;
 }
 
-ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig& source,
+ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig const& source,
                                                                  vo_isp_vorn_resolution_info& history)
 {
     std::string const name = source.getName();
-    IGraphConfig* const port = source.getDescendantByString(kSourcePort);
+    IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
         OSTREL_LOG(VO_LOG_ERROR, "Could not find %s port_0- check node description", name.c_str());
         return OSTREL_ERR_INTERNAL;
@@ -162,7 +162,7 @@ ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig& s
 }
 
 ostrel_status_t VornTamsuUtils::sourceGetResolutionHistory(vo_isp_vorn_resolution_info& history,
-                                                           IGraphConfig& source)
+                                                           IGraphConfig const& source)
 {
     std::string const name = source.getName();
     uint32 const kind = ItemUID::str2key(name);
