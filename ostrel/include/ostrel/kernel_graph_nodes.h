@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ostrel/graph_config.h>
@@ -104,6 +105,13 @@ struct KernelInfoMemPool {
  * An empty port part means the node part names a port of the program group
  * itself. */
 struct OSTREL_EXPORT KernelLink {
+    KernelLink() = default;
+    KernelLink(std::string srcNode, std::string srcPort, std::string dstNode, std::string dstPort)
+        : srcNode(std::move(srcNode)), srcPort(std::move(srcPort)), dstNode(std::move(dstNode)),
+          dstPort(std::move(dstPort))
+    {
+    }
+
     std::string srcNode;
     std::string srcPort;
     std::string dstNode;
