@@ -133,7 +133,11 @@ for line in \
     'graph 100 "preview and still capture", version "ZELU6-r2"' \
     '  override yuv_pg:tnr = 0' \
     'sensor (source)' \
-    '  port output: out -> csi_be:input' \
+    '  port port_0: out -> csi_be:input' \
+    '  resolution history: 4208x3120, crop left 0 top 0 right 0 bottom 0, arrives as 4208x3120' \
+    '  kernel preview_scale: enabled=1 id=2 pal_uuid=3103 rcb=1' \
+    '    input: bottom=0 bpp=12 height=3120 left=24 right=24 top=0 width=4208' \
+    '    output: bottom=0 bpp=12 height=960 left=0 right=0 top=0 width=1280' \
     '    4208x3120, BGGR_10, 10 bpp' \
     '    buffer: BGGR_10, stride 8448, frame 26357760 bytes' \
     '    buffer: YUV420_8_SP, stride 4224, frame 19768320 bytes' \
@@ -162,6 +166,24 @@ for line in '  port video_out: out -> still' 'still (sink) <- yuv_pg:video_out' 
     grep -qxF -- "$line" "$work/out" || { fail "graph key=5: no line '$line'"; show; }
 done
 grep -q '^video ' "$work/out" && fail "graph key=5: the video sink is not part of this graph"
+
+# Every kind of source the sample has, with the history its stream starts
+# from: crops in source pixels, the binned mode cropped at the receiver,
+# the test pattern cropped by its receiver, frames from memory as they are.
+while IFS='|' read -r key heading history; do
+    run graph key="$key"
+    if [ "$rc" -ne 0 ] || ! grep -qxF -- "$heading" "$work/out" ||
+        [ "$(grep -A2 -xF -- "$heading" "$work/out" | grep -c -xF -- "  resolution history: $history")" -ne 1 ]; then
+        fail "graph key=$key: want '$heading' with the resolution history '$history'"
+        show
+    fi
+done <<'EOF'
+2|sensor (source)|4208x3120, crop left 0 top 0 right 0 bottom 0, arrives as 2104x1560
+3|sensor (source)|4208x3120, crop left 24 top 390 right 24 bottom 390, arrives as 1920x1080
+4|sensor (source)|4208x3120, crop left 24 top 390 right 24 bottom 390, arrives as 2080x1170
+6|tpg (source)|1936x1096, crop left 8 top 8 right 8 bottom 8, arrives as 1920x1080
+7|buffer_src0 (source)|4208x3120, crop left 0 top 0 right 0 bottom 0, arrives as 4208x3120
+EOF
 
 # --tree prints the whole result; -v adds only the library's messages.
 run graph --tree key=3
@@ -212,7 +234,7 @@ sort >"$work/edges.expected" <<'EOF'
   "csi_be:output" -> "isys:input"
   "isys:output" -> "bayer_pg:input"
   "isys:stats_out" -> "ae_stats_sink"
-  "sensor:output" -> "csi_be:input"
+  "sensor:port_0" -> "csi_be:input"
   "yuv_pg:preview_out" -> "preview"
   "yuv_pg:still_out" -> "still"
 EOF
@@ -226,7 +248,7 @@ attributes_of '"yuv_pg:preview_out"' | grep -q 'dashed' && fail "graph key=1 --d
 for sink in preview still ae_stats_sink awb_stats_sink; do
     attributes_of "\"$sink\"" | grep -q 'shape=invhouse' || fail "graph key=1 --dot: sink $sink is not drawn as a sink"
 done
-attributes_of '"sensor:output"' | grep -q 'shape=cds' || fail "graph key=1 --dot: the source port has no shape of its own"
+attributes_of '"sensor:port_0"' | grep -q 'shape=cds' || fail "graph key=1 --dot: the source port has no shape of its own"
 attributes_of '"isys:output"' | grep -q 'shape=box' || fail "graph key=1 --dot: a group port is not a box"
 # cluster_fill NAME: the fill colour of the cluster labelled NAME.
 cluster_fill() { grep -A1 "label=\"$1\\\\n" "$work/graph1.dot" | grep -o 'fillcolor="[^"]*"'; }
@@ -280,6 +302,8 @@ if [ "$rc" -ne 0 ] || ! grep -qxF 'dst\nnode\t} (sink) <- src {a}:out"x\y -> z' 
     fail "graph of hostile names: want control characters escaped, one line per item"
     show
 fi
+grep -qxF '  resolution history: none (OSTREL_ERR_NOT_IMPLEMENTED (-2048))' "$work/out" ||
+    { fail "graph of hostile names: a source of no known kind has no resolution history"; show; }
 
 # --- graph: a construction that fails. -------------------------------------
 expect_failure "graph of a settings node without a graph" 1 \

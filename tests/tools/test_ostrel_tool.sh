@@ -46,22 +46,25 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
   sensor [type "source", name "sensor"]
     content_type = "pixel_data"
     name = "sensor"
-    output [type "port", name "output"]
-      format = "BGGR_10"
-      name = "output"
-      type = "port"
-      bpp = 10 (int)
-      direction = 1 (int)
-      id = 0 (int)
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -72,6 +75,13 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
       h_factor = 1 (int)
       v_factor = 1 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -82,6 +92,13 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
       num_factor = 1 (int)
       denom_factor = 1 (int)
     type = "source"
+    port_0 [type "port", name "port_0"]
+      format = "BGGR_10"
+      name = "port_0"
+      type = "port"
+      bpp = 10 (int)
+      direction = 1 (int)
+      id = 0 (int)
     stream_id = 0 (int)
 EOF
 
@@ -93,14 +110,24 @@ sensor_modes
   sensor_mode [name "0"]
     name = "0"
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -111,6 +138,13 @@ sensor_modes
       h_factor = 1 (int)
       v_factor = 1 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -126,14 +160,24 @@ sensor_modes
   sensor_mode [name "1"]
     name = "1"
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 1560 (int)
@@ -144,6 +188,13 @@ sensor_modes
       h_factor = 2 (int)
       v_factor = 2 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 1560 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2104 (int)
       output
         bottom = 0 (int)
         height = 1560 (int)
@@ -159,14 +210,24 @@ sensor_modes
   sensor_mode [name "2"]
     name = "2"
     pixel_array
-      output
+      input
         bottom = 390 (int)
-        height = 2340 (int)
+        height = 3120 (int)
         left = 24 (int)
         right = 24 (int)
         top = 390 (int)
+        width = 4208 (int)
+      output
+        height = 2340 (int)
         width = 4160 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 2340 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4160 (int)
       output
         bottom = 0 (int)
         height = 1170 (int)
@@ -177,6 +238,13 @@ sensor_modes
       h_factor = 2 (int)
       v_factor = 2 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 1170 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2080 (int)
       output
         bottom = 0 (int)
         height = 1080 (int)

@@ -8,6 +8,7 @@
 
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/ostrel_keys.h>
+#include <ostrel/vorn_tamsu_utils.h>
 
 #include "cli.h"
 #include "commands.h"
@@ -32,8 +33,9 @@ void printGraphHelp()
                 "Build the result graph of the first settings node that satisfies every\n"
                 "criterion (PATH=VALUE as in 'ostrel query') and print it:\n"
                 "  (default)  the pipeline: each node with its attributes, its ports (direction,\n"
-                "             peers, size, format), kernels and other parts, sources first and\n"
-                "             then downstream;\n"
+                "             peers, size, format), kernels (with their resolutions) and other\n"
+                "             parts, sources first and then downstream; a source also with the\n"
+                "             resolution history its stream starts from;\n"
                 "  --tree     every item of the result graph, as 'ostrel dump' prints trees;\n"
                 "  --dot      a Graphviz digraph: one cluster per pipeline node with its ports,\n"
                 "             one edge per link, disabled ports dashed and grey, source ports\n"
@@ -175,6 +177,22 @@ void printPort(PipelinePort const& port)
     }
 }
 
+/* Where the stream starts for the kernel records: the frame at the source,
+ * what is cropped before the pipeline (in the source's pixels) and the
+ * frame that arrives. */
+std::string sourceHistoryLine(GraphConfigNode const& source)
+{
+    vo_isp_vorn_resolution_info history{};
+    int const status = Ostrel::VornTamsuUtils::sourceGetResolutionHistory(history, source);
+    if (status != OSTREL_OK)
+        return "resolution history: none (" + statusText(status) + ")";
+    vo_rectangle const& crop = history.input_crop;
+    return "resolution history: " + std::to_string(history.input_width) + "x" + std::to_string(history.input_height) +
+           ", crop left " + std::to_string(crop.left) + " top " + std::to_string(crop.top) + " right " +
+           std::to_string(crop.right) + " bottom " + std::to_string(crop.bottom) + ", arrives as " +
+           std::to_string(history.output_width) + "x" + std::to_string(history.output_height);
+}
+
 void printNode(PipelineNode const& node)
 {
     std::string heading = escapeText(node.name, false) + " (" + (node.type.empty() ? "no type" : escapeText(node.type, false)) + ")";
@@ -184,6 +202,8 @@ void printNode(PipelineNode const& node)
     std::string const attributes = attributeList(*node.node);
     if (!attributes.empty())
         printLine(2, attributes);
+    if (node.type == "source")
+        printLine(2, sourceHistoryLine(*node.node));
     if (node.ports.empty()) {
         for (std::string const& detail : portDetailLines(*node.node))
             printLine(2, escapeText(detail, false));
@@ -192,8 +212,11 @@ void printNode(PipelineNode const& node)
         printPort(port);
     for (auto const& entry : *node.node) {
         GraphConfigNode const* const kernel = asNode(entry.second);
-        if (kernel && hasType(*kernel, "kernel"))
-            printLine(2, "kernel " + escapeText(displayName(*kernel), false) + ": " + attributeList(*kernel));
+        if (!kernel || !hasType(*kernel, "kernel"))
+            continue;
+        printLine(2, "kernel " + escapeText(displayName(*kernel), false) + ": " + attributeList(*kernel));
+        /* Its resolution elements: what it crops and delivers. */
+        printParts(*kernel, 4, 1);
     }
     printParts(*node.node, 2, 0);
 }
