@@ -15,6 +15,9 @@
 #include <ostrel/ostrel_parser.h>
 #include <ostrel/ostrel_types.h>
 #include <ostrel/vo_cipr.h>
+#include <ostrel/vo_css_log.h>
+#include <ostrel/vo_css_trace.h>
+#include <ostrel/vo_dump.h>
 #include <ostrel/vo_log_common.h>
 
 #endif /* OSTREL_OSTREL_H */
