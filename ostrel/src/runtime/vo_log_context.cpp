@@ -3,6 +3,9 @@
 #include <ostrel/vo_cipr.h>
 #include <ostrel/vo_css_log.h>
 
+/* Hosts that read contexts as raw memory expect 16 bytes on 64-bit. */
+static_assert(sizeof(void *) != 8 || sizeof(vo_log_context) == 16, "a log context is 16 bytes");
+
 extern "C" {
 
 void _prettify(vo_log_context *context, uint64_t id)
