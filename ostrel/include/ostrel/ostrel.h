@@ -18,6 +18,12 @@
 #include <ostrel/ostrel_parser.h>
 #include <ostrel/ostrel_types.h>
 #include <ostrel/vo_cipr.h>
+#include <ostrel/vo_cipr_buffer.h>
+#include <ostrel/vo_cipr_context.h>
+#include <ostrel/vo_css_log.h>
+#include <ostrel/vo_css_trace.h>
+#include <ostrel/vo_dump.h>
+#include <ostrel/vo_list.h>
 #include <ostrel/vo_isp_kernel_records.h>
 #include <ostrel/vo_log_common.h>
 #include <ostrel/vorn_tamsu_utils.h>

@@ -7,7 +7,7 @@
 
 #include <ostrel/isp_utils.h>
 
-#include "common/init_priority.h"
+#include "runtime/init_priority.h"
 #include "common/log.h"
 
 namespace Ostrel {

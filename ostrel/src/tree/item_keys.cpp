@@ -7,7 +7,7 @@
 
 #include <ostrel/ostrel_keys.h>
 
-#include "common/init_priority.h"
+#include "runtime/init_priority.h"
 
 namespace {
 
