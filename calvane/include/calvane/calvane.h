@@ -7,6 +7,7 @@
 #include <calvane/calvane_export.h>
 #include <calvane/cmc.h>
 #include <calvane/cmc_records.h>
+#include <calvane/cmc_sections.h>
 #include <calvane/cmc_types.h>
 
 #ifdef __cplusplus
