@@ -359,6 +359,9 @@ Bytes sample_blob()
     return build_blob(records, Checksum::Whole);
 }
 
+// The module memory of the sample module: two lens-shading tables, the ones
+// the ratios of record 33 name (module tables 1 and 2), and a 13 x 9 grid
+// that record 30 (version 101) blends with its own centre value.
 Bytes sample_nvm()
 {
     NvmContent content;
