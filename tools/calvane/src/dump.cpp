@@ -3,6 +3,8 @@
 
 #include "blob_builder.h"
 #include "file_input.h"
+#include "plane_image.h"
+#include "sections.h"
 #include "slots.h"
 
 #include <calvane/calvane.h>
@@ -145,6 +147,8 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
     std::fprintf(out, "slots:\n");
     for (const std::string &line : describe_slots(cmc))
         std::fprintf(out, "  %s\n", line.c_str());
+    for (const std::string &line : section_details(cmc))
+        std::fprintf(out, "%s\n", line.c_str());
 
     cmc_t others_holder{};
     vo_welkob_others_parser_init(&blob, &others_holder);
@@ -200,13 +204,18 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
     if (nvm_bytes)
         nvm_desc = {nvm_bytes->data(), static_cast<uint32_t>(nvm_bytes->size())};
 
-    print_header(out, options.blob_path, blob);
+    // An image leaves standard output to itself.
+    const bool image = !options.plane.empty();
+    if (!image)
+        print_header(out, options.blob_path, blob);
     CmcPtr cmc(calvane_init_v1(&cmc_desc, nvm_bytes ? &nvm_desc : nullptr));
     const std::vector<std::string> init_messages = log.take();
     if (!cmc) {
         cause = init_messages.empty() ? "unknown cause" : reason(init_messages.back());
         return fail(err, options.blob_path, "rejected: " + cause);
     }
+    if (image)
+        return write_plane_image(options, *cmc, out, err);
 
     NvmPtr nvm;
     if (nvm_bytes) {

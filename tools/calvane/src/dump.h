@@ -11,6 +11,8 @@ struct DumpOptions {
     std::string blob_path;
     std::string nvm_path; // empty: no module memory
     bool verbose = false;
+    std::string plane;  // --plane: write this lens-shading plane as an image instead
+    std::string output; // -o: the image's file; empty: standard output
 };
 
 // Prints the dump to out; returns the process exit status (0 when the blob

@@ -11,6 +11,7 @@ namespace {
 
 const char kUsage[] =
     "usage: calvane dump [BLOB] [--nvm FILE] [-v]\n"
+    "       calvane dump [BLOB] [--nvm FILE] --plane N [-o FILE]\n"
     "\n"
     "Reads a camera-module characterization blob with libcalvane and shows what\n"
     "it holds:\n"
@@ -19,7 +20,14 @@ const char kUsage[] =
     "  - every record in blob order: offset, id, version, size, and what the\n"
     "    parser did with it: the cmc_t slots it filled, or why it was refused,\n"
     "    not used, or skipped;\n"
-    "  - a summary of every filled slot of the resulting cmc_t.\n"
+    "  - a summary of every filled slot of the resulting cmc_t, then the\n"
+    "    lens-shading plane maps as 4x4 grids, with each table's plane numbers.\n"
+    "\n"
+    "With --plane, it writes one lens-shading plane as a 16-bit PGM image\n"
+    "instead (white: the plane's largest sample). N counts the planes of\n"
+    "lens_shading4x4 table by table, each table's colour cells row by row;\n"
+    "ratio:N those of lens_shading_ratio. The image goes to -o FILE, or to\n"
+    "standard output when that is not a terminal.\n"
     "\n"
     "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
     "to the tool's bin/ folder). A file that cannot be read (BLOB or the module\n"
@@ -30,6 +38,8 @@ const char kUsage[] =
     "options:\n"
     "  --nvm FILE   also read this module-memory blob (sample: sample_module.nvm)\n"
     "  -v           print the library's own messages to standard error\n"
+    "  --plane N    write lens-shading plane N (or ratio:N) as a PGM image\n"
+    "  -o FILE      the image's file (with --plane)\n"
     "  -h, --help   show this help\n";
 
 // share/calvane/ relative to the running executable's bin/ folder.
@@ -78,6 +88,14 @@ int main(int argc, char **argv)
             if (++i == argc)
                 return usage_error("--nvm needs a file");
             options.nvm_path = argv[i];
+        } else if (arg == "--plane") {
+            if (++i == argc)
+                return usage_error("--plane needs a plane number");
+            options.plane = argv[i];
+        } else if (arg == "-o" || arg == "--output") {
+            if (++i == argc)
+                return usage_error("-o needs a file");
+            options.output = argv[i];
         } else if (!arg.empty() && arg[0] == '-') {
             return usage_error(("unknown option '" + arg + "'").c_str());
         } else if (options.blob_path.empty()) {
@@ -86,6 +104,8 @@ int main(int argc, char **argv)
             return usage_error("only one blob can be dumped at a time");
         }
     }
+    if (!options.output.empty() && options.plane.empty())
+        return usage_error("-o names the file of a --plane image");
     if (options.blob_path.empty())
         options.blob_path = sample_dir() + "sample_module.cmc";
     return CalvaneTool::dump(options, stdout, stderr);
