@@ -1,16 +1,22 @@
 // `calvane`: looks inside camera-module characterization blobs.
 #include "dump.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#ifndef CALVANE_TOOL_VERSION
+#error "CALVANE_TOOL_VERSION must be defined by the build"
+#endif
+
 namespace {
 
 const char kUsage[] =
-    "usage: calvane dump [BLOB] [--nvm FILE] [-v]\n"
+    "usage: calvane dump [BLOB] [--nvm FILE] [--json] [-v | -vv]\n"
+    "       calvane --help | --version\n"
     "\n"
     "Reads a camera-module characterization blob with libcalvane and shows what\n"
     "it holds:\n"
@@ -22,13 +28,21 @@ const char kUsage[] =
     "  - a summary of every filled slot of the resulting cmc_t.\n"
     "\n"
     "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
-    "to the tool's bin/ folder). A rejected blob gets one line with the cause\n"
-    "and exit status 1.\n"
+    "to the tool's bin/ folder); '-' reads it from standard input. A rejected\n"
+    "blob gets one line with the cause and exit status 1.\n"
     "\n"
-    "options:\n"
-    "  --nvm FILE   also read this module-memory blob (sample: sample_module.nvm)\n"
-    "  -v           print the library's own messages to standard error\n"
-    "  -h, --help   show this help\n";
+    "options (before or after the command):\n"
+    "  --nvm FILE     also read this module-memory blob (sample: sample_module.nvm);\n"
+    "                 '-' reads it from standard input\n"
+    "  --json         print one JSON document instead: blob, header, accepted, error,\n"
+    "                 module_memory, records, walk_stopped, slots, others\n"
+    "  -v, --verbose  print the library's errors and warnings on standard error;\n"
+    "                 -vv also its information and debug messages\n"
+    "  -h, --help     show this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "exit status: 0 when the blob was accepted, 1 when it was rejected or a file\n"
+    "could not be read, 2 on a usage error.\n";
 
 // share/calvane/ relative to the running executable's bin/ folder.
 std::string sample_dir()
@@ -45,7 +59,7 @@ std::string sample_dir()
 
 int usage_error(const char *message)
 {
-    std::fprintf(stderr, "calvane: %s\n%s", message, kUsage);
+    std::fprintf(stderr, "calvane: %s (see 'calvane --help')\n", message);
     return 2;
 }
 
@@ -53,38 +67,50 @@ int usage_error(const char *message)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage_error("missing command");
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (command != "dump")
-        return usage_error(("unknown command '" + command + "'").c_str());
-
     CalvaneTool::DumpOptions options;
-    for (int i = 2; i < argc; ++i) {
+    std::string command;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("calvane %s\n", CALVANE_TOOL_VERSION);
+            return 0;
+        }
         if (arg == "-v" || arg == "--verbose") {
-            options.verbose = true;
+            options.verbosity = std::min(options.verbosity + 1, 2);
+        } else if (arg == "-vv") {
+            options.verbosity = 2;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--nvm") {
             if (++i == argc)
                 return usage_error("--nvm needs a file");
             options.nvm_path = argv[i];
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error(("unknown option '" + arg + "'").c_str());
+        } else if (command.empty()) {
+            command = arg;
+            if (command != "dump")
+                return usage_error(("unknown command '" + command + "'").c_str());
         } else if (options.blob_path.empty()) {
             options.blob_path = arg;
         } else {
             return usage_error("only one blob can be dumped at a time");
         }
     }
+    if (command.empty())
+        return usage_error("missing command");
+    if (options.blob_path == "-" && options.nvm_path == "-")
+        return usage_error("standard input can be read once: the blob or the module memory");
     if (options.blob_path.empty())
         options.blob_path = sample_dir() + "sample_module.cmc";
-    return CalvaneTool::dump(options, stdout, stderr);
+    const int status = CalvaneTool::dump(options, stdout, stderr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "calvane: standard output: write error\n");
+        return 1;
+    }
+    return status;
 }
