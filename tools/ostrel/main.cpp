@@ -30,7 +30,7 @@ Command const kCommands[] = {
 void printHelp()
 {
     std::printf("Usage: ostrel [-v | -vv] [--json] COMMAND [ARGUMENTS...]\n"
-                "       ostrel --help | --version\n"
+                "  or:  ostrel --help | --version\n"
                 "\n"
                 "Inspect camera pipeline graph files (graph descriptors and graph settings,\n"
                 "XML or gzip-compressed XML) with libostrel.\n"

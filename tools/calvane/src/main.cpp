@@ -15,23 +15,21 @@
 namespace {
 
 const char kUsage[] =
-    "usage: calvane dump [BLOB] [--nvm FILE] [--json] [-v | -vv]\n"
-    "       calvane --help | --version\n"
+    "Usage: calvane dump [BLOB] [--nvm FILE] [--json] [-v | -vv]\n"
+    "  or:  calvane --help | --version\n"
     "\n"
     "Reads a camera-module characterization blob with libcalvane and shows what\n"
-    "it holds:\n"
-    "  - the container header: its size and which checksum form it satisfies\n"
-    "    (whole blob, or records only);\n"
-    "  - every record in blob order: offset, id, version, size, and what the\n"
-    "    parser did with it: the cmc_t slots it filled, or why it was refused,\n"
-    "    not used, or skipped;\n"
-    "  - a summary of every filled slot of the resulting cmc_t.\n"
+    "it holds: the container header (its size and which checksum form it\n"
+    "satisfies: whole blob, or records only); every record in blob order (offset,\n"
+    "id, version, size, and what the parser did with it: the cmc_t slots it\n"
+    "filled, or why it was refused, not used, or skipped); and a summary of\n"
+    "every filled slot of the resulting cmc_t.\n"
     "\n"
     "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
     "to the tool's bin/ folder); '-' reads it from standard input. A rejected\n"
     "blob gets one line with the cause and exit status 1.\n"
     "\n"
-    "options (before or after the command):\n"
+    "Options (before or after the command):\n"
     "  --nvm FILE     also read this module-memory blob (sample: sample_module.nvm);\n"
     "                 '-' reads it from standard input\n"
     "  --json         print one JSON document instead: blob, header, accepted, error,\n"
@@ -41,7 +39,7 @@ const char kUsage[] =
     "  -h, --help     show this help\n"
     "  --version      print the version\n"
     "\n"
-    "exit status: 0 when the blob was accepted, 1 when it was rejected or a file\n"
+    "Exit status: 0 when the blob was accepted, 1 when it was rejected or a file\n"
     "could not be read, 2 on a usage error.\n";
 
 // share/calvane/ relative to the running executable's bin/ folder.
