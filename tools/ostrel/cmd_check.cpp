@@ -19,6 +19,7 @@
 #include "graph_inputs.h"
 #include "json_output.h"
 #include "pipeline_view.h"
+#include "tree_read.h"
 
 namespace ostrel_tool {
 namespace {
@@ -81,22 +82,6 @@ struct Warning {
     std::string subject; /* what it is about */
     std::string text;
 };
-
-std::vector<GraphConfigNode const*> childrenUnder(GraphConfigNode const& node, uint32 key)
-{
-    std::vector<GraphConfigNode const*> children;
-    auto const range = node.items().equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (GraphConfigNode const* const child = asNode(it->second))
-            children.push_back(child);
-    }
-    return children;
-}
-
-GraphConfigNode const* childNode(GraphConfigNode const& node, uint32 key)
-{
-    return dynamic_cast<GraphConfigNode const*>(node.getDescendant(key));
-}
 
 BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings, size_t position,
                   LibraryMessages& messages)

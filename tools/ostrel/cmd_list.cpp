@@ -13,6 +13,7 @@
 #include "graph_inputs.h"
 #include "json_output.h"
 #include "pipeline_view.h"
+#include "tree_read.h"
 
 namespace ostrel_tool {
 namespace {
@@ -44,23 +45,6 @@ void printListHelp()
                 "or is neither kind (one line on standard error; the others are still\n"
                 "listed); 2 on a usage error.\n",
                 sampleDirectoryHint().c_str());
-}
-
-/* Child nodes stored under `key`, in document order. */
-std::vector<GraphConfigNode const*> childrenUnder(GraphConfigNode const& node, uint32 key)
-{
-    std::vector<GraphConfigNode const*> children;
-    auto const range = node.items().equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (GraphConfigNode const* const child = asNode(it->second))
-            children.push_back(child);
-    }
-    return children;
-}
-
-GraphConfigNode const* childNode(GraphConfigNode const& node, uint32 key)
-{
-    return dynamic_cast<GraphConfigNode const*>(node.getDescendant(key));
 }
 
 std::string intCell(GraphConfigNode const& node, uint32 key)

@@ -48,23 +48,6 @@ bool hasType(IGraphConfig const& node, const char* type)
     return node.getValue(OSTREL_KEY_TYPE, text) == OSTREL_OK && text == type;
 }
 
-GraphConfigNode const* asNode(GraphConfigItem const* item)
-{
-    return item && item->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode const*>(item) : nullptr;
-}
-
-std::string textOf(IGraphConfig const& node, uint32 key)
-{
-    std::string text;
-    return node.getValue(key, text) == OSTREL_OK ? text : std::string();
-}
-
-int intOf(IGraphConfig const& node, uint32 key, int fallback)
-{
-    int value = fallback;
-    return node.getValue(key, value) == OSTREL_OK ? value : fallback;
-}
-
 namespace {
 
 bool readsZero(GraphConfigNode const& node, uint32 key)

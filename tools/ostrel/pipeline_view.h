@@ -10,6 +10,8 @@
 
 #include <ostrel/graph_config.h>
 
+#include "tree_read.h"
+
 namespace ostrel_tool {
 
 struct PipelinePort {
@@ -54,12 +56,6 @@ std::string displayName(Ostrel::GraphConfigNode const& node);
 
 /* "owner:port" for a port, the node's name for a node below the root. */
 std::string endpointText(Ostrel::GraphConfigNode const& endpoint);
-
-/* The item as a node, null when it is none. */
-Ostrel::GraphConfigNode const* asNode(Ostrel::GraphConfigItem const* item);
-/* The text or integer under `key`; empty text or `fallback` without. */
-std::string textOf(Ostrel::IGraphConfig const& node, uint32 key);
-int intOf(Ostrel::IGraphConfig const& node, uint32 key, int fallback);
 
 /* True when the `type` text of `node` is `type`. */
 bool hasType(Ostrel::IGraphConfig const& node, const char* type);
