@@ -59,10 +59,6 @@ void printCheckHelp()
                 sampleDirectoryHint().c_str());
 }
 
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
-};
-
 /* The outcome of building one settings node. */
 struct BuildResult {
     std::string subject; /* "settings key 3" */
@@ -99,7 +95,7 @@ BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings,
         /* A malformed number in an override or a kernel list. */
         result.exception = error.what();
     }
-    std::unique_ptr<IGraphConfig, GraphDeleter> const graph(raw);
+    ResultGraph const graph(raw);
     result.built = result.exception.empty() && result.status == OSTREL_OK && graph;
     for (LibraryMessages::Message const& message : messages.messages()) {
         if (message.level == VO_LOG_ERROR || message.level == VO_LOG_WARNING)

@@ -66,12 +66,6 @@ void printGraphHelp()
                 sampleDirectoryHint().c_str());
 }
 
-/* Frees a result graph the way the library wants. */
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
-};
-using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
-
 /* "key=value ..." of the node's own attributes, texts quoted, in container
  * order; `name`, `type` and `peer` are left to the line that names the node. */
 std::string attributeList(GraphConfigNode const& node)

@@ -4,6 +4,7 @@
 #ifndef OSTREL_TOOL_GRAPH_INPUTS_H
 #define OSTREL_TOOL_GRAPH_INPUTS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>
  * loaded, since loading names new keys. False with `error` naming the
  * first key text that no loaded item is called. */
 bool resolveCriteria(std::vector<Criterion>& criteria, std::string& error);
+
+/* A result graph, freed the way the library wants. */
+struct GraphDeleter {
+    void operator()(Ostrel::IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
+};
+using ResultGraph = std::unique_ptr<Ostrel::IGraphConfig, GraphDeleter>;
 
 /* The two loaded files, kept alive for the manager that searches them. */
 struct GraphInputs {
