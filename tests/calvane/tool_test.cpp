@@ -87,7 +87,7 @@ TEST(CalvaneTool, RejectedBlobGivesOneLineAndFailure)
     EXPECT_EQ(run("frobnicate").status, 2);
     const ToolRun help = run("dump --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("usage: calvane dump"), std::string::npos);
+    EXPECT_NE(help.output.find("Usage: calvane dump"), std::string::npos);
 }
 
 TEST(CalvaneTool, ReadsModuleMemory)
