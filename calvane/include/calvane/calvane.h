@@ -5,6 +5,7 @@
 #define CALVANE_CALVANE_H
 
 #include <calvane/calvane_export.h>
+#include <calvane/calvane_resample.h>
 #include <calvane/cmc.h>
 #include <calvane/cmc_records.h>
 #include <calvane/cmc_sections.h>
