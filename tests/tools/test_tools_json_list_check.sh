@@ -42,7 +42,7 @@ for line in \
     '  id   name                          version   nodes  connections' \
     '  100  preview and still capture     ZELU6-r2  9      8' \
     '  101  video recording with preview  ZELU6-r2  9      8' \
-    '  hw             csi_be (from csi2_receiver)' \
+    '  hw             csi_be (from csi2_receiver), csi_be_soc' \
     '  program_group  isys, bayer_pg, yuv_pg (from yuv_pg_template)' \
     "# graph settings $settings, version \"ZELU6-r2.1\"" \
     '  key  id   sensor mode  size       fps  description' \
@@ -52,7 +52,7 @@ for line in \
     grep -qxF -- "$line" "$work/out" || fail "list: no line '$line'"
 done
 keys=$(awk '/^settings$/ { on = 1; next } /^[^ ]/ { on = 0 } on && $1 ~ /^[0-9]+$/ { printf "%s ", $1 }' "$work/out")
-[ "$keys" = "1 2 3 4 5 " ] || fail "list: want the settings in file order, got keys: $keys"
+[ "$keys" = "1 2 3 4 5 6 7 " ] || fail "list: want the settings in file order, got keys: $keys"
 
 # Files are told apart by content, in any order, from standard input too.
 "$tool" list - <"$settings" >"$work/out" 2>"$work/err"
@@ -68,7 +68,7 @@ fi
 
 # --- check: every settings node built; failures one line each. ------------
 run check
-if [ "$rc" -ne 0 ] || [ "$(tail -n 1 "$work/out")" != "5 settings, 5 built, 0 failed" ] || grep -q '^settings key' "$work/out"; then
+if [ "$rc" -ne 0 ] || [ "$(tail -n 1 "$work/out")" != "7 settings, 7 built, 0 failed" ] || grep -q '^settings key' "$work/out"; then
     fail "check of the sample: want status 0, no failure and the count line"
     show
 fi
@@ -77,19 +77,19 @@ fi
 # mode the file lacks; settings 1 names a format the catalogue lacks.
 sed -e 's/<settings key="2" id="100"/<settings key="2" id="999"/' \
     -e '/<settings key="4"/,/<\/settings>/ s/mode_id="1"/mode_id="7"/' \
-    -e '/<settings key="1"/,/<\/settings>/ s/<sensor mode_id="0"><output /<sensor mode_id="0"><output format="BGGR_11" /' \
+    -e '/<settings key="1"/,/<\/settings>/ s/<sensor mode_id="0"><port_0 /<sensor mode_id="0"><port_0 format="BGGR_11" /' \
     "$settings" >"$work/broken_settings.xml"
 run check "$work/broken_settings.xml"
 cp "$work/out" "$work/check.out"
-if [ "$rc" -ne 1 ] || [ "$(tail -n 1 "$work/out")" != "5 settings, 3 built, 2 failed" ]; then
-    fail "check of broken settings: want status 1 and '5 settings, 3 built, 2 failed'"
+if [ "$rc" -ne 1 ] || [ "$(tail -n 1 "$work/out")" != "7 settings, 5 built, 2 failed" ]; then
+    fail "check of broken settings: want status 1 and '7 settings, 5 built, 2 failed'"
     show
 fi
 for line in \
     "# settings $work/broken_settings.xml" \
     'settings key 2: failed, OSTREL_ERR_DATA (-8): [error] could not find graph with id 999 from graph descriptor' \
     'warning: settings key 2: id 999 names no graph of the descriptor' \
-    "warning: settings key 1: sensor:output: unknown format 'BGGR_11'"; do
+    "warning: settings key 1: sensor:port_0: unknown format 'BGGR_11'"; do
     grep -qxF -- "$line" "$work/check.out" || fail "check of broken settings: no line '$line'"
 done
 grep -qE '^settings key 4: failed, OSTREL_ERR_DATA \(-8\): .*\[error\] Sensor Mode 7 not in the list of available modes' "$work/check.out" ||
@@ -105,7 +105,7 @@ rc=$?
 for line in "# settings standard input" \
     "warning: graph 100: connection isys:output -> bayer_pg:bogus: node 'bayer_pg' has no port 'bogus'" \
     "warning: graph 101: connection yuv_pg:preview_out -> preview_sink: no node 'preview_sink'" \
-    "5 settings, 0 built, 5 failed"; do
+    "7 settings, 1 built, 6 failed"; do
     grep -qxF -- "$line" "$work/out" || { fail "check of a broken descriptor: no line '$line'"; show; }
 done
 [ "$rc" -eq 1 ] || fail "check of a broken descriptor: status $rc"
@@ -134,10 +134,10 @@ assert d["files"][1]["error"] == "no such file"
 json_check "list --json" '
 desc, sets = d["files"]
 assert desc["kind"] == "descriptor" and desc["version"] == "ZELU6-r2"
-assert [(g["id"], g["nodes"], g["connections"]) for g in desc["graphs"]] == [(100, 9, 8), (101, 9, 8)]
+assert [(g["id"], g["nodes"], g["connections"]) for g in desc["graphs"]] == [(100, 9, 8), (101, 9, 8), (102, 7, 6), (103, 5, 4)]
 csi = next(n for n in desc["nodes"] if n["name"] == "csi_be")
 assert csi == {"name": "csi_be", "type": "hw", "base_node": "csi2_receiver", "ports": 2, "kernels": 0}, csi
-assert sets["kind"] == "settings" and [s["key"] for s in sets["settings"]] == [1, 2, 3, 4, 5]
+assert sets["kind"] == "settings" and [s["key"] for s in sets["settings"]] == [1, 2, 3, 4, 5, 6, 7]
 assert sets["settings"][2] == {"key": 3, "id": 101, "description": "video 1920x1080, preview 1280x720",
                                "sensor_mode": "2", "width": 1920, "height": 1080, "fps": 60}, sets["settings"][2]
 assert sets["sensor_modes"][1] == {"name": "1", "width": 2104, "height": 1560, "fps": 60}
@@ -159,13 +159,13 @@ assert names[:3] == ["sensor", "csi_be", "isys"], names
 sensor = d["nodes"][0]
 out = sensor["ports"][0]
 assert (out["name"], out["direction"], out["peers"], out["width"], out["height"], out["format"]) == \
-    ("output", "out", ["csi_be:input"], 1920, 1080, "BGGR_10"), out
+    ("port_0", "out", ["csi_be:input"], 1920, 1080, "BGGR_10"), out
 assert out["buffer"]["stride"] == 3840 and out["buffer"]["frame_size"] == 4147200, out["buffer"]
 yuv = next(n for n in d["nodes"] if n["name"] == "yuv_pg")
 assert yuv["exec_ctx_id"] == 1 and yuv["attributes"]["tuning_mode"] == 2
 video = next(p for p in yuv["ports"] if p["name"] == "video_out")
 assert video["choices"] == {"format": ["YUV420_8_SP", "YUV420_10_SP"]}
-assert {"from": "sensor:output", "to": "csi_be:input", "found": True} in d["links"]
+assert {"from": "sensor:port_0", "to": "csi_be:input", "found": True} in d["links"]
 ' "$tool" graph --json key=3
 json_check "graph --json --tree" '
 assert d["settings_key"] == 1
@@ -186,7 +186,7 @@ assert f["frame_size"] == f["stride"] * 3, f
 ' "$tool" formats NV12 --json --width 64 --height 2
 
 json_check "check --json" '
-assert (d["settings_count"], d["built"], d["failed"]) == (5, 3, 2)
+assert (d["settings_count"], d["built"], d["failed"]) == (7, 5, 2)
 failed = [r for r in d["results"] if not r["built"]]
 assert [(r["key"], r["status"], r["status_code"]) for r in failed] == [(2, "OSTREL_ERR_DATA", -8), (4, "OSTREL_ERR_DATA", -8)]
 assert {"level": "error", "tag": "OSTREL[XOS]", "text": "could not find graph with id 999 from graph descriptor"} in failed[0]["messages"]
@@ -199,10 +199,10 @@ assert d["accepted"] is True and d["error"] is None and d["header"]["form"] == "
 assert d["blob"]["path"] == "-" and d["blob"]["size"] == d["header"]["declared_size"]
 first = d["records"][0]
 assert (first["offset"], first["id"], first["result"]) == (24, 1, "handled") and "record_1_name" in first["slots"]
-assert {"offset": 1432, "id": 200, "version": 100, "size": 16, "result": "skipped", "code": None, "slots": [],
+assert {"offset": 12456, "id": 200, "version": 100, "size": 16, "result": "skipped", "code": None, "slots": [],
         "reason": "id of another reader"} in d["records"]
 assert d["others"]["record"] == 722 and d["others"]["value"] == 5
-assert any(s["name"] == "record_1_name" and s["summary"] == "\"demo-module-a2\"" for s in d["slots"])
+assert any(s["name"] == "record_1_name" and s["summary"].endswith(": \"demo-module-a2\"") for s in d["slots"])
 ' "$calvane" dump --json - <"$blob"
 head -c 100 "$blob" >"$work/short.cmc"
 json_check "calvane dump --json of a rejected blob" '
