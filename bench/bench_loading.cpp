@@ -1,6 +1,8 @@
 /* Loading large graph documents, against the floor any expat-based loader
  * has (expat with empty handlers), against libxml2 building its own tree,
- * and, for gzip files, against zlib inflating alone. */
+ * and, for gzip files, against zlib inflating alone. Two hostile shapes are
+ * measured against expat alone too: one huge attribute value read from a
+ * file in chunks, and a flood of distinct element names. */
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +24,9 @@ struct Documents {
     std::string settings = bench::generateSettings(4000);
     std::string descriptorGzPath = writeTemp("bench_descriptor.gz", bench::gzipText(descriptor));
     std::string settingsGzPath = writeTemp("bench_settings.gz", bench::gzipText(settings));
+    std::string hugeValue = bench::generateHugeValue(size_t(32) << 20);
+    std::string hugeValuePath = writeTemp("bench_huge_value.xml", hugeValue);
+    std::string distinctNames = bench::generateDistinctNames(200000);
 
     static std::string writeTemp(const char* name, std::string const& bytes)
     {
@@ -134,7 +139,66 @@ void zlibInflateOnly(benchmark::State& state)
     setBytes(state, pick(static_cast<int>(state.range(0))).size());
 }
 
+/* expat parsing a document held in memory in one call: no rescans, the
+ * least any reader of the same bytes can cost. */
+void expatWhole(benchmark::State& state, std::string const& text)
+{
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetElementHandler(parser, emptyStart, emptyEnd);
+        if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_OK)
+            state.SkipWithError("expat failed");
+        XML_ParserFree(parser);
+    }
+    setBytes(state, text.size());
+}
+
+/* The file reader: chunks of 4096 bytes, grown while the value is open. */
+void ostrelHugeValue(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Ostrel::OstrelParser parser;
+        Ostrel::IGraphConfig* root = nullptr;
+        parser.parseOstrelXmlFile(documents().hugeValuePath.c_str(), &root);
+        if (!root)
+            state.SkipWithError("load failed");
+        delete root;
+    }
+    setBytes(state, documents().hugeValue.size());
+}
+
+void expatHugeValue(benchmark::State& state) { expatWhole(state, documents().hugeValue); }
+
+/* Every iteration starts from the stock key map, so every name is new. */
+void ostrelDistinctNames(benchmark::State& state)
+{
+    std::string const& text = documents().distinctNames;
+    std::vector<char> buffer(text.begin(), text.end());
+    std::map<std::string, uint32> keys;
+    Ostrel::getOstrelKeys(keys);
+    for (auto _ : state) {
+        Ostrel::OstrelParser parser;
+        Ostrel::IGraphConfig* root = nullptr;
+        parser.parseOstrelXmlData(buffer.data(), buffer.size(), &root);
+        if (!root)
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        delete root;
+        Ostrel::copyOstrelKeys(keys);
+        state.ResumeTiming();
+    }
+    setBytes(state, text.size());
+}
+
+void expatDistinctNames(benchmark::State& state) { expatWhole(state, documents().distinctNames); }
+
 } // namespace
+
+/* One 32 MiB attribute value; 200 000 distinct element names. */
+BENCHMARK(ostrelHugeValue)->Name("huge_value/ostrel")->Unit(benchmark::kMillisecond);
+BENCHMARK(expatHugeValue)->Name("huge_value/expat_whole_document")->Unit(benchmark::kMillisecond);
+BENCHMARK(ostrelDistinctNames)->Name("distinct_names/ostrel")->Unit(benchmark::kMillisecond);
+BENCHMARK(expatDistinctNames)->Name("distinct_names/expat_whole_document")->Unit(benchmark::kMillisecond);
 
 /* Argument 0: the descriptor; 1: the settings. */
 BENCHMARK(ostrelFromMemory)->Name("load/ostrel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

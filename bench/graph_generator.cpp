@@ -80,6 +80,23 @@ std::string generateSettings(int count)
     return out;
 }
 
+std::string generateHugeValue(size_t valueBytes)
+{
+    std::string out = "<graph_settings version=\"1\">\n  <settings key=\"1\" description=\"";
+    out.reserve(out.size() + valueBytes + 40);
+    for (size_t i = 0; i < valueBytes; ++i)
+        out += static_cast<char>('a' + i % 26);
+    return out + "\"/>\n</graph_settings>\n";
+}
+
+std::string generateDistinctNames(int count)
+{
+    std::string out = "<graph_settings version=\"1\">\n";
+    for (int i = 0; i < count; ++i)
+        out += "  <element_" + std::to_string(i) + "/>\n";
+    return out + "</graph_settings>\n";
+}
+
 std::string gzipText(std::string const& text)
 {
     z_stream stream{};

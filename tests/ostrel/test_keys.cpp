@@ -1,6 +1,9 @@
 /* Item keys: the stock map, key numbering, the integer rule and ItemUID. */
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <ostrel/ostrel.h>
 
 using namespace Ostrel;
@@ -140,6 +143,61 @@ TEST_F(KeyMapTest, NewKeysNeverShareANumberOrBecomeIntegers)
     EXPECT_NE(next, 12288u);
     EXPECT_NE(next, key);
     EXPECT_FALSE(ItemUID::isInteger(next));
+}
+
+TEST_F(KeyMapTest, NewKeysFollowTheNumberingRuleAcrossTakenNumbersAndTheIntegerRange)
+{
+    /* A map just below the integer range, with numbers taken around it and
+     * past it; each new key must be what the rule gives, worked out here by
+     * the plain walk the rule describes. */
+    std::map<std::string, uint32> start = saved;
+    for (uint32 i = 0; start.size() < 8150; ++i)
+        start.emplace("filler_" + std::to_string(i), 20000 + i);
+    for (uint32 number : {8150u, 8151u, 8153u, 8191u, 12288u, 12289u, 12291u, 12300u})
+        start.emplace("taken_" + std::to_string(number), number);
+    copyOstrelKeys(start);
+
+    std::set<uint32> used;
+    for (auto const& entry : start)
+        used.insert(entry.second);
+    for (int i = 0; i < 200; ++i) {
+        uint32 expected = static_cast<uint32>(ostrel_key_map.size());
+        while (used.count(expected) != 0 || (expected >= OSTREL_KEY_NUM_START && expected <= OSTREL_KEY_NUM_END))
+            ++expected;
+        std::string const text = "generated_" + std::to_string(i);
+        ASSERT_EQ(ItemUID::generateKey(text), expected) << text;
+        used.insert(expected);
+        EXPECT_STREQ(ItemUID::key2str(expected), text.c_str());
+    }
+}
+
+TEST_F(KeyMapTest, KeyTextIsTheFirstTextInTextOrderHoldingTheNumber)
+{
+    std::map<std::string, uint32> custom = {{"aaa_port", OSTREL_KEY_PORT}, {"zzz_format", OSTREL_KEY_FORMAT}};
+    ItemUID::addCustomKeyMap(custom);
+    EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_PORT), "aaa_port");
+    EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_FORMAT), "format");
+    EXPECT_EQ(ItemUID::str2key("port"), OSTREL_KEY_PORT);
+    EXPECT_EQ(ItemUID::str2key("zzz_format"), OSTREL_KEY_FORMAT);
+}
+
+TEST_F(KeyMapTest, EditsMadeDirectlyToTheMapAreSeen)
+{
+    /* The map is exported: hosts may write to it without the library. */
+    ASSERT_STREQ(ItemUID::key2str(OSTREL_KEY_PORT), "port");
+    ostrel_key_map.emplace("direct_entry", 117);
+    EXPECT_STREQ(ItemUID::key2str(117), "direct_entry");
+    EXPECT_EQ(ItemUID::generateKey("after_direct"), 118u) << "117 is the size, and taken";
+
+    /* Same size, one text swapped for another under the same number. */
+    ostrel_key_map.erase("port");
+    ostrel_key_map.emplace("harbour", OSTREL_KEY_PORT);
+    EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_PORT), "harbour");
+
+    ostrel_key_map.clear();
+    EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_PORT), "");
+    EXPECT_EQ(ItemUID::generateKey("alone"), 0u);
+    EXPECT_STREQ(ItemUID::key2str(0), "alone");
 }
 
 TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)

@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,57 +13,11 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "parser_fixtures.h"
 
 using namespace Ostrel;
 
 namespace {
-
-typedef std::unique_ptr<IGraphConfig> Tree;
-
-const char kTag[] = "OSTREL_PARSER[XOS]";
-
-/* Any value the parser would never hand out, to see that `out` is set. */
-IGraphConfig* sentinel()
-{
-    static int marker;
-    return reinterpret_cast<IGraphConfig*>(&marker);
-}
-
-/* Takes a parse result, failing the test if `out` was left untouched. */
-Tree adopt(IGraphConfig* out)
-{
-    if (out == sentinel()) {
-        ADD_FAILURE() << "the parser left its result unset";
-        return nullptr;
-    }
-    return Tree(out);
-}
-
-/* Parses `text` from memory. The bytes are copied into a buffer of exactly
- * their size, without a terminating zero, so that ASan sees any read past
- * the document. */
-Tree parseText(std::string const& text, OstrelParser& parser)
-{
-    std::unique_ptr<char[]> data(new char[std::max<size_t>(text.size(), 1)]);
-    std::copy(text.begin(), text.end(), data.get());
-    IGraphConfig* out = sentinel();
-    parser.parseOstrelXmlData(data.get(), text.size(), &out);
-    return adopt(out);
-}
-
-Tree parseText(std::string const& text)
-{
-    OstrelParser parser;
-    return parseText(text, parser);
-}
-
-Tree parseFile(std::string const& path)
-{
-    OstrelParser parser;
-    IGraphConfig* out = sentinel();
-    parser.parseOstrelXmlFile(path.c_str(), &out);
-    return adopt(out);
-}
 
 /* The whole tree as one line: items sorted by key text (items under one key
  * keep their order), text values quoted, nodes in braces. Sorting by text
@@ -101,73 +51,6 @@ std::string describe(IGraphConfig const* config)
         line += (line.empty() ? "" : " ") + part.second;
     return line;
 }
-
-/* The messages of the parser with exactly this text. */
-size_t countMessages(LogCapture const& log, std::string const& text)
-{
-    return static_cast<size_t>(std::count_if(log.all().begin(), log.all().end(), [&](LoggedMessage const& m) {
-        return m.text == text && m.tag == kTag;
-    }));
-}
-
-bool hasError(LogCapture const& log, std::string const& text)
-{
-    for (auto const& m : log.all())
-        if (m.text == text && m.tag == kTag && m.level == VO_LOG_ERROR)
-            return true;
-    return false;
-}
-
-/* Checks that every tracked allocation made meanwhile was freed. */
-class CounterBalance {
-public:
-    int allocated() const { return g_alloc_counter - mAllocs; }
-    int freed() const { return g_free_counter - mFrees; }
-
-private:
-    int const mAllocs = g_alloc_counter;
-    int const mFrees = g_free_counter;
-};
-
-/* A scratch directory for the files of one test. */
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/ostrel_parser_XXXXXX";
-        if (mkdtemp(pattern))
-            mPath = pattern;
-    }
-    ~TempDir()
-    {
-        if (!mPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(mPath, ignored);
-        }
-    }
-    bool ok() const { return !mPath.empty(); }
-
-    std::string write(std::string const& name, std::string const& content) const
-    {
-        std::string const path = mPath + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-    /* `content` gzip-compressed into `name`; empty when gzip failed. */
-    std::string writeGzip(std::string const& name, std::string const& content) const
-    {
-        std::string const plain = write(name + ".src", content);
-        std::string const path = mPath + "/" + name;
-        std::string const command = "gzip -n -c '" + plain + "' > '" + path + "'";
-        return std::system(command.c_str()) == 0 ? path : std::string();
-    }
-
-private:
-    std::string mPath;
-};
-
-bool haveGzip() { return std::system("command -v gzip > /dev/null 2>&1") == 0; }
 
 const char kSettingsExample[] =
     "<graph_settings version=\"1.2\"><settings key=\"1\" id=\"100\"/></graph_settings>";
@@ -389,11 +272,11 @@ TEST(ParserFailures, ErrorMessageShowsOnlyTheChunkAndAtMostAMessage)
     EXPECT_TRUE(found);
 }
 
-TEST(ParserFailures, FailedElementIsDroppedWithItsChildrenAndParsingGoesOn)
+TEST(ParserFailures, FailedElementEndsTheLoadThere)
 {
-    /* `bad` fails and so would its child `inner`; `late` fails on its own.
-     * Only the two elements outside a failed one are reported: the child is
-     * skipped, and parsing goes on after `bad` ends. */
+    /* `bad` fails; its child `inner` and the later `late` would fail too.
+     * The load is lost at `bad`, so nothing after it is read: only one
+     * failure is reported. */
     std::string const failing = "<graph_descriptor version=\"1\"><nodes>"
                                 "<port type=\"port\" name=\"bad\"><kernel type=\"k\" name=\"inner\"/></port>"
                                 "<port name=\"after\"/>"
@@ -403,12 +286,11 @@ TEST(ParserFailures, FailedElementIsDroppedWithItsChildrenAndParsingGoesOn)
         LogCapture log;
         Tree const tree = parseText(failing);
         EXPECT_EQ(tree, nullptr);
-        EXPECT_EQ(countMessages(log, "Error adding name attribute"), 2u);
+        EXPECT_EQ(countMessages(log, "Error adding name attribute"), 1u);
         EXPECT_TRUE(hasError(log, "Parser returned NULL!"));
     }
 
-    /* The same document with every name first loads; it shows the nesting
-     * the skipped elements must leave intact. */
+    /* The same document with every name first loads whole. */
     std::string const fixed = "<graph_descriptor version=\"1\"><nodes>"
                               "<port name=\"bad\" type=\"port\"><kernel name=\"inner\" type=\"k\"/></port>"
                               "<port name=\"after\"/>"
@@ -528,8 +410,6 @@ TEST_F(ParserFiles, PlainFilesAtAndAroundTheChunkSize)
 
 TEST_F(ParserFiles, GzipFiles)
 {
-    if (!haveGzip())
-        GTEST_SKIP() << "gzip is not installed";
     std::string const tree = kSettingsExampleTree;
     std::string const small = mDir.writeGzip("graph.xml.gz", kSettingsExample);
     ASSERT_FALSE(small.empty());
@@ -590,13 +470,9 @@ TEST_F(ParserFiles, LargeDocumentIsTheSameTreeOnEveryPath)
 
     std::string const expected = describe(fromMemory.get());
     EXPECT_EQ(describe(fromFile.get()), expected);
-    if (haveGzip()) {
-        std::string const path = mDir.writeGzip("large.xml.gz", document);
-        ASSERT_FALSE(path.empty());
-        Tree const fromGzip = parseFile(path);
-        ASSERT_NE(fromGzip, nullptr);
-        EXPECT_EQ(describe(fromGzip.get()), expected);
-    }
+    Tree const fromGzip = parseFile(mDir.writeGzip("large.xml.gz", document));
+    ASSERT_NE(fromGzip, nullptr);
+    EXPECT_EQ(describe(fromGzip.get()), expected);
 }
 
 TEST_F(ParserFiles, OnlyTheExactExtensionsAreRead)

@@ -53,6 +53,12 @@ Strings fullNames(std::vector<IGraphConfig*> const& nodes)
     return sorted(names);
 }
 
+/* A record as text, copied out of the dump's shared buffer. */
+std::string text(vo_isp_vorn_resolution_info const& info)
+{
+    return VornTamsuUtils::resInfoToStr(info);
+}
+
 class SamplePipeline : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,7 +121,7 @@ TEST_F(SamplePipeline, EverySettingsNodeBuildsAndTheVersionsFit)
         EXPECT_EQ(version.find("ZELU5"), std::string::npos) << version;
         EXPECT_NE(version.find("ZELU6"), std::string::npos) << version;
     }
-    EXPECT_EQ(keys, (std::vector<int>{1, 2, 3, 4, 5})) << "data/README.md documents these five, in this order";
+    EXPECT_EQ(keys, (std::vector<int>{1, 2, 3, 4, 5, 6, 7})) << "data/README.md documents these seven, in this order";
 }
 
 TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
@@ -129,7 +135,7 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
     };
     /* Shared by every case: the chain from the sensor to the YUV group. */
     std::map<std::string, Strings> const chain = {
-        {"sensor:output", {"csi_be:input"}},    {"csi_be:input", {"sensor:output"}},
+        {"sensor:port_0", {"csi_be:input"}},    {"csi_be:input", {"sensor:port_0"}},
         {"csi_be:output", {"isys:input"}},      {"isys:input", {"csi_be:output"}},
         {"isys:output", {"bayer_pg:input"}},    {"bayer_pg:input", {"isys:output"}},
         {"bayer_pg:output", {"yuv_pg:input"}},  {"yuv_pg:input", {"bayer_pg:output"}},
@@ -166,8 +172,9 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
          {"still", "yuv_pg:video_out:enabled"}},
         {4,
          {{"yuv_pg:video_out", {"video"}}},
+         /* The receiver crops the binned 2104x1560 to 16:9. */
          {{"graph:id", 101}, {"dvs", 1}, {"video:width", 1280}, {"preview:width", 640}, {"preview:height", 360},
-          {"bayer_pg:input:height", 1560}},
+          {"csi_be:input:height", 1560}, {"csi_be:output:height", 1170}, {"bayer_pg:input:height", 1170}},
          {{"sensor:mode_id", "1"}},
          {"still"}},
         /* The settings send the video output to the still sink. */
@@ -204,13 +211,14 @@ TEST_F(SamplePipeline, SensorModesShapeTheFrame)
         int fps;
         int hBinning, vBinning;
         int scaleNum, scaleDenom;
-        int arrayWidth, arrayHeight, arrayLeft, arrayTop;
+        int arrayLeft, arrayTop; /* the crop of the array's input */
+        int arrayWidth, arrayHeight; /* what leaves the array */
         int scalerWidth, scalerHeight;
     };
     Case const cases[] = {
-        {1, 30, 1, 1, 1, 1, 4208, 3120, 0, 0, 4208, 3120},
-        {2, 60, 2, 2, 1, 1, 4208, 3120, 0, 0, 2104, 1560},
-        {3, 60, 2, 2, 12, 13, 4160, 2340, 24, 390, 1920, 1080},
+        {1, 30, 1, 1, 1, 1, 0, 0, 4208, 3120, 4208, 3120},
+        {2, 60, 2, 2, 1, 1, 0, 0, 4208, 3120, 2104, 1560},
+        {3, 60, 2, 2, 12, 13, 24, 390, 4160, 2340, 1920, 1080},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
@@ -229,11 +237,15 @@ TEST_F(SamplePipeline, SensorModesShapeTheFrame)
         EXPECT_EQ(std::make_pair(num, denom), std::make_pair(c.scaleNum, c.scaleDenom));
 
         int width = 0, height = 0, left = 0, top = 0;
-        EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("pixel_array:output"), &width, &height,
+        EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("pixel_array:input"), &width, &height,
                                                  &left, &top, nullptr, nullptr),
                   OSTREL_OK);
-        EXPECT_EQ(std::vector<int>({width, height, left, top}),
-                  std::vector<int>({c.arrayWidth, c.arrayHeight, c.arrayLeft, c.arrayTop}));
+        EXPECT_EQ(std::vector<int>({width, height, left, top}), std::vector<int>({4208, 3120, c.arrayLeft, c.arrayTop}))
+            << "the whole array enters, cropped";
+        EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("pixel_array:output"), &width, &height,
+                                                 nullptr, nullptr, nullptr, nullptr),
+                  OSTREL_OK);
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.arrayWidth, c.arrayHeight));
         EXPECT_EQ(GraphCameraUtil::getDimensions(sensor->getDescendantByString("scaler:output"), &width, &height,
                                                  nullptr, nullptr, nullptr, nullptr),
                   OSTREL_OK);
@@ -387,4 +399,100 @@ TEST_F(SamplePipeline, SubgraphPortsSourcesAndSinks)
         EXPECT_EQ(GraphCameraUtil::graphGetSinksByName(c.filter, graph.get(), sinks), c.status) << c.filter;
         EXPECT_EQ(fullNames(sinks), c.names) << c.filter;
     }
+}
+
+/* Every kind of source, and the history each stream starts from. Worked
+ * out from data/graph_settings.xml: crops before the pipeline are counted
+ * in pixel-array pixels, so a crop taken after 2x2 binning counts twice. */
+TEST_F(SamplePipeline, EverySourceKindStartsItsStream)
+{
+    struct Case {
+        int key;
+        char const* source;
+        char const* receiver; /* what the source port feeds */
+        vo_isp_vorn_resolution_info history;
+    } const cases[] = {
+        /* Mode 0: the full array, nothing cropped, unbinned. */
+        {1, "sensor", "csi_be:input", {4208, 3120, {0, 0, 0, 0}, 4208, 3120, {0, 0, 0, 0}}},
+        /* Mode 1: binned 2x2 to 2104x1560, nothing cropped. */
+        {2, "sensor", "csi_be:input", {4208, 3120, {0, 0, 0, 0}, 2104, 1560, {0, 0, 0, 0}}},
+        /* Mode 2: the array's input cropped by 24 and 390 on each side, then
+         * binned and scaled by 12/13 without further crops. */
+        {3, "sensor", "csi_be:input", {4208, 3120, {24, 390, 24, 390}, 1920, 1080, {0, 0, 0, 0}}},
+        /* Mode 1 and a receiver crop of 12 and 195 after binning 2: 24 and
+         * 390 array pixels, the same frame as mode 2 by another way. */
+        {4, "sensor", "csi_be:input", {4208, 3120, {24, 390, 24, 390}, 2080, 1170, {0, 0, 0, 0}}},
+        {5, "sensor", "csi_be:input", {4208, 3120, {24, 390, 24, 390}, 1920, 1080, {0, 0, 0, 0}}},
+        /* The generator's 1936x1096 less 8 on every edge at its receiver. */
+        {6, "tpg", "csi_be_soc:input", {1936, 1096, {8, 8, 8, 8}, 1920, 1080, {0, 0, 0, 0}}},
+        /* Frames from memory enter as they are. */
+        {7, "buffer_src0", "bayer_pg:input", {4208, 3120, {0, 0, 0, 0}, 4208, 3120, {0, 0, 0, 0}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("settings key " + std::to_string(c.key));
+        ResultGraph const graph = build(c.key);
+        ASSERT_NE(graph, nullptr);
+        std::vector<IGraphConfig*> sources;
+        ASSERT_EQ(GraphCameraUtil::getSourceNode(graph.get(), sources), OSTREL_OK);
+        ASSERT_EQ(fullNames(sources), Strings{c.source}) << "one source per graph";
+        EXPECT_EQ(peersAt(*graph, std::string(c.source) + ":port_0"), Strings{c.receiver});
+
+        LogCapture log;
+        vo_isp_vorn_resolution_info history{};
+        ASSERT_EQ(VornTamsuUtils::sourceGetResolutionHistory(history, *sources.front()), OSTREL_OK);
+        EXPECT_EQ(text(history), text(c.history));
+        for (auto const& message : log.all())
+            EXPECT_TRUE(message.level != VO_LOG_ERROR && message.level != VO_LOG_WARNING) << message.text;
+    }
+}
+
+/* The preview scaler's resolutions, and the history leaving it: the crop
+ * it takes is carried back to array pixels. */
+TEST_F(SamplePipeline, PreviewScalerCropsInSourcePixels)
+{
+    struct Case {
+        int key;
+        vo_isp_vorn_resolution_info resolution; /* from the settings */
+        vo_rectangle leaving;                   /* the history's crop after the scaler */
+    } const cases[] = {
+        /* 4:3 from the full array: 24 columns off each side, scale 1. */
+        {1, {4208, 3120, {24, 0, 24, 0}, 1280, 960, {0, 0, 0, 0}}, {24, 0, 24, 0}},
+        /* The same 4:3 from the binned mode: 12 binned columns are 24 array
+         * columns (scale 4208 x 1024 / 2104 = 2048). */
+        {2, {2104, 1560, {12, 0, 12, 0}, 1280, 960, {0, 0, 0, 0}}, {24, 0, 24, 0}},
+        /* No crop of its own: the receiver's crop carries through. */
+        {4, {2080, 1170, {0, 0, 0, 0}, 640, 360, {0, 0, 0, 0}}, {24, 390, 24, 390}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("settings key " + std::to_string(c.key));
+        ResultGraph const graph = build(c.key);
+        ASSERT_NE(graph, nullptr);
+        IGraphConfig const* const scaler = graph->getDescendantByString("yuv_pg:preview_scale");
+        ASSERT_NE(scaler, nullptr);
+        ASSERT_TRUE(VornTamsuUtils::kernelHasResolutions(scaler));
+        vo_isp_vorn_resolution_info info{};
+        ASSERT_EQ(VornTamsuUtils::kernelGetResolutions(scaler, &info), OSTREL_OK);
+        EXPECT_EQ(text(info), text(c.resolution));
+        vo_isp_vorn_run_kernels record{};
+        EXPECT_EQ(VornTamsuUtils::kernelGetBppInfo(*scaler, record), OSTREL_OK);
+        EXPECT_EQ(std::make_pair(record.bpp_info.input_bpp, record.bpp_info.output_bpp), std::make_pair(12, 12));
+
+        vo_isp_vorn_resolution_info history{};
+        ASSERT_EQ(VornTamsuUtils::sourceGetResolutionHistory(history, *graph->getDescendantByString("sensor")),
+                  OSTREL_OK);
+        ASSERT_EQ(history.output_width, info.input_width) << "the scaler expects the frame that arrives";
+        ASSERT_EQ(VornTamsuUtils::passHistoryThroughKernel(history, info.input_crop, info.output_width,
+                                                           info.output_height),
+                  OSTREL_OK);
+        EXPECT_EQ(std::vector<int>({history.input_crop.left, history.input_crop.top, history.input_crop.right,
+                                    history.input_crop.bottom, history.output_width, history.output_height}),
+                  std::vector<int>({c.leaving.left, c.leaving.top, c.leaving.right, c.leaving.bottom,
+                                    c.resolution.output_width, c.resolution.output_height}));
+    }
+
+    /* Kernels the settings give no resolutions have none. */
+    ResultGraph const graph = build(1);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_FALSE(VornTamsuUtils::kernelHasResolutions(graph->getDescendantByString("yuv_pg:yuv_tnr")));
+    EXPECT_FALSE(VornTamsuUtils::kernelHasResolutions(graph->getDescendantByString("yuv_pg:video_scale")));
 }

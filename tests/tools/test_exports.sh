@@ -18,7 +18,9 @@ raw=$("$nm" -D --defined-only "$lib" | awk '{ print $NF }') || { echo "FAIL: $nm
 demangled=$("$nm" -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/\[abi:[a-z0-9]*\]//g')
 [ -n "$demangled" ] || { echo "FAIL: no exported symbols in $lib" >&2; exit 1; }
 
-for symbol in ostrel_key_map vo_log_common_debug vo_log_common_set_sink vo_cipr_malloc vo_cipr_free; do
+for symbol in ostrel_key_map vo_log_common_debug vo_log_common_set_sink vo_cipr_malloc vo_cipr_free \
+    vo_css_debug start_logging g_vo_log_common_level g_vo_log_dump_path vo_trace_enabled_tags vo_dump_to_file \
+    vo_cipr_buffer_create _validate_buffer_bitfield vo_cipr_create vo_list_append; do
     grep -qxF "$symbol" <<<"$demangled" || fail "not exported: $symbol"
 done
 for class in GraphConfigNode OstrelParser NodeIterator ItemUID; do

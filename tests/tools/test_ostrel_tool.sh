@@ -46,22 +46,25 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
   sensor [type "source", name "sensor"]
     content_type = "pixel_data"
     name = "sensor"
-    output [type "port", name "output"]
-      format = "BGGR_10"
-      name = "output"
-      type = "port"
-      bpp = 10 (int)
-      direction = 1 (int)
-      id = 0 (int)
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -72,6 +75,13 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
       h_factor = 1 (int)
       v_factor = 1 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -82,6 +92,13 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
       num_factor = 1 (int)
       denom_factor = 1 (int)
     type = "source"
+    port_0 [type "port", name "port_0"]
+      format = "BGGR_10"
+      name = "port_0"
+      type = "port"
+      bpp = 10 (int)
+      direction = 1 (int)
+      id = 0 (int)
     stream_id = 0 (int)
 EOF
 
@@ -93,14 +110,24 @@ sensor_modes
   sensor_mode [name "0"]
     name = "0"
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -111,6 +138,13 @@ sensor_modes
       h_factor = 1 (int)
       v_factor = 1 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 3120 (int)
@@ -126,14 +160,24 @@ sensor_modes
   sensor_mode [name "1"]
     name = "1"
     pixel_array
-      output
+      input
         bottom = 0 (int)
         height = 3120 (int)
         left = 0 (int)
         right = 0 (int)
         top = 0 (int)
         width = 4208 (int)
+      output
+        height = 3120 (int)
+        width = 4208 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4208 (int)
       output
         bottom = 0 (int)
         height = 1560 (int)
@@ -144,6 +188,13 @@ sensor_modes
       h_factor = 2 (int)
       v_factor = 2 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 1560 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2104 (int)
       output
         bottom = 0 (int)
         height = 1560 (int)
@@ -159,14 +210,24 @@ sensor_modes
   sensor_mode [name "2"]
     name = "2"
     pixel_array
-      output
+      input
         bottom = 390 (int)
-        height = 2340 (int)
+        height = 3120 (int)
         left = 24 (int)
         right = 24 (int)
         top = 390 (int)
+        width = 4208 (int)
+      output
+        height = 2340 (int)
         width = 4160 (int)
     binner
+      input
+        bottom = 0 (int)
+        height = 2340 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 4160 (int)
       output
         bottom = 0 (int)
         height = 1170 (int)
@@ -177,6 +238,13 @@ sensor_modes
       h_factor = 2 (int)
       v_factor = 2 (int)
     scaler
+      input
+        bottom = 0 (int)
+        height = 1170 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
+        width = 2080 (int)
       output
         bottom = 0 (int)
         height = 1080 (int)
@@ -213,6 +281,46 @@ tail -n +2 "$work/out" >"$work/gz.tree"
 [ -s "$work/plain.tree" ] && cmp -s "$work/plain.tree" "$work/gz.tree" ||
     fail "dump of the gzip copy differs from the plain file"
 
+# --- Upper-case extensions and standard input give the same tree too. -----
+cp "$descriptor" "$work/DESCRIPTOR.XML"
+gzip -c "$descriptor" >"$work/DESCRIPTOR.XML.GZ"
+for source in "$work/DESCRIPTOR.XML" "$work/DESCRIPTOR.XML.GZ" "-<$descriptor" "-<$work/descriptor.xml.gz"; do
+    if [ "${source#-<}" != "$source" ]; then
+        "$tool" dump - <"${source#-<}" >"$work/out" 2>"$work/err"
+        rc=$?
+        header="# standard input"
+    else
+        run dump "$source"
+        header="# $source"
+    fi
+    if [ "$rc" -ne 0 ] || [ -s "$work/err" ] || [ "$(head -n 1 "$work/out")" != "$header" ] ||
+        ! cmp -s "$work/plain.tree" <(tail -n +2 "$work/out"); then
+        fail "dump of $source: want status 0, the header '$header' and the same tree as the plain file"
+        show
+    fi
+done
+# Standard input is read once; a second '-' is refused, the first still dumped.
+"$tool" dump - - <"$descriptor" >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -ne 1 ] || [ "$(cat "$work/err")" != "ostrel: standard input: already read; standard input can be named once" ] ||
+    ! grep -qxF '# standard input' "$work/out"; then
+    fail "dump - -: want one dump, then one refusal"
+    show
+fi
+# What cannot be loaded from standard input is told like a file's cause;
+# the messages of -v name standard input, not a temporary copy.
+printf '<graph_settings version="1">\n  <settings key="1">\n</graph_settings>\n' |
+    "$tool" -v dump - >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -ne 1 ] || [ "$(tail -n 1 "$work/err")" != "ostrel: standard input: malformed XML: mismatched tag at line 3, column 3" ] ||
+    grep -q 'ostrel-' "$work/err"; then
+    fail "dump - of a malformed document: want the cause, named after standard input"
+    show
+fi
+"$tool" dump - </dev/null >"$work/out" 2>"$work/err"
+[ "$?" -eq 1 ] && [ "$(cat "$work/err")" = "ostrel: standard input: empty input" ] ||
+    { fail "dump - of nothing: want 'empty input'"; show; }
+
 # --- Hostile text stays one line per item; names are lower-cased. ---------
 cat >"$work/hostile.xml" <<'EOF'
 <graph_settings version="2">
@@ -240,7 +348,7 @@ mkdir "$work/folder.xml"
 printf 'just some words, no markup\n' >"$work/notes.xml"
 printf '<graph_settings version="1">\n  <settings key="1">\n</graph_settings>\n' >"$work/broken.xml"
 cp "$descriptor" "$work/graph.txt"
-cp "$descriptor" "$work/graph.XML"
+cp "$descriptor" "$work/graph.Xml.bak"
 cp "$descriptor" "$work/graph"
 : >"$work/empty.xml"
 printf '<graph_settings version="1"/>\n' >"$work/hollow.xml"
@@ -248,6 +356,8 @@ printf '<graph_settings version="1"/>\n' >"$work/hollow.xml"
 printf '\037\213\010\000\000\000\000\000\000\003\377\377\377\377' >"$work/corrupt.gz"
 printf 'compressed words, no markup' | gzip -c >"$work/words.xml.gz"
 gzip -c "$descriptor" | head -c 300 >"$work/truncated.xml.gz"
+# Every byte of the document is there; only the 8-byte check trailer is not.
+gzip -c "$descriptor" | head -c -8 >"$work/no_trailer.xml.gz"
 mkfifo "$work/pipe.xml"
 
 # file | cause (extended regular expression)
@@ -257,13 +367,14 @@ cases=(
     "$work/notes.xml|malformed XML: syntax error at line 1, column 1"
     "$work/broken.xml|malformed XML: mismatched tag at line 3, column 3"
     "$work/graph.txt|unsupported file type \(extension '\.txt'; expected \.xml or \.gz\)"
-    "$work/graph.XML|unsupported file type \(extension '\.XML'"
+    "$work/graph.Xml.bak|unsupported file type \(extension '\.bak'"
     "$work/graph|unsupported file type \(no extension"
     "$work/empty.xml|empty file"
     "$work/hollow.xml|no graph content"
     "$work/corrupt.gz|corrupt gzip data: invalid block type$"
     "$work/words.xml.gz|malformed XML: syntax error at line 1, column 1"
-    "$work/truncated.xml.gz|malformed XML: [a-z ]+ at line [0-9]+, column [0-9]+"
+    "$work/truncated.xml.gz|corrupt gzip data: unexpected end of file$"
+    "$work/no_trailer.xml.gz|corrupt gzip data: unexpected end of file$"
     "$work/pipe.xml|not a regular file"
 )
 if [ "$(id -u)" -ne 0 ]; then

@@ -74,14 +74,17 @@ std::string diagnoseGzip(std::string const& path)
         return "cannot be opened";
     return feedParser([&file, &path](char* buffer, int size, std::string& error) {
         int const count = gzread(file.get(), buffer, static_cast<unsigned>(size));
-        if (count < 0) {
-            int code = Z_OK;
-            char const* text = gzerror(file.get(), &code);
+        /* A short read is the end; zlib keeps what it met there (a stream
+         * cut short, a bad check value) for gzerror. */
+        int code = Z_OK;
+        char const* text = count < size ? gzerror(file.get(), &code) : nullptr;
+        if (count < 0 || code != Z_OK) {
             std::string detail = text && *text ? text : "read error";
             /* zlib puts the path in front; the caller names the file already. */
             if (detail.compare(0, path.size() + 2, path + ": ") == 0)
                 detail.erase(0, path.size() + 2);
             error = "corrupt gzip data: " + detail;
+            return -1;
         }
         return count;
     });

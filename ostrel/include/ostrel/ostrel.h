@@ -8,6 +8,9 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/graph_query_utils.h>
+#include <ostrel/graph_util.h>
+#include <ostrel/isp_utils.h>
+#include <ostrel/kernel_graph_nodes.h>
 #include <ostrel/node_iterator.h>
 #include <ostrel/ostrel_export.h>
 #include <ostrel/ostrel_formats.h>
@@ -15,6 +18,14 @@
 #include <ostrel/ostrel_parser.h>
 #include <ostrel/ostrel_types.h>
 #include <ostrel/vo_cipr.h>
+#include <ostrel/vo_cipr_buffer.h>
+#include <ostrel/vo_cipr_context.h>
+#include <ostrel/vo_css_log.h>
+#include <ostrel/vo_css_trace.h>
+#include <ostrel/vo_dump.h>
+#include <ostrel/vo_list.h>
+#include <ostrel/vo_isp_kernel_records.h>
 #include <ostrel/vo_log_common.h>
+#include <ostrel/vorn_tamsu_utils.h>
 
 #endif /* OSTREL_OSTREL_H */

@@ -175,7 +175,7 @@ public:
     /* Key of `text`, 0 when the map has none (exact, case-sensitive). */
     static uint32 str2key(std::string const& text);
     /* Text of the first entry (in text order) holding `key`; the map's first
-     * entry when none does. Never null. */
+     * entry when none does. Never null: an empty text when out of memory. */
     static const char* key2str(uint32 key);
     /* Adds `text` under the number of entries the map had before the call
      * (unless present) and returns that number either way; 0, with nothing

@@ -4,6 +4,7 @@
 #define OSTREL_PARSER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <ostrel/graph_config.h>
@@ -27,6 +28,16 @@ public:
     void parseOstrelXmlFile(const char* fileName, IGraphConfig** out);
     void parseOstrelXmlData(char* data, size_t length, IGraphConfig** out);
 
+    /* A small gzip file can inflate to gigabytes of elements. A compressed
+     * document (a .gz file that zlib inflates) is refused once more than
+     * `bytes` come out of it: the load answers null and logs "Inflated
+     * document passes the limit of N bytes". Plain files and memory blocks,
+     * whose size the host sees beforehand, are not limited. Applies to the
+     * loads that follow; DEFAULT_INFLATED_SIZE_LIMIT until set. */
+    static constexpr uint64_t DEFAULT_INFLATED_SIZE_LIMIT = uint64_t(1) << 30;
+    void setInflatedSizeLimit(uint64_t bytes);
+    uint64_t getInflatedSizeLimit() const;
+
 private:
     void reset();
     void takeResult(IGraphConfig** out);
@@ -43,6 +54,9 @@ private:
     int mSkipDepth;
     /* A failed element or XML error: the load answers null. */
     bool mFailed;
+    /* expat's parser during a load, so that a failed element can stop it. */
+    XML_Parser mExpat;
+    uint64_t mInflatedLimit;
 };
 
 } // namespace Ostrel

@@ -4,7 +4,7 @@
  * line-interleaved rows with depth and storage 10, YUV420_10_PL with 16-bit
  * planes beside YUV420_10_PL_C with 10-bit ones); hosts rely on them as
  * they stand, so do not "fix" them here. */
-#include "common/init_priority.h"
+#include "runtime/init_priority.h"
 #include "formats/formats_internal.h"
 
 namespace Ostrel {

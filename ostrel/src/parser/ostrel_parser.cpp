@@ -3,9 +3,10 @@
  *
  * A load that hits an XML error or an element that cannot be built answers
  * null and frees what it built: a host must never get a tree with pieces
- * silently missing. Expat goes on after a failed element (there is no
- * parser handle in the callbacks to stop it), so the failed element's
- * children and end tag are counted off in mSkipDepth and build nothing. */
+ * silently missing. Such a load has failed for good, so expat is stopped
+ * there rather than left to read the rest of a possibly hostile document;
+ * the few callbacks expat still makes after the stop (the end of an empty
+ * element) are counted off in mSkipDepth and build nothing. */
 #include <ostrel/ostrel_parser.h>
 
 #include <algorithm>
@@ -20,20 +21,14 @@
 #include <zlib.h>
 
 #include <ostrel/vo_cipr.h>
-#include <ostrel/vo_log_common.h>
 
 #include "common/entry.h"
-
-#define PARSER_TAG "OSTREL_PARSER[XOS]"
-#define PARSER_LOG(level, ...) vo_log_common_debug((level), PARSER_TAG, __VA_ARGS__)
-#define PARSER_ERROR(...) PARSER_LOG(VO_LOG_ERROR, __VA_ARGS__)
+#include "parser/chunk_reading.h"
+#include "parser/parser_log.h"
 
 namespace Ostrel {
 
 namespace {
-
-/* Files are read in chunks of this size into one buffer per load. */
-constexpr int kChunkSize = 4096;
 
 /* Nodes are freed, copied and dumped recursively; deeper documents could
  * exhaust the stack, and no real graph comes anywhere near this. */
@@ -42,20 +37,31 @@ constexpr int kMaxDepth = 256;
 /* The value the file kind holds while no top element has been seen. */
 constexpr int32_t kNoFileKind = 1;
 
-const char kFileCaller[] = "parseOstrelXmlFile";
-const char kSourceName[] = "vo_camera/ostrel/OstrelParser";
-
 /* Owns expat's parser for the span of one load. */
 struct ExpatDeleter {
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 typedef std::unique_ptr<XML_ParserStruct, ExpatDeleter> ExpatPointer;
 
-/* Owns the tracked read buffer for the span of one load. */
-struct ChunkDeleter {
-    void operator()(void* buffer) const { vo_cipr_free(buffer, kFileCaller); }
+/* Lets the element handlers stop expat, for the span of one load. */
+class ExpatBinding {
+public:
+    ExpatBinding(XML_Parser& slot, XML_Parser parser) : mSlot(slot) { mSlot = parser; }
+    ~ExpatBinding() { mSlot = nullptr; }
+    ExpatBinding(ExpatBinding const&) = delete;
+    ExpatBinding& operator=(ExpatBinding const&) = delete;
+
+private:
+    XML_Parser& mSlot;
 };
-typedef std::unique_ptr<void, ChunkDeleter> ChunkPointer;
+
+/* Owns a file opened by the runtime's wrappers, or by zlib. */
+struct PlainFileCloser {
+    void operator()(void* file) const { vo_cipr_fclose(file); }
+};
+struct GzipFileCloser {
+    void operator()(gzFile_s* file) const { gzclose(file); }
+};
 
 std::string lowerCase(const char* text)
 {
@@ -95,6 +101,47 @@ void logParseError(const char* function, int line, const char* chunk, size_t len
     PARSER_LOG(VO_LOG_DEBUG, "%s at line %lu, column %lu", reason != nullptr ? reason : "unknown error",
                static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)),
                static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser)));
+}
+
+/* Bytes handed to expat that it holds as an unfinished token. Outside its
+ * callbacks expat's current position is just past the last complete one. */
+uint64_t unfinishedBytes(XML_Parser parser, uint64_t fed)
+{
+    XML_Index const done = XML_GetCurrentByteIndex(parser);
+    return done < 0 || static_cast<uint64_t>(done) > fed ? 0 : fed - static_cast<uint64_t>(done);
+}
+
+/* Hands one chunk to expat. False when the load is over: a syntax error
+ * (logged here) or a stop from the element handlers (logged there). */
+bool parseChunk(XML_Parser parser, const char* chunk, size_t length, bool final, const char* function, int line)
+{
+    if (XML_Parse(parser, chunk, static_cast<int>(length), final) != XML_STATUS_ERROR)
+        return true;
+    if (XML_GetErrorCode(parser) != XML_ERROR_ABORTED)
+        logParseError(function, line, chunk, length, parser);
+    return false;
+}
+
+/* Feeds a whole file to expat in chunks; the last one, shorter than asked
+ * for (empty when the file ends at a chunk boundary), is marked final.
+ * False when the load failed, with the cause logged. */
+bool feedChunks(XML_Parser parser, ChunkSource& source, ChunkBuffer& chunks, const char* function, int line)
+{
+    uint64_t fed = 0;
+    for (;;) {
+        long const count = source.read(chunks.data(), chunks.size());
+        if (count < 0)
+            return false;
+        size_t const length = static_cast<size_t>(count);
+        bool const final = length < chunks.size();
+        if (!parseChunk(parser, chunks.data(), length, final, function, line))
+            return false;
+        if (final)
+            return true;
+        fed += length;
+        if (!chunks.fit(unfinishedBytes(parser, fed)))
+            return false;
+    }
 }
 
 /* Adds one XML attribute to the element's node. In a graph descriptor a
@@ -171,13 +218,21 @@ std::unique_ptr<GraphConfigNode> buildRoot(int32_t fileKind, std::string const& 
 
 } // namespace
 
-OstrelParser::OstrelParser() : mFileKind(kNoFileKind), mCurrent(nullptr), mSkipDepth(0), mFailed(false) {}
+OstrelParser::OstrelParser()
+    : mFileKind(kNoFileKind), mCurrent(nullptr), mSkipDepth(0), mFailed(false), mExpat(nullptr),
+      mInflatedLimit(DEFAULT_INFLATED_SIZE_LIMIT)
+{
+}
 
 OstrelParser::~OstrelParser()
 {
     if (mCurrent)
         delete mCurrent->getRootNode();
 }
+
+void OstrelParser::setInflatedSizeLimit(uint64_t bytes) { mInflatedLimit = bytes; }
+
+uint64_t OstrelParser::getInflatedSizeLimit() const { return mInflatedLimit; }
 
 /* Forgets everything of an earlier load. */
 void OstrelParser::reset()
@@ -233,8 +288,9 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
         }
         XML_SetUserData(parser.get(), this);
         XML_SetElementHandler(parser.get(), startElement, endElement);
+        ExpatBinding const binding(mExpat, parser.get());
 
-        ChunkPointer buffer(vo_cipr_malloc(kChunkSize, kFileCaller, kSourceName, 303));
+        TrackedPointer buffer(vo_cipr_malloc(kChunkSize, kFileCaller, kSourceName, 303));
         if (!buffer) {
             PARSER_ERROR("@%s, line:%d, pBuf is NULL", kFileCaller, 305);
             return;
@@ -277,6 +333,7 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         }
         XML_SetUserData(parser.get(), this);
         XML_SetElementHandler(parser.get(), startElement, endElement);
+        ExpatBinding const binding(mExpat, parser.get());
 
         /* expat takes an int length: a larger document goes in slices, the
          * last one final; anything smaller is one final chunk. */
@@ -284,8 +341,7 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         do {
             size_t const slice = std::min<size_t>(length - offset, INT_MAX);
             bool const final = offset + slice == length;
-            if (XML_Parse(parser.get(), data + offset, static_cast<int>(slice), final) == XML_STATUS_ERROR) {
-                logParseError("parseOstrelXmlData", 239, data + offset, slice, parser.get());
+            if (!parseChunk(parser.get(), data + offset, slice, final, "parseOstrelXmlData", 239)) {
                 mFailed = true;
                 break;
             }
@@ -301,65 +357,28 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
 
 void OstrelParser::parseXML(XML_Parser& parser, const char* fileName, void* buffer)
 {
-    void* const file = vo_cipr_fopen(fileName, "r");
+    std::unique_ptr<void, PlainFileCloser> const file(vo_cipr_fopen(fileName, "r"));
     if (!file) {
         PARSER_ERROR("Failed to open XML %s", fileName);
         return;
     }
-    char* const chunk = static_cast<char*>(buffer);
-    for (;;) {
-        size_t const count = vo_cipr_fread(chunk, 1, kChunkSize, file);
-        if (count == 0) {
-            if (vo_cipr_ferror(file)) {
-                vo_cipr_clearerr(file);
-                PARSER_ERROR("Error reading from file");
-                mFailed = true;
-            } else if (XML_Parse(parser, chunk, 0, 1) == XML_STATUS_ERROR) {
-                /* The document ended exactly at a chunk boundary (or is empty). */
-                logParseError("parseXML", 354, chunk, 0, parser);
-                mFailed = true;
-            }
-            break;
-        }
-        bool const final = count < static_cast<size_t>(kChunkSize);
-        if (XML_Parse(parser, chunk, static_cast<int>(count), final) == XML_STATUS_ERROR) {
-            logParseError("parseXML", 354, chunk, count, parser);
-            mFailed = true;
-            break;
-        }
-        if (final)
-            break;
-    }
-    vo_cipr_fclose(file);
+    PlainFileSource source(file.get());
+    ChunkBuffer chunks(buffer);
+    if (!feedChunks(parser, source, chunks, "parseXML", 354))
+        mFailed = true;
 }
 
 void OstrelParser::parseGz(XML_Parser& parser, const char* fileName, void* buffer)
 {
-    gzFile const file = gzopen(fileName, "rb");
+    std::unique_ptr<gzFile_s, GzipFileCloser> const file(gzopen(fileName, "rb"));
     if (!file) {
         PARSER_ERROR("Failed to open GZ %s", fileName);
         return;
     }
-    char* const chunk = static_cast<char*>(buffer);
-    for (;;) {
-        int const count = gzread(file, chunk, kChunkSize);
-        if (count < 0) {
-            PARSER_ERROR("Error reading from file");
-            mFailed = true;
-            break;
-        }
-        /* An empty read still closes the document for expat: without it a
-         * document cut at a chunk boundary would pass unnoticed. */
-        bool const final = count < kChunkSize;
-        if (XML_Parse(parser, chunk, count, final) == XML_STATUS_ERROR) {
-            logParseError("parseGz", 390, chunk, static_cast<size_t>(count), parser);
-            mFailed = true;
-            break;
-        }
-        if (final)
-            break;
-    }
-    gzclose(file);
+    GzipFileSource source(file.get(), fileName, mInflatedLimit);
+    ChunkBuffer chunks(buffer);
+    if (!feedChunks(parser, source, chunks, "parseGz", 390))
+        mFailed = true;
 }
 
 void OstrelParser::startElement(void* userData, const char* name, const char** atts)
@@ -371,6 +390,13 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         ++self->mSkipDepth;
         return;
     }
+    /* The load is lost: nothing more is built, and expat reads no further. */
+    auto const fail = [self]() {
+        self->mFailed = true;
+        self->mSkipDepth = 1;
+        if (self->mExpat)
+            XML_StopParser(self->mExpat, XML_FALSE);
+    };
     try {
         std::string const elementName = lowerCase(name);
         uint32 key = keyOrNew(elementName);
@@ -389,23 +415,20 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         int const depth = self->mCurrent ? depthOf(self->mCurrent, kMaxDepth) + 1 : 1;
         if (depth > kMaxDepth) {
             PARSER_ERROR("Elements nested deeper than %d levels", kMaxDepth);
-            self->mFailed = true;
-            self->mSkipDepth = 1;
+            fail();
             return;
         }
 
         std::unique_ptr<GraphConfigNode> node = buildElement(self->mFileKind, elementName, key, atts);
         if (!node) {
-            self->mFailed = true;
-            self->mSkipDepth = 1;
+            fail();
             return;
         }
 
         if (!self->mCurrent) {
             std::unique_ptr<GraphConfigNode> root = buildRoot(self->mFileKind, self->mVersion);
             if (!root) {
-                self->mFailed = true;
-                self->mSkipDepth = 1;
+                fail();
                 return;
             }
             self->mCurrent = root.release();
@@ -416,13 +439,11 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         if (self->mCurrent->insertDescendant(child, key) == OSTREL_OK) {
             self->mCurrent = child;
         } else {
-            self->mFailed = true;
-            self->mSkipDepth = 1;
+            fail();
         }
     } catch (...) {
         /* Out of memory: the element is lost, so the whole load is. */
-        self->mFailed = true;
-        self->mSkipDepth = 1;
+        fail();
     }
 }
 

@@ -1,11 +1,14 @@
 /* The process-wide key map and ItemUID. */
-#include <set>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
+#include <unordered_map>
 
 #include <ostrel/ostrel_keys.h>
 
 #include "common/entry.h"
-#include "common/init_priority.h"
+#include "runtime/init_priority.h"
 
 namespace {
 
@@ -57,6 +60,133 @@ try {
     return common::noMemory(__func__, std::string());
 }
 
+namespace {
+
+/* Kept beside the public map so that no key operation walks it: the text
+ * of each number and the numbers new keys must not take. The map is public
+ * and hosts may edit it directly, so the index is rebuilt whenever the
+ * map's size is not the one it was last brought up to date with, and
+ * whenever a text it answers with has gone. */
+class KeyIndex {
+public:
+    /* The index, first rebuilt when the map has changed behind its back. */
+    static KeyIndex& current()
+    {
+        KeyIndex& index = instance();
+        if (index.mMapSize != ostrel_key_map.size())
+            index.rebuild();
+        return index;
+    }
+
+    /* The index must be rebuilt before its next use. Its memory goes too,
+     * so that a replaced map leaves nothing of the old one behind. */
+    static void forget()
+    {
+        KeyIndex& index = instance();
+        decltype(index.mFirstText)().swap(index.mFirstText);
+        decltype(index.mTaken)().swap(index.mTaken);
+        index.mMapSize = kStale;
+    }
+
+    /* Built aside and swapped in: out of memory, the index stays as it was
+     * (and stale, if the map has changed). */
+    void rebuild()
+    {
+        KeyIndex fresh;
+        fresh.takeRange(OSTREL_KEY_NUM_START, OSTREL_KEY_NUM_END);
+        /* In text order, so the first text seen for a number is its text. */
+        for (auto const& entry : ostrel_key_map) {
+            fresh.mFirstText.emplace(entry.second, entry.first);
+            fresh.takeRange(entry.second, entry.second);
+        }
+        mFirstText.swap(fresh.mFirstText);
+        mTaken.swap(fresh.mTaken);
+        mMapSize = ostrel_key_map.size();
+    }
+
+    /* Records an entry just inserted into the map. Stale until it is done:
+     * out of memory halfway, the next use rebuilds it. */
+    void added(std::string const& text, uint32 key)
+    {
+        mMapSize = kStale;
+        auto const known = mFirstText.find(key);
+        if (known == mFirstText.end())
+            mFirstText.emplace(key, text);
+        else if (text < known->second)
+            known->second = text;
+        takeRange(key, key);
+        mMapSize = ostrel_key_map.size();
+    }
+
+    /* The map's entry for the first text holding `key`, or null. */
+    std::map<std::string, uint32>::value_type const* firstEntry(uint32 key) const
+    {
+        auto const known = mFirstText.find(key);
+        if (known == mFirstText.end())
+            return nullptr;
+        auto const entry = ostrel_key_map.find(known->second);
+        return entry != ostrel_key_map.end() && entry->second == key ? &*entry : nullptr;
+    }
+
+    bool holds(uint32 key) const { return mFirstText.count(key) != 0; }
+
+    /* The first number from `start` on that no entry holds and that is not
+     * an integer key or marker, wrapping past the largest number. */
+    uint32 firstFreeFrom(uint32 start) const
+    {
+        auto run = mTaken.upper_bound(start);
+        if (run == mTaken.begin())
+            return start;
+        --run;
+        if (run->second < start)
+            return start;
+        if (run->second != UINT32_MAX)
+            return run->second + 1;
+        /* Runs are merged, so the number after one is free; past the top
+         * the search goes on from 0, where some number is always free. */
+        return start == 0 ? 0 : firstFreeFrom(0);
+    }
+
+private:
+    static constexpr std::size_t kStale = static_cast<std::size_t>(-1);
+
+    static KeyIndex& instance()
+    {
+        static KeyIndex index;
+        return index;
+    }
+
+    /* Marks first..last as taken, merging with the runs it touches so that
+     * every run ends just before a free number. */
+    void takeRange(uint32 first, uint32 last)
+    {
+        auto next = mTaken.upper_bound(first);
+        if (next != mTaken.begin()) {
+            auto const before = std::prev(next);
+            if (before->second >= last)
+                return;
+            if (before->second == UINT32_MAX || before->second + 1 >= first) {
+                first = before->first;
+                mTaken.erase(before);
+            }
+        }
+        while (next != mTaken.end() && (last == UINT32_MAX || next->first <= last + 1)) {
+            last = std::max(last, next->second);
+            next = mTaken.erase(next);
+        }
+        mTaken.emplace(first, last);
+    }
+
+    std::size_t mMapSize = kStale;
+    /* Number -> the first text, in text order, that holds it. A copy, not a
+     * pointer into the map: a host may erase the entry. */
+    std::unordered_map<uint32, std::string> mFirstText;
+    /* Disjoint, non-adjacent runs of taken numbers: first -> last. */
+    std::map<uint32, uint32> mTaken;
+};
+
+} // namespace
+
 uint32 ItemUID::str2key(std::string const& text)
 {
     auto const it = ostrel_key_map.find(text);
@@ -64,63 +194,24 @@ uint32 ItemUID::str2key(std::string const& text)
 }
 
 const char* ItemUID::key2str(uint32 key)
-{
-    for (auto const& entry : ostrel_key_map)
-        if (entry.second == key)
-            return entry.first.c_str();
+try {
+    common::Entry const entryScope;
+    KeyIndex* index = &KeyIndex::current();
+    auto const* entry = index->firstEntry(key);
+    if (!entry && index->holds(key)) {
+        /* The text it knew is gone: the map was edited in place. */
+        index->rebuild();
+        entry = index->firstEntry(key);
+    }
+    if (entry)
+        return entry->first.c_str();
     /* The fallback is the first entry; an emptied map has none, and the
      * answer must still never be null. */
     return ostrel_key_map.empty() ? "" : ostrel_key_map.begin()->first.c_str();
+} catch (std::bad_alloc const&) {
+    /* The index could not be brought up to date. */
+    return common::noMemory(__func__, "");
 }
-
-namespace {
-
-/* Every number the map's entries hold, so that a new key can be checked
- * without a walk over the whole map. Rebuilt whenever the map's size is
- * not the one it was built for: the map is public, and hosts may add to it
- * directly. Replacing or copying through the library drops it too. */
-struct UsedNumbers {
-    std::size_t mapSize = static_cast<std::size_t>(-1);
-    std::set<uint32> numbers;
-};
-
-UsedNumbers& usedNumbers()
-{
-    static UsedNumbers used;
-    return used;
-}
-
-/* Drops the numbers, memory and all; they are gathered again when a new
- * key is next asked for. */
-void forgetUsedNumbers()
-{
-    UsedNumbers& used = usedNumbers();
-    used.numbers.clear();
-    used.mapSize = static_cast<std::size_t>(-1);
-}
-
-std::set<uint32> const& currentUsedNumbers()
-{
-    UsedNumbers& used = usedNumbers();
-    if (used.mapSize != ostrel_key_map.size()) {
-        used.numbers.clear();
-        for (auto const& entry : ostrel_key_map)
-            used.numbers.insert(entry.second);
-        used.mapSize = ostrel_key_map.size();
-    }
-    return used.numbers;
-}
-
-/* True for the numbers new keys must not take: the integer range with its
- * markers (a new name would turn its attributes into integers) and every
- * number an entry already holds (two texts would share one key, and items
- * of one would be read as the other). */
-bool reservedForNewKeys(uint32 key, std::set<uint32> const& used)
-{
-    return (key >= OSTREL_KEY_NUM_START && key <= OSTREL_KEY_NUM_END) || used.count(key) != 0;
-}
-
-} // namespace
 
 uint32 ItemUID::generateKey(std::string const& text)
 try {
@@ -129,16 +220,21 @@ try {
     if (ostrel_key_map.count(text) != 0)
         return size;
     /* New texts are numbered by the map's size (116, 117, ... on the stock
-     * map), moved on past any number that is taken. */
-    std::set<uint32> const& used = currentUsedNumbers();
-    uint32 key = size;
-    while (reservedForNewKeys(key, used))
-        key = key >= OSTREL_KEY_NUM_START && key <= OSTREL_KEY_NUM_END ? OSTREL_KEY_NUM_END + 1 : key + 1;
-    ostrel_key_map.emplace(text, key);
-    /* Should this insertion fail, the recorded size no longer fits the map
-     * and the numbers are gathered afresh next time. */
-    usedNumbers().numbers.insert(key);
-    usedNumbers().mapSize = ostrel_key_map.size();
+     * map), moved on past any number that is taken: past the integer range
+     * with its markers (a new name would turn its attributes into integers)
+     * and past every number an entry holds (items of one text would be read
+     * as the other's). */
+    KeyIndex& index = KeyIndex::current();
+    uint32 const key = index.firstFreeFrom(size);
+    auto const entry = ostrel_key_map.emplace(text, key).first;
+    try {
+        index.added(text, key);
+    } catch (std::bad_alloc const&) {
+        /* Nothing is added: the map goes back as it was, and the index,
+         * left stale, is rebuilt on its next use. */
+        ostrel_key_map.erase(entry);
+        throw;
+    }
     return key;
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, 0u);
@@ -152,9 +248,12 @@ bool ItemUID::isInteger(uint32 key)
 void ItemUID::addCustomKeyMap(std::map<std::string, uint32>& keys)
 try {
     common::Entry const entryScope;
-    forgetUsedNumbers();
+    if (&keys == &ostrel_key_map)
+        return;
+    KeyIndex& index = KeyIndex::current();
     for (auto const& entry : keys)
-        ostrel_key_map.emplace(entry.first, entry.second);
+        if (ostrel_key_map.emplace(entry.first, entry.second).second)
+            index.added(entry.first, entry.second);
 } catch (std::bad_alloc const&) {
     common::noMemory(__func__);
 }
@@ -179,7 +278,7 @@ try {
         std::map<std::string, uint32> copy(in);
         ostrel_key_map.swap(copy);
     }
-    forgetUsedNumbers();
+    KeyIndex::forget();
 } catch (std::bad_alloc const&) {
     common::noMemory(__func__);
 }

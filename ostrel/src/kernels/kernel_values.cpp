@@ -1,0 +1,98 @@
+/* What a kernel node of a result graph says about itself: its values, its
+ * one resolution info and its bits per pixel. */
+#include <string>
+
+#include <ostrel/graph_camera_util.h>
+#include <ostrel/vorn_tamsu_utils.h>
+
+#include "tree/node_read.h"
+#include "common/log.h"
+
+namespace Ostrel {
+
+namespace {
+
+bool hasInt(IGraphConfig const& node, uint32 key)
+{
+    int value = 0;
+    return node.getValue(key, value) == OSTREL_OK;
+}
+
+} // namespace
+
+ostrel_status_t VornTamsuUtils::kernelGetValues(IGraphConfig const* kernel, int* palUuid, int* kernelId,
+                                                uint32* metadata, int* enabled, int* rcb, int* branchPoint,
+                                                int* sinkPort, int* restorePoint)
+{
+    if (!kernel)
+        return OSTREL_ERR_ARGUMENT;
+    /* The restore point is read before the values that can fail, as every
+     * default is. A metadata list that cannot be used returns before it. */
+    if (metadata) {
+        std::string list;
+        if (kernel->getValue(OSTREL_KEY_METADATA, list) == OSTREL_OK) {
+            ostrel_status_t const status = GraphCameraUtil::kernelGetValues(kernel, nullptr, nullptr, metadata,
+                                                                            nullptr, nullptr, nullptr, nullptr);
+            if (status != OSTREL_OK)
+                return status;
+        }
+    }
+    if (restorePoint)
+        *restorePoint = tree::readIntOr(*kernel, OSTREL_KEY_RESTORE_POINT, -1);
+    return GraphCameraUtil::kernelGetValues(kernel, palUuid, kernelId, nullptr, enabled, rcb, branchPoint, sinkPort);
+}
+
+ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel, vo_isp_vorn_resolution_info* info)
+{
+    if (!kernel || !info)
+        return OSTREL_ERR_ARGUMENT;
+    std::string const name = kernel->getName();
+    IGraphConfig const* const input = kernel->getDescendant(OSTREL_KEY_INPUT);
+    if (!input) {
+        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't find input resolution info, check graph settings xml[%s]",
+                   name.c_str());
+        return OSTREL_ERR_ARGUMENT;
+    }
+    vo_rectangle& inCrop = info->input_crop;
+    if (GraphCameraUtil::getDimensions(input, &info->input_width, &info->input_height, &inCrop.left, &inCrop.top,
+                                       &inCrop.right, &inCrop.bottom) != OSTREL_OK) {
+        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't get input resolution info for kernel %s", name.c_str());
+        return OSTREL_ERR_ARGUMENT;
+    }
+    IGraphConfig const* const output = kernel->getDescendant(OSTREL_KEY_OUTPUT);
+    if (!output) {
+        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't find output resolution info element for kernel");
+        return OSTREL_ERR_ARGUMENT;
+    }
+    if (GraphCameraUtil::getDimensions(output, &info->output_width, &info->output_height, nullptr, nullptr, nullptr,
+                                       nullptr) != OSTREL_OK) {
+        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't get output resolution info dimensions for kernel");
+        return OSTREL_ERR_ARGUMENT;
+    }
+    vo_rectangle& outCrop = info->output_crop;
+    if (GraphCameraUtil::getDimensions(output, nullptr, nullptr, &outCrop.left, &outCrop.top, &outCrop.right,
+                                       &outCrop.bottom) != OSTREL_OK)
+        outCrop = vo_rectangle{};
+    return OSTREL_OK;
+}
+
+bool VornTamsuUtils::kernelHasResolutions(IGraphConfig const* kernel)
+{
+    if (!kernel)
+        return false;
+    IGraphConfig const* const input = kernel->getDescendant(OSTREL_KEY_INPUT);
+    IGraphConfig const* const output = kernel->getDescendant(OSTREL_KEY_OUTPUT);
+    return input && hasInt(*input, OSTREL_KEY_WIDTH) && output &&
+           (hasInt(*output, OSTREL_KEY_WIDTH) || output->getDescendantCount() > 0);
+}
+
+ostrel_status_t VornTamsuUtils::kernelGetBppInfo(IGraphConfig const& kernel, vo_isp_vorn_run_kernels& out)
+{
+    if (IGraphConfig const* const input = kernel.getDescendant(OSTREL_KEY_INPUT))
+        out.bpp_info.input_bpp = tree::readIntOr(*input, OSTREL_KEY_BPP, 0);
+    if (IGraphConfig const* const output = kernel.getDescendant(OSTREL_KEY_OUTPUT))
+        out.bpp_info.output_bpp = tree::readIntOr(*output, OSTREL_KEY_BPP, 0);
+    return OSTREL_OK;
+}
+
+} // namespace Ostrel
