@@ -216,7 +216,7 @@ TEST_F(ImagingGraphTest, GenerationSixKeepsDisconnectedKernelsAndWarnsOfDemuxLin
         EXPECT_EQ(enableOf(name), 1) << name;
     EXPECT_TRUE(log.contains(
         "Found klink from a demux non active output dm:0->k_b:0- FIX your GDF!! use the DRAVI oficial version",
-        VO_LOG_WARNING));
+        VO_LOG_COMMON_WARNING));
     EXPECT_TRUE(log.contains("Klink dm:0->k_b:0 skipped due to mux config"));
 }
 
@@ -226,9 +226,9 @@ TEST_F(ImagingGraphTest, GenerationSixRefusesALinkIntoAnInactiveMuxInput)
     build(true);
     LogCapture log;
     EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Found klink to a mux non active input k_b:0->mx:1 - incorrect GDF", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("Failed to collect imaging graph info from", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("Graph settings analysis failed", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Found klink to a mux non active input k_b:0->mx:1 - incorrect GDF", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Failed to collect imaging graph info from", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Graph settings analysis failed", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(ImagingGraphTest, InconsistentLinksFail)
@@ -253,7 +253,7 @@ TEST_F(ImagingGraphTest, InconsistentLinksFail)
         LogCapture log;
         GraphUtil fresh;
         EXPECT_EQ(fresh.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_DATA);
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
     }
 }
 
@@ -364,8 +364,8 @@ TEST_F(DisabledTerminalTest, InnerResetListsActiveNodesTheWalksMissed)
     node("pg:k3")->kernelValues.enable = VO_ISP_KERNEL_DISABLED;
     LogCapture log;
     util.resetInnerGraph(sg, true);
-    EXPECT_TRUE(log.contains("Traversal of inner graph 0 did not reach all ACTIVE nodes 2/6", VO_LOG_WARNING));
-    EXPECT_TRUE(log.contains("Imaging Node k2 not reached", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Traversal of inner graph 0 did not reach all ACTIVE nodes 2/6", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(log.contains("Imaging Node k2 not reached", VO_LOG_COMMON_WARNING));
     EXPECT_FALSE(log.contains("Imaging Node k3 not reached"));
     EXPECT_FALSE(log.contains("Imaging Node k1 not reached"));
     EXPECT_FALSE(anyVisited());

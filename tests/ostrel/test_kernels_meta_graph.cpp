@@ -143,7 +143,7 @@ TEST_F(MetaGraphTest, OuterGraphKeepsWhatFeedsASinkAndLinksItByConnections)
     EXPECT_EQ(peerNames(outer("isa")->parents), (std::map<std::string, std::string>{{"sensor", "port_0"}}));
     EXPECT_TRUE(log.contains("Connection ghost:out->isa:in skipped due to source not FOUND, Partial graph settings "
                              "in use!",
-                             VO_LOG_WARNING));
+                             VO_LOG_COMMON_WARNING));
     EXPECT_FALSE(log.contains("nowhere"));
     // A sink text without ':' names the port too.
     EXPECT_EQ(peerNames(outer("isa")->children),
@@ -246,7 +246,7 @@ TEST_F(MetaGraphTest, InitRefusesBadArguments)
         LogCapture log;
         GraphUtil fresh;
         EXPECT_EQ(fresh.init(c.key, c.withRoot ? root.get() : nullptr, c.version), OSTREL_ERR_ARGUMENT);
-        EXPECT_TRUE(log.contains("invalid ZELU version, subgraph type used or graph settings", VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains("invalid ZELU version, subgraph type used or graph settings", VO_LOG_COMMON_ERROR));
         EXPECT_EQ(fresh.root, nullptr);
         EXPECT_TRUE(fresh.outerGraph.empty());
     }
@@ -269,8 +269,8 @@ TEST_F(MetaGraphTest, DuplicateNameFailsTheAnalysis)
     twin->addValue(OSTREL_KEY_TYPE, std::string("program_group"));
     LogCapture log;
     EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_DATA);
-    EXPECT_TRUE(log.contains("Graph node isa insertion failed", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("Graph settings analysis failed", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Graph node isa insertion failed", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Graph settings analysis failed", VO_LOG_COMMON_ERROR));
     EXPECT_TRUE(util.subgraphs.empty());
 }
 
@@ -279,7 +279,7 @@ TEST_F(MetaGraphTest, MissingGraphNodeFailsTheAnalysis)
     root->removeDescendant(keyOf("graph"));
     LogCapture log;
     EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Failed to locate graph node - Invalid settings", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to locate graph node - Invalid settings", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(MetaGraphTest, NodesWithoutTypeOrNameAreSkipped)
@@ -288,8 +288,8 @@ TEST_F(MetaGraphTest, NodesWithoutTypeOrNameAreSkipped)
     addChild(*root, keyOf("unnamed"))->addValue(OSTREL_KEY_TYPE, std::string("sink"));
     LogCapture log;
     ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
-    EXPECT_TRUE(log.contains("Could not get type of graph node", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("Could not get name of graph node", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Could not get type of graph node", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Could not get name of graph node", VO_LOG_COMMON_ERROR));
     // Neither is in the outer graph; the unnamed sink would otherwise have been a start of pruning.
     EXPECT_EQ(util.outerGraph.size(), 5u);
     EXPECT_EQ(outer("untyped"), nullptr);
@@ -309,7 +309,7 @@ TEST_F(MetaGraphTest, MissingCrossSubgraphPortIsAnError)
     post->removeDescendant(keyOf("in"));
     LogCapture log;
     EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Could not find input port post:in - impossible", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Could not find input port post:in - impossible", VO_LOG_COMMON_ERROR));
     // Subgraph 1 failed; -1 and 0 before it are kept.
     EXPECT_EQ(util.subgraphs.size(), 2u);
     EXPECT_EQ(subgraph(1), nullptr);
@@ -337,7 +337,7 @@ TEST_F(MetaGraphTest, DumpsAndResetsLeaveNoVisitedFlag)
     log.clear();
     subgraph(0)->visited = true;
     util.resetMetaGraph();
-    EXPECT_TRUE(log.contains("Traversal of meta graph did not reach all nodes 1/3", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Traversal of meta graph did not reach all nodes 1/3", VO_LOG_COMMON_ERROR));
     EXPECT_FALSE(anyVisited());
 }
 

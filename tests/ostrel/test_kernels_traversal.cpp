@@ -113,7 +113,7 @@ TEST_F(TraversalTest, ErrorIsReportedByEveryNodeOnTheWayBack)
     EXPECT_EQ(result, OSTREL_ERR_DATA);
     std::vector<std::string> texts;
     for (LoggedMessage const& m : log.all())
-        if (m.level == VO_LOG_ERROR)
+        if (m.level == VO_LOG_COMMON_ERROR)
             texts.push_back(m.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Graph traversal interrupted at node D [-8]",
                                                "Graph traversal interrupted at node B [-8]",

@@ -159,7 +159,7 @@ bool echoed(int level)
 {
     if (gSink.verbosity >= 2)
         return true;
-    return gSink.verbosity == 1 && (level == VO_LOG_ERROR || level == VO_LOG_WARNING);
+    return gSink.verbosity == 1 && (level == VO_LOG_COMMON_ERROR || level == VO_LOG_COMMON_WARNING);
 }
 
 void replaceAll(std::string& text, std::string const& from, std::string const& to)
@@ -173,12 +173,12 @@ void replaceAll(std::string& text, std::string const& from, std::string const& t
 const char* levelName(int level)
 {
     switch (level) {
-    case VO_LOG_INFO: return "info";
-    case VO_LOG_DEBUG: return "debug";
-    case VO_LOG_ALLOC: return "alloc";
-    case VO_LOG_ENTRY: return "entry";
-    case VO_LOG_ERROR: return "error";
-    case VO_LOG_WARNING: return "warning";
+    case VO_LOG_COMMON_INFO: return "info";
+    case VO_LOG_COMMON_DEBUG: return "debug";
+    case VO_LOG_COMMON_ALLOC: return "alloc";
+    case VO_LOG_COMMON_ENTRY: return "entry";
+    case VO_LOG_COMMON_ERROR: return "error";
+    case VO_LOG_COMMON_WARNING: return "warning";
     default: return "level?";
     }
 }
@@ -341,7 +341,7 @@ std::string causeOfFailure(std::string const& path, bool gzip, std::vector<Libra
     if (mentions(messages, "Failed to open"))
         return "cannot be opened";
     for (auto const& message : messages) {
-        if (message.level == VO_LOG_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
+        if (message.level == VO_LOG_COMMON_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
             return "rejected by the graph parser: " + quoteMessage(message.text);
     }
     if (mentions(messages, "Parser returned NULL"))

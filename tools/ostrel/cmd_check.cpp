@@ -98,7 +98,7 @@ BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings,
     ResultGraph const graph(raw);
     result.built = result.exception.empty() && result.status == OSTREL_OK && graph;
     for (LibraryMessages::Message const& message : messages.messages()) {
-        if (message.level == VO_LOG_ERROR || message.level == VO_LOG_WARNING)
+        if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             result.problems.push_back(message);
     }
     return result;

@@ -266,7 +266,7 @@ bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& cri
     static char const kNoMatchText[] = "No settings matching the query found";
     std::string reason;
     for (auto const& message : messages.messages()) {
-        if (message.level == VO_LOG_ERROR && message.text != kNoMatchText)
+        if (message.level == VO_LOG_COMMON_ERROR && message.text != kNoMatchText)
             reason += (reason.empty() ? "" : "; ") + escapeText(message.text, false);
     }
     if (reason.empty() && status != OSTREL_OK && status != OSTREL_ERR_GENERAL)
@@ -333,7 +333,7 @@ void printLibraryProblems(LibraryMessages const& messages, bool verbose)
     if (verbose)
         return;
     for (auto const& message : messages.messages()) {
-        if (message.level == VO_LOG_ERROR || message.level == VO_LOG_WARNING)
+        if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             std::fprintf(stderr, "%s\n", libraryMessageLine(message).c_str());
     }
 }

@@ -210,7 +210,7 @@ int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         release_items(d);
         d->f_v102 = 0.0f;
         d->item_count = 0;
-        cmc_log_record(VO_LOG_ERROR, r, "no memory for its %d items; kept without them", l.e);
+        cmc_log_record(VO_LOG_LEVEL_ERROR, r, "no memory for its %d items; kept without them", l.e);
     }
 
     cmc_release_record_22(cmc);

@@ -36,7 +36,7 @@ void cmc_release_record_24(cmc_t *cmc)
 static int refuse_24(cmc_record_24_set *set, const uint8_t *r, int code, const char *why)
 {
     release_24(set);
-    cmc_log_record(code == cmc_result_no_memory ? VO_LOG_ERROR : VO_LOG_WARNING, r, "%s", why);
+    cmc_log_record(code == cmc_result_no_memory ? VO_LOG_LEVEL_ERROR : VO_LOG_LEVEL_WARNING, r, "%s", why);
     return code;
 }
 

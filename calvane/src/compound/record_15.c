@@ -106,12 +106,12 @@ int cmc_handle_record_15(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     const uint16_t count = cmc_rd16(r + count_at);
     uint16_t bad = 0;
     if (entries_fit(r, size, count_at + 2, count, &bad) != 0) {
-        cmc_log_record(VO_LOG_WARNING, r, "entry %u of %u not inside the record; kept without its entry list", bad,
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "entry %u of %u not inside the record; kept without its entry list", bad,
                        count);
         return 0;
     }
     cmc->record_15_set = build_set(r, count_at + 2, count);
     if (cmc->record_15_set == NULL)
-        cmc_log_record(VO_LOG_ERROR, r, "no memory for its %u list entries; kept without them", count);
+        cmc_log_record(VO_LOG_LEVEL_ERROR, r, "no memory for its %u list entries; kept without them", count);
     return 0;
 }

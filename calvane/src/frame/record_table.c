@@ -97,18 +97,18 @@ static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
 int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
 {
     if (record == NULL || cmc == NULL) {
-        cmc_diag(VO_LOG_ERROR, "calvane: cmc_parse without a record or a structure\n");
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: cmc_parse without a record or a structure\n");
         return cmc_result_argument;
     }
     uint8_t *r = record;
     if (cmc_record_size(r) < sizeof(cmc_record_header)) {
-        cmc_diag(VO_LOG_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
         return cmc_result_data;
     }
     const uint16_t id = cmc_record_id(r);
     const cmc_handler handle = id < CMC_RECORD_ID_LIMIT ? k_records[id].handle : NULL;
     if (handle == NULL) {
-        cmc_log_record(VO_LOG_WARNING, r, "id not handled");
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "id not handled");
         return cmc_result_data;
     }
     return handle(r, cmc, nvm);

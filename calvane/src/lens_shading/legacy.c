@@ -84,9 +84,9 @@ int cmc_handle_record_10(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         n != 0 && cmc_record_version(r) >= 101 && size >= cmc_round8(g + 4 * (uint64_t)n) ? r + g : NULL;
 
     if (cmc->lens_shading4x4 != NULL)
-        cmc_log_record(VO_LOG_INFO, r, "kept; not converted, the lens-shading tables are there already");
+        cmc_log_record(VO_LOG_LEVEL_INFO, r, "kept; not converted, the lens-shading tables are there already");
     else if (convert_tables(cmc, r) != 0)
-        cmc_log_record(VO_LOG_ERROR, r, "kept; no memory to convert it into lens-shading tables");
+        cmc_log_record(VO_LOG_LEVEL_ERROR, r, "kept; no memory to convert it into lens-shading tables");
     return 0;
 }
 
@@ -137,7 +137,7 @@ int cmc_handle_record_11(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     if (cmc->lens_shading_ratio != NULL) {
-        cmc_log_record(VO_LOG_INFO, r, "not used: the lens-shading ratios are there already");
+        cmc_log_record(VO_LOG_LEVEL_INFO, r, "not used: the lens-shading ratios are there already");
         free(r);
         return 0;
     }

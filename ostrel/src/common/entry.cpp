@@ -9,7 +9,7 @@ namespace common {
 
 int gEntryDepth = 0;
 
-void logNoMemory(char const* operation) noexcept { OSTREL_LOG(VO_LOG_ERROR, "%s: No memory", operation); }
+void logNoMemory(char const* operation) noexcept { OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s: No memory", operation); }
 
 } // namespace common
 } // namespace Ostrel

@@ -40,7 +40,7 @@ int GraphUtil::kernelDisconectedVisitor(BaseGraphNode* base, bool downstream)
         if (node.kernelValues.enable == VO_ISP_KERNEL_DISABLED)
             return OSTREL_ERR_END;
         node.kernelValues.enable = VO_ISP_KERNEL_DISABLED;
-        OSTREL_LOG(VO_LOG_DEBUG, "disable disconnected kernel -> %s ", node.name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disable disconnected kernel -> %s ", node.name.c_str());
         return OSTREL_OK;
     }
     if (node.type == IMAGING_SPLIT || node.type == IMAGING_INPUT_PORT)
@@ -51,7 +51,7 @@ int GraphUtil::kernelDisconectedVisitor(BaseGraphNode* base, bool downstream)
     if (node.kernelValues.enable == VO_ISP_KERNEL_DISABLED || node.children.size() > 1)
         return OSTREL_ERR_END;
     node.kernelValues.enable = VO_ISP_KERNEL_DISABLED;
-    OSTREL_LOG(VO_LOG_DEBUG, "disable disconnected kernel <- %s ", node.name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disable disconnected kernel <- %s ", node.name.c_str());
     return OSTREL_OK;
 }
 
@@ -59,7 +59,7 @@ ostrel_status_t GraphUtil::disableDisconnectedKernels(SubGraphInfo& subgraph)
 {
     if (version <= GDF_VERSION_ZELU6)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_DEBUG, "Starting to disable disconnected kernels!");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Starting to disable disconnected kernels!");
     Visitor down = [this](BaseGraphNode* node) { return kernelDisconectedVisitor(node, true); };
     Visitor up = [this](BaseGraphNode* node) { return kernelDisconectedVisitor(node, false); };
     bool walked = false;
@@ -69,24 +69,24 @@ ostrel_status_t GraphUtil::disableDisconnectedKernels(SubGraphInfo& subgraph)
             continue;
         int status = OSTREL_OK;
         if (node->parents.empty()) {
-            OSTREL_LOG(VO_LOG_DEBUG, "disabling downstream kernels from disconnected node  %s", node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling downstream kernels from disconnected node  %s", node->name.c_str());
             walked = true;
             status = traverseGraph(node, down, true);
         }
         if (!isWalkError(status) && node->children.empty()) {
-            OSTREL_LOG(VO_LOG_DEBUG, "disabling upstream kernels from disconnected node  %s", node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling upstream kernels from disconnected node  %s", node->name.c_str());
             walked = true;
             status = traverseGraph(node, up, false);
         }
         if (isWalkError(status)) {
-            OSTREL_LOG(VO_LOG_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id, status);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id, status);
             resetInnerGraph(subgraph, true);
             return status;
         }
     }
     if (walked)
         resetInnerGraph(subgraph, false);
-    OSTREL_LOG(VO_LOG_DEBUG, "Finished to disable disconnected kernels!");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Finished to disable disconnected kernels!");
     return OSTREL_OK;
 }
 
@@ -121,14 +121,14 @@ int GraphUtil::kernelDisableVisitor(BaseGraphNode* base, bool downstream)
         node.flags &= ~IMAGING_FLAG_DISABLED_PATH;
         return OSTREL_ERR_END;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "kernel %s disabled", node.name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "kernel %s disabled", node.name.c_str());
     node.kernelValues.enable = VO_ISP_KERNEL_DISABLED;
     return OSTREL_OK;
 }
 
 ostrel_status_t GraphUtil::disableKernelsToDisabledTerminals(SubGraphInfo& subgraph)
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "disableKernelsToDisabledTerminals stream id %d has %ld output ports to check",
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableKernelsToDisabledTerminals stream id %d has %ld output ports to check",
                subgraph.streamId, static_cast<long>(subgraph.outputPorts.size()));
     struct Pass {
         ImagingNodeType kind;
@@ -141,18 +141,18 @@ ostrel_status_t GraphUtil::disableKernelsToDisabledTerminals(SubGraphInfo& subgr
         if (pass.downstream) {
             if (walked)
                 resetInnerGraph(subgraph, false);
-            OSTREL_LOG(VO_LOG_DEBUG, "disableKernelsToDisabledTerminals - Processing input ports");
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableKernelsToDisabledTerminals - Processing input ports");
         }
         Visitor visitor = [this, &pass](BaseGraphNode* node) { return kernelDisableVisitor(node, pass.downstream); };
         for (auto const& entry : subgraph.imagingNodes) {
             ImagingNode* const node = entry.second.get();
             if (!isDisabledTerminal(*node, pass.kind))
                 continue;
-            OSTREL_LOG(VO_LOG_DEBUG, pass.message, node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, pass.message, node->name.c_str());
             walked = true;
             int const status = traverseGraph(node, visitor, pass.downstream);
             if (isWalkError(status)) {
-                OSTREL_LOG(VO_LOG_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id,
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id,
                            status);
                 resetInnerGraph(subgraph, true);
                 return status;
@@ -185,10 +185,10 @@ void GraphUtil::resetInnerGraph(SubGraphInfo& subgraph, bool report)
         }
     }
     if (reached < active && report) {
-        OSTREL_LOG(VO_LOG_WARNING, "Traversal of inner graph %d did not reach all ACTIVE nodes %u/%u", subgraph.id,
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Traversal of inner graph %d did not reach all ACTIVE nodes %u/%u", subgraph.id,
                    reached, active);
         for (std::string const& name : missed)
-            OSTREL_LOG(VO_LOG_WARNING, "Imaging Node %s not reached", name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_WARNING, "Imaging Node %s not reached", name.c_str());
     }
 }
 

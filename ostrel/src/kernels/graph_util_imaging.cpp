@@ -103,7 +103,7 @@ ostrel_status_t GraphUtil::addImagingNode(SubGraphInfo& subgraph, IGraphConfig& 
     int rcb = 0;
     if (VornTamsuUtils::kernelGetValues(&kernel, &uuid, nullptr, node->kernelValues.metadata,
                                         &node->kernelValues.enable, &rcb, nullptr, nullptr, nullptr) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to retrieve kernel info from IGraphConfig");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to retrieve kernel info from IGraphConfig");
         return OSTREL_ERR_DATA;
     }
     if (rcb != 0)
@@ -113,10 +113,10 @@ ostrel_status_t GraphUtil::addImagingNode(SubGraphInfo& subgraph, IGraphConfig& 
     node->kernelValues.kernel_uuid = static_cast<uint32_t>(uuid);
     node->name = textOf(kernel, OSTREL_KEY_NAME);
     if (!subgraph.imagingNodes.emplace(pgName + ":" + node->name, node).second) {
-        OSTREL_LOG(VO_LOG_ERROR, "Imaging node %s insertion failed", node->name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Imaging node %s insertion failed", node->name.c_str());
         return OSTREL_ERR_DATA;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Added Imaging node %s uuid %d rcb %d", node->name.c_str(), uuid, rcb);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Added Imaging node %s uuid %d rcb %d", node->name.c_str(), uuid, rcb);
     return OSTREL_OK;
 }
 
@@ -133,13 +133,13 @@ ostrel_status_t GraphUtil::addRoutingNode(SubGraphInfo& subgraph, IGraphConfig& 
         if (config.getValue(key, active) == OSTREL_OK)
             node->activePath = active;
         else
-            OSTREL_LOG(VO_LOG_WARNING, "Failed to get Active routing path for  %s", node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_WARNING, "Failed to get Active routing path for  %s", node->name.c_str());
     }
     if (!subgraph.imagingNodes.emplace(pgName + ":" + node->name, node).second) {
-        OSTREL_LOG(VO_LOG_ERROR, "routing node %s insertion failed ", node->name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "routing node %s insertion failed ", node->name.c_str());
         return OSTREL_ERR_DATA;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Added routing node %s", node->name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Added routing node %s", node->name.c_str());
     return OSTREL_OK;
 }
 
@@ -151,7 +151,7 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
     if (!link.srcPort.empty()) {
         auto const found = subgraph.imagingNodes.find(pgName + ":" + link.srcNode);
         if (found == subgraph.imagingNodes.end()) {
-            OSTREL_LOG(VO_LOG_ERROR,
+            OSTREL_LOG(VO_LOG_COMMON_ERROR,
                        "Failed to find Imaging Node %s named in klink in the list of nodes. Inconsistent graph",
                        link.srcNode.c_str());
             return OSTREL_ERR_DATA;
@@ -160,7 +160,7 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
         if (source->type == IMAGING_DEMUX && link.srcPort != std::to_string(source->activePath)) {
             source = nullptr;
             if (version <= GDF_VERSION_ZELU6)
-                OSTREL_LOG(VO_LOG_WARNING,
+                OSTREL_LOG(VO_LOG_COMMON_WARNING,
                            "Found klink from a demux non active output %s- FIX your GDF!! use the DRAVI oficial "
                            "version",
                            link.toStr().c_str());
@@ -168,11 +168,11 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
     } else {
         IGraphConfig* const port = pg.getDescendant(ItemUID(link.srcNode));
         if (!port) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed find port node %s from PG ", link.srcNode.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed find port node %s from PG ", link.srcNode.c_str());
             return OSTREL_ERR_DATA;
         }
         source = portNode(subgraph, *port, IMAGING_INPUT_PORT);
-        OSTREL_LOG(VO_LOG_DEBUG, "Adding klink %s:%s  IgraphConfig %p", GraphCameraUtil::print(&pg).c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding klink %s:%s  IgraphConfig %p", GraphCameraUtil::print(&pg).c_str(),
                    GraphCameraUtil::print(port).c_str(), static_cast<void*>(port));
     }
 
@@ -180,7 +180,7 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
     if (!link.dstPort.empty()) {
         auto const found = subgraph.imagingNodes.find(pgName + ":" + link.dstNode);
         if (found == subgraph.imagingNodes.end()) {
-            OSTREL_LOG(VO_LOG_ERROR,
+            OSTREL_LOG(VO_LOG_COMMON_ERROR,
                        "Failed to find Imaging Node %s named in klink in the list of nodes. Inconsistent graph",
                        link.dstNode.c_str());
             return OSTREL_ERR_DATA;
@@ -188,41 +188,41 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
         destination = found->second.get();
         if (destination->type == IMAGING_MUX && link.dstPort != std::to_string(destination->activePath)) {
             if (version > GDF_VERSION_ZELU6) {
-                OSTREL_LOG(VO_LOG_DEBUG, "Klink %s skipped due to mux config", link.toStr().c_str());
+                OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Klink %s skipped due to mux config", link.toStr().c_str());
                 return OSTREL_OK;
             }
-            OSTREL_LOG(VO_LOG_ERROR, "Found klink to a mux non active input %s - incorrect GDF",
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Found klink to a mux non active input %s - incorrect GDF",
                        link.toStr().c_str());
             return OSTREL_ERR_INTERNAL;
         }
     } else {
         IGraphConfig* const port = pg.getDescendant(ItemUID(link.dstNode));
         if (!port) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed find port node %s from PG port", link.dstNode.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed find port node %s from PG port", link.dstNode.c_str());
             return OSTREL_ERR_DATA;
         }
         destination = portNode(subgraph, *port, IMAGING_OUTPUT_PORT);
     }
 
     if (!source) {
-        OSTREL_LOG(VO_LOG_DEBUG, "Klink %s skipped due to mux config", link.toStr().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Klink %s skipped due to mux config", link.toStr().c_str());
         return OSTREL_OK;
     }
     // Along a kernel link each end keeps its own port text.
     source->children.emplace(destination, link.srcPort);
     destination->parents.emplace(source, link.dstPort);
-    OSTREL_LOG(VO_LOG_DEBUG, "Addded link %s", link.toStr().c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Addded link %s", link.toStr().c_str());
     return OSTREL_OK;
 }
 
 ostrel_status_t GraphUtil::collectSourceInnerGraph(SubGraphInfo& subgraph)
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "Collecting source output port");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Collecting source output port");
     for (IGraphConfig* port : subgraph.outputPorts) {
         if (!port)
             continue;
         ImagingNode const* const node = portNode(subgraph, *port, IMAGING_OUTPUT_PORT);
-        OSTREL_LOG(VO_LOG_DEBUG, "Collecting source output port %s", node->name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Collecting source output port %s", node->name.c_str());
     }
     return OSTREL_OK;
 }
@@ -241,7 +241,7 @@ ostrel_status_t GraphUtil::collectInterPgConnections(SubGraphInfo& subgraph)
         auto const sink = subgraph.imagingNodes.find(sinkText);
         if (source == subgraph.imagingNodes.end() || sink == subgraph.imagingNodes.end())
             continue;
-        OSTREL_LOG(VO_LOG_DEBUG, "Adding internal connection to Imaging graph %s->%s", sourceText.c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding internal connection to Imaging graph %s->%s", sourceText.c_str(),
                    sinkText.c_str());
         linkNodes(*source->second, sourceText, *sink->second, sinkText);
         if (sourceText.substr(0, sourceText.find(':')) == sinkText.substr(0, sinkText.find(':'))) {

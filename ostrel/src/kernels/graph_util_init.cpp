@@ -18,7 +18,7 @@ ostrel_status_t GraphUtil::init(unsigned key, IGraphConfig const* graphRoot, Gdf
 {
     if ((key != OSTREL_KEY_STREAM_ID && key != OSTREL_KEY_EXEC_CTX_ID) || gdfVersion <= GDF_VERSION_ZELU5 ||
         !graphRoot) {
-        OSTREL_LOG(VO_LOG_ERROR, "invalid ZELU version, subgraph type used or graph settings");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "invalid ZELU version, subgraph type used or graph settings");
         return OSTREL_ERR_ARGUMENT;
     }
     version = gdfVersion;
@@ -34,17 +34,17 @@ ostrel_status_t GraphUtil::init(unsigned key, IGraphConfig const* graphRoot, Gdf
 
     ostrel_status_t status = analyzeGraphSettings();
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Graph settings analysis failed");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Graph settings analysis failed");
         return status;
     }
     status = allocateTamsuData();
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "TAMSU data allocation failed");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "TAMSU data allocation failed");
         return status;
     }
     status = populateTamsuData();
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "TAMSU structures population failed");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "TAMSU structures population failed");
         return status;
     }
     return OSTREL_OK;

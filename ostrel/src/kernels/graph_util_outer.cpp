@@ -40,7 +40,7 @@ std::string textOf(IGraphConfig const& node, uint32 key)
 
 ostrel_status_t GraphUtil::analyzeGraphSettings()
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "--------- GraphSettings analysis started !!---------------");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "--------- GraphSettings analysis started !!---------------");
     NodeIterator children(root);
     for (IGraphConfig* node = children.iterateDescendants(); node; node = children.iterateDescendants()) {
         ostrel_status_t const status = addGraphNode(*node);
@@ -49,7 +49,7 @@ ostrel_status_t GraphUtil::analyzeGraphSettings()
     }
     IGraphConfig* const graph = root->getDescendant(OSTREL_KEY_GRAPH);
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to locate graph node - Invalid settings");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to locate graph node - Invalid settings");
         return OSTREL_ERR_INTERNAL;
     }
     NodeIterator links(graph);
@@ -62,15 +62,15 @@ ostrel_status_t GraphUtil::analyzeGraphSettings()
     }
     ostrel_status_t status = removeUnusedNodes();
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Removal of unused of nodes failed  %d ", status);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Removal of unused of nodes failed  %d ", status);
         return status;
     }
     dumpOuterGraph();
     status = analyzeSubGraphs(subgraphs);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Analysis of subgraphs failed  %d ", status);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Analysis of subgraphs failed  %d ", status);
     else
-        OSTREL_LOG(VO_LOG_DEBUG, "--------- GraphSettings analysis succeeded !!---------------");
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "--------- GraphSettings analysis succeeded !!---------------");
     return status;
 }
 
@@ -78,7 +78,7 @@ ostrel_status_t GraphUtil::addGraphNode(IGraphConfig& node)
 {
     std::string typeText;
     if (node.getValue(OSTREL_KEY_TYPE, typeText) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get type of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get type of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
         GraphCameraUtil::dumpNodeTree(&node, 0);
         return OSTREL_OK;
     }
@@ -90,7 +90,7 @@ ostrel_status_t GraphUtil::addGraphNode(IGraphConfig& node)
     outer->config = &node;
     outer->type = static_cast<int32_t>(type);
     if (node.getValue(OSTREL_KEY_NAME, outer->name) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get name of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get name of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
         return OSTREL_OK;
     }
     int value = 0;
@@ -101,10 +101,10 @@ ostrel_status_t GraphUtil::addGraphNode(IGraphConfig& node)
 
     std::string const name = outer->name;
     if (!outerGraph.emplace(name, outer).second) {
-        OSTREL_LOG(VO_LOG_ERROR, "Graph node %s insertion failed", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Graph node %s insertion failed", name.c_str());
         return OSTREL_ERR_DATA;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Node %s of type %s stream-id %d exeCtxId %d added to graph", name.c_str(),
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Node %s of type %s stream-id %d exeCtxId %d added to graph", name.c_str(),
                typeText.c_str(), outer->streamId, outer->execCtxId);
     return OSTREL_OK;
 }
@@ -117,7 +117,7 @@ ostrel_status_t GraphUtil::addGraphConnection(IGraphConfig& connection)
     Endpoint const sink = splitEndpoint(sinkText);
     auto const from = outerGraph.find(source.node);
     if (from == outerGraph.end()) {
-        OSTREL_LOG(VO_LOG_WARNING, "Connection %s->%s skipped due to source not FOUND, Partial graph settings in use!",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Connection %s->%s skipped due to source not FOUND, Partial graph settings in use!",
                    sourceText.c_str(), sinkText.c_str());
         return OSTREL_OK;
     }
@@ -133,27 +133,27 @@ int GraphUtil::activeNodeVisitor(BaseGraphNode* node, std::vector<std::string>* 
 {
     if (!node || !active)
         return OSTREL_ERR_INTERNAL;
-    OSTREL_LOG(VO_LOG_ERROR, "Visiting  node %s ", node->name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Visiting  node %s ", node->name.c_str());
     if (node->visited) {
-        OSTREL_LOG(VO_LOG_ERROR, "node %s already visited, skipping", node->name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "node %s already visited, skipping", node->name.c_str());
         return OSTREL_OK;
     }
     active->push_back(node->name);
     if (!node->parents.empty())
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "node %s is last one, stopping", node->name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "node %s is last one, stopping", node->name.c_str());
     return OSTREL_ERR_END;
 }
 
 ostrel_status_t GraphUtil::removeUnusedNodes()
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "Removing Unusued Nodes");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Removing Unusued Nodes");
     std::vector<std::string> active;
     Visitor visitor = [this, &active](BaseGraphNode* node) { return activeNodeVisitor(node, &active); };
     for (auto const& entry : outerGraph) {
         if (entry.second->type != static_cast<int32_t>(OSTREL_KEY_SINK))
             continue;
-        OSTREL_LOG(VO_LOG_DEBUG, "Starting traversal at node %s ", entry.first.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Starting traversal at node %s ", entry.first.c_str());
         traverseGraph(entry.second.get(), visitor, false);
     }
     resetGraph();
@@ -165,7 +165,7 @@ ostrel_status_t GraphUtil::removeUnusedNodes()
             ++it;
             continue;
         }
-        OSTREL_LOG(VO_LOG_DEBUG, "Node %s not active, removing", it->first.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Node %s not active, removing", it->first.c_str());
         GraphNode* const gone = it->second.get();
         for (auto const& parent : gone->parents)
             parent.first->children.erase(gone);
@@ -173,7 +173,7 @@ ostrel_status_t GraphUtil::removeUnusedNodes()
             child.first->parents.erase(gone);
         it = outerGraph.erase(it);
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Removed %lu Unusued Nodes - Done!", removed);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Removed %lu Unusued Nodes - Done!", removed);
     return OSTREL_OK;
 }
 
@@ -185,16 +185,16 @@ void GraphUtil::resetGraph()
             ++visited;
         entry.second->visited = false;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Visited graph nodes %u/%lu", visited, static_cast<unsigned long>(outerGraph.size()));
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Visited graph nodes %u/%lu", visited, static_cast<unsigned long>(outerGraph.size()));
     if (visited != outerGraph.size())
-        OSTREL_LOG(VO_LOG_ERROR, "Traversal of graph did not reach all nodes %u/%lu", visited,
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Traversal of graph did not reach all nodes %u/%lu", visited,
                    static_cast<unsigned long>(outerGraph.size()));
 }
 
 int GraphUtil::printOuterNode(BaseGraphNode* node)
 {
     GraphNode const* const outer = static_cast<GraphNode const*>(node);
-    OSTREL_LOG(VO_LOG_ERROR, "StreamId %d execCtx %d --> Node[%s]%s ", outer->streamId, outer->execCtxId,
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "StreamId %d execCtx %d --> Node[%s]%s ", outer->streamId, outer->execCtxId,
                ItemUID::key2str(static_cast<uint32>(outer->type)), outer->name.c_str());
     return OSTREL_OK;
 }
@@ -202,16 +202,16 @@ int GraphUtil::printOuterNode(BaseGraphNode* node)
 void GraphUtil::dumpOuterGraph()
 {
     static char const kEquals[] = "=======================================================";
-    OSTREL_LOG(VO_LOG_DEBUG, "%s", kEquals);
-    OSTREL_LOG(VO_LOG_DEBUG, "Dumping Outer graph");
-    OSTREL_LOG(VO_LOG_DEBUG, "%s", kEquals);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", kEquals);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Dumping Outer graph");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", kEquals);
     Visitor printer = &GraphUtil::printOuterNode;
     for (auto const& entry : outerGraph) {
         if (entry.second->type != static_cast<int32_t>(OSTREL_KEY_SOURCE))
             continue;
-        OSTREL_LOG(VO_LOG_DEBUG, "-->START <-- src name: %s", entry.first.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "-->START <-- src name: %s", entry.first.c_str());
         int const status = traverseGraph(entry.second.get(), printer, true);
-        OSTREL_LOG(VO_LOG_DEBUG, "--> END <-- %d", status);
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "--> END <-- %d", status);
     }
     resetGraph();
 }

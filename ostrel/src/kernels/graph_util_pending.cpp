@@ -16,7 +16,7 @@ void GraphUtil::deleteTamsuStructs()
 
 ostrel_status_t GraphUtil::allocateTamsuData()
 {
-    OSTREL_LOG(VO_LOG_ERROR, "kernel record storage is not implemented yet");
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "kernel record storage is not implemented yet");
     return OSTREL_ERR_NOT_IMPLEMENTED;
 }
 

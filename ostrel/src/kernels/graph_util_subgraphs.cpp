@@ -42,7 +42,7 @@ ostrel_status_t GraphUtil::getCrossSgInPorts(GraphNode& node, std::vector<IGraph
         GraphNode const* const p = static_cast<GraphNode const*>(parent.first);
         if (groupIdOf(*p) == id)
             continue;
-        OSTREL_LOG(VO_LOG_DEBUG, "found parent %s in different subgraph id %d", p->name.c_str(), p->streamId);
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "found parent %s in different subgraph id %d", p->name.c_str(), p->streamId);
         foreign.push_back(p);
     }
     for (GraphNode const* p : foreign) {
@@ -55,11 +55,11 @@ ostrel_status_t GraphUtil::getCrossSgInPorts(GraphNode& node, std::vector<IGraph
                 continue;
             IGraphConfig* const port = root->getDescendant(ItemUID(sinkText));
             if (!port) {
-                OSTREL_LOG(VO_LOG_ERROR, "Could not find input port %s - impossible", sinkText.c_str());
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find input port %s - impossible", sinkText.c_str());
                 return OSTREL_ERR_INTERNAL;
             }
             inputPorts.push_back(port);
-            OSTREL_LOG(VO_LOG_DEBUG, "found input port %s", GraphCameraUtil::print(port).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "found input port %s", GraphCameraUtil::print(port).c_str());
         }
     }
     return OSTREL_OK;
@@ -70,7 +70,7 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
     result.clear();
     std::set<int> ids;
     getAvailableSubgraphs(ids);
-    OSTREL_LOG(VO_LOG_DEBUG, "Found %lu subgraphs of type %s", static_cast<unsigned long>(ids.size()),
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found %lu subgraphs of type %s", static_cast<unsigned long>(ids.size()),
                ItemUID::key2str(groupKey));
     for (int const id : ids) {
         std::shared_ptr<SubGraphInfo> subgraph = std::make_shared<SubGraphInfo>();
@@ -99,26 +99,26 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
                 return OSTREL_ERR_INTERNAL;
             ostrel_status_t const status = collectPgInnerGraph(*subgraph, *pg);
             if (status != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_ERROR, "Failed to collect imaging graph info from %s",
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to collect imaging graph info from %s",
                            GraphCameraUtil::print(pg).c_str());
                 return status;
             }
         }
         ostrel_status_t status = disableDisconnectedKernels(*subgraph);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to disable disconnected filters");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to disable disconnected filters");
             return status;
         }
         if (subgraph->inputPorts.empty()) {
             status = collectSourceInnerGraph(*subgraph);
             if (status != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_ERROR, "Failed to collect imaging graph info from source");
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to collect imaging graph info from source");
                 return status;
             }
         }
         status = collectInterPgConnections(*subgraph);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to add graph connections to imaging graph info %d", id);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add graph connections to imaging graph info %d", id);
             return status;
         }
         result[id] = subgraph;
@@ -126,7 +126,7 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
     dumpSubGraphInfos();
     ostrel_status_t const status = collectSubgraphConnections();
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to add graph connections to imaging graph info from");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add graph connections to imaging graph info from");
     return status;
 }
 
@@ -141,7 +141,7 @@ int GraphUtil::subgraphConnectionVisitor(BaseGraphNode* node)
         int const peerId = groupIdOf(*peer);
         if (peerId == id)
             continue;
-        OSTREL_LOG(VO_LOG_DEBUG, "Connection %s (%d)-->%s(%d) crosses subgraphs", outer->name.c_str(), id,
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Connection %s (%d)-->%s(%d) crosses subgraphs", outer->name.c_str(), id,
                    peer->name.c_str(), peerId);
         auto const from = subgraphs.find(id);
         auto const to = subgraphs.find(peerId);
@@ -156,14 +156,14 @@ int GraphUtil::subgraphConnectionVisitor(BaseGraphNode* node)
 
 ostrel_status_t GraphUtil::collectSubgraphConnections()
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "Looking for connections between subgraphs");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Looking for connections between subgraphs");
     Visitor visitor = [this](BaseGraphNode* node) { return subgraphConnectionVisitor(node); };
     int status = OSTREL_OK;
     for (auto const& entry : outerGraph)
         if (entry.second->type == static_cast<int32_t>(OSTREL_KEY_SOURCE))
             status = traverseGraph(entry.second.get(), visitor, true);
     resetGraph();
-    OSTREL_LOG(VO_LOG_DEBUG, "Connections between subgraphs analysis completed!!");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Connections between subgraphs analysis completed!!");
     return status;
 }
 
@@ -176,31 +176,31 @@ void GraphUtil::resetMetaGraph()
         entry.second->visited = false;
     }
     if (visited != subgraphs.size())
-        OSTREL_LOG(VO_LOG_ERROR, "Traversal of meta graph did not reach all nodes %u/%lu", visited,
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Traversal of meta graph did not reach all nodes %u/%lu", visited,
                    static_cast<unsigned long>(subgraphs.size()));
 }
 
 void GraphUtil::dumpSubGraphInfos()
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "%s", kEquals);
-    OSTREL_LOG(VO_LOG_DEBUG, "FOUND %lu subgraphs of type %s ", static_cast<unsigned long>(subgraphs.size()),
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", kEquals);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "FOUND %lu subgraphs of type %s ", static_cast<unsigned long>(subgraphs.size()),
                ItemUID::key2str(groupKey));
-    OSTREL_LOG(VO_LOG_DEBUG, "%s", kEquals);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", kEquals);
     for (auto const& entry : subgraphs) {
         SubGraphInfo const& sg = *entry.second;
-        OSTREL_LOG(VO_LOG_DEBUG, "----> subgraph id %d Info START", sg.id);
-        OSTREL_LOG(VO_LOG_DEBUG, "KernelCount %lu, Tuning Mode %d ", static_cast<unsigned long>(sg.kernelCount),
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "----> subgraph id %d Info START", sg.id);
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "KernelCount %lu, Tuning Mode %d ", static_cast<unsigned long>(sg.kernelCount),
                    sg.tuningMode);
-        OSTREL_LOG(VO_LOG_DEBUG, "PG Count %lu ", static_cast<unsigned long>(sg.programGroups.size()));
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "PG Count %lu ", static_cast<unsigned long>(sg.programGroups.size()));
         for (IGraphConfig const* pg : sg.programGroups)
-            OSTREL_LOG(VO_LOG_DEBUG, "* %s ", GraphCameraUtil::print(pg).c_str());
-        OSTREL_LOG(VO_LOG_DEBUG, "Input Ports %lu ", static_cast<unsigned long>(sg.inputPorts.size()));
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* %s ", GraphCameraUtil::print(pg).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Input Ports %lu ", static_cast<unsigned long>(sg.inputPorts.size()));
         for (IGraphConfig const* port : sg.inputPorts)
-            OSTREL_LOG(VO_LOG_DEBUG, "* [Input] %s ", GraphCameraUtil::print(port).c_str());
-        OSTREL_LOG(VO_LOG_DEBUG, "Output Ports %lu ", static_cast<unsigned long>(sg.outputPorts.size()));
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* [Input] %s ", GraphCameraUtil::print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Output Ports %lu ", static_cast<unsigned long>(sg.outputPorts.size()));
         for (IGraphConfig const* port : sg.outputPorts)
-            OSTREL_LOG(VO_LOG_DEBUG, "* [Output]: %s ", GraphCameraUtil::print(port).c_str());
-        OSTREL_LOG(VO_LOG_DEBUG, "<--- subgraph id %d Info END", sg.id);
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* [Output]: %s ", GraphCameraUtil::print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "<--- subgraph id %d Info END", sg.id);
     }
 }
 

@@ -31,7 +31,7 @@ Frame frameOf(BaseGraphNode* node, bool downstream)
 
 void logInterrupted(BaseGraphNode const* node, int status)
 {
-    OSTREL_LOG(VO_LOG_ERROR, "Graph traversal interrupted at node %s [%d]", node->name.c_str(), status);
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Graph traversal interrupted at node %s [%d]", node->name.c_str(), status);
 }
 
 /* Visits one node. `descend` tells whether its peers are to be walked;

@@ -23,11 +23,11 @@ ostrel_status_t prunePort(GraphConfigNode* port)
         return OSTREL_OK;
     IGraphConfig* peer = nullptr;
     if (GraphCameraUtil::portGetPeer(port, &peer) != OSTREL_OK || !peer) {
-        OSTREL_LOG(VO_LOG_WARNING, "port %s has no peer, disabling it.", port->getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "port %s has no peer, disabling it.", port->getName().c_str());
         return GraphQueryUtils::disableNode(port);
     }
     if (readIntOr(*peer, OSTREL_KEY_ENABLED, 1) == 0) {
-        OSTREL_LOG(VO_LOG_WARNING, "peer disabled, disabling port %s", port->getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "peer disabled, disabling port %s", port->getName().c_str());
         return GraphQueryUtils::disableNode(port);
     }
     return OSTREL_OK;
@@ -39,7 +39,7 @@ namespace query {
 
 ostrel_status_t disableUnusedPorts(GraphConfigNode* root)
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "disableUnusedPorts");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableUnusedPorts");
     if (root) {
         /* Only two levels: the nodes under the root and their ports. */
         NodeIterator nodes(root);
@@ -53,7 +53,7 @@ ostrel_status_t disableUnusedPorts(GraphConfigNode* root)
             }
         }
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "disableUnusedPorts done!");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableUnusedPorts done!");
     return OSTREL_OK;
 }
 

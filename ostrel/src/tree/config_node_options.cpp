@@ -34,7 +34,7 @@ ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfig
 try {
     common::Entry const entryScope;
     if (!out) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid argument (nullptr) to create an attribute");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid argument (nullptr) to create an attribute");
         return OSTREL_ERR_ARGUMENT;
     }
     *out = nullptr;
@@ -48,7 +48,7 @@ try {
         current = child;
     }
     if (depth == n) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error: item %s is not an attribute it is an existing node", uid.toString().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: item %s is not an attribute it is an existing node", uid.toString().c_str());
         return OSTREL_ERR_GENERAL;
     }
     uint32 const key = uid.back();
@@ -56,7 +56,7 @@ try {
         std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
         ostrel_status_t const status = node ? addTypedAttribute(*node, key) : OSTREL_ERR_NO_MEMORY;
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
             return addFailure(status);
         }
         GraphConfigNode* const created = node.get();
@@ -67,12 +67,12 @@ try {
     if (n == depth + 1) {
         ostrel_status_t const status = addTypedAttribute(*current, key);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
             return addFailure(status);
         }
         return current->getAttribute(key, out);
     }
-    OSTREL_LOG(VO_LOG_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
                uid.toString().c_str(), static_cast<unsigned long>(depth));
     return OSTREL_ERR_GENERAL;
 } catch (std::bad_alloc const&) {
@@ -111,7 +111,7 @@ try {
     if (!holder->hasItem(key)) {
         ostrel_status_t const status = holder->createAttribute(ItemUID({key}), &attribute);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Could not create attribute");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not create attribute");
             return status == OSTREL_ERR_NO_MEMORY ? status : OSTREL_ERR_NO_ENTRY;
         }
     }

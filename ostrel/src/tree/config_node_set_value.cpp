@@ -42,13 +42,13 @@ ostrel_status_t applyOption(GraphConfigNode* node, IGraphConfig* options, std::s
             continue;
         IGraphConfig* const apply = option->getDescendant(OSTREL_KEY_APPLY);
         if (!apply) {
-            OSTREL_LOG(VO_LOG_ERROR, "Found option for %s, but no apply node. Skipping.", value.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Found option for %s, but no apply node. Skipping.", value.c_str());
             return OSTREL_ERR_NOT_IMPLEMENTED;
         }
         ostrel_status_t const status = tree::mergeSubtree(node->getRootNode(), static_cast<GraphConfigNode*>(apply),
                                                           tree::MERGE_OVERWRITE | tree::MERGE_COPY_MISSING, nullptr);
         if (status != OSTREL_OK)
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to apply option attributes");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to apply option attributes");
         return status;
     }
     return OSTREL_ERR_END;
@@ -63,7 +63,7 @@ ostrel_status_t setOptionValue(GraphConfigNode* node, uint32 key, Value const& v
     if (node->getAttribute(key, &attribute) != OSTREL_OK)
         return OSTREL_ERR_NO_ENTRY;
     if (attribute->type != kind) {
-        OSTREL_LOG(VO_LOG_ERROR, "Attribute is of wrong type");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Attribute is of wrong type");
         return OSTREL_ERR_ARGUMENT;
     }
     ostrel_status_t const status = GraphConfigNode::handleAttributeOptions(node, key, text);
@@ -105,7 +105,7 @@ try {
         if (status != OSTREL_ERR_END)
             return status;
     }
-    OSTREL_LOG(VO_LOG_WARNING, "Trying to apply value but no options list available for %s.",
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "Trying to apply value but no options list available for %s.",
                tree::describeNode(node).c_str());
     return OSTREL_ERR_NO_ENTRY;
 } catch (std::bad_alloc const&) {
@@ -115,7 +115,7 @@ try {
 ostrel_status_t GraphConfigNode::setValue(uint32 key, int value)
 try {
     common::Entry const entryScope;
-    return setOptionValue(this, key, value, ITEM_INT_ATTRIBUTE, std::to_string(value), VO_LOG_DEBUG);
+    return setOptionValue(this, key, value, ITEM_INT_ATTRIBUTE, std::to_string(value), VO_LOG_COMMON_DEBUG);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
@@ -123,7 +123,7 @@ try {
 ostrel_status_t GraphConfigNode::setValue(uint32 key, std::string const& value)
 try {
     common::Entry const entryScope;
-    return setOptionValue(this, key, value, ITEM_STR_ATTRIBUTE, value, VO_LOG_ERROR);
+    return setOptionValue(this, key, value, ITEM_STR_ATTRIBUTE, value, VO_LOG_COMMON_ERROR);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }

@@ -10,17 +10,17 @@ namespace {
 const char *level_name(int level)
 {
     switch (level) {
-    case VO_LOG_ERROR: return "error";
-    case VO_LOG_WARNING: return "warning";
-    case VO_LOG_INFO: return "info";
-    case VO_LOG_DEBUG: return "debug";
+    case VO_LOG_LEVEL_ERROR: return "error";
+    case VO_LOG_LEVEL_WARNING: return "warning";
+    case VO_LOG_LEVEL_INFO: return "info";
+    case VO_LOG_LEVEL_DEBUG: return "debug";
     default: return "level?";
     }
 }
 
 bool echoed(int verbosity, int level)
 {
-    return verbosity >= 2 || (verbosity == 1 && (level == VO_LOG_ERROR || level == VO_LOG_WARNING));
+    return verbosity >= 2 || (verbosity == 1 && (level == VO_LOG_LEVEL_ERROR || level == VO_LOG_LEVEL_WARNING));
 }
 
 } // namespace
