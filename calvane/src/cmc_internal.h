@@ -115,4 +115,48 @@ void cmc_release_record_29(cmc_t *cmc);
 /* Builds record_34 from record_19 and record_20 when they exist. */
 void cmc_build_record_34(cmc_t *cmc);
 
+/* Lens-shading sections (records 10, 11, 28, 33). */
+int cmc_handle_record_10(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_11(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_28(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_33(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+void cmc_release_record_10(cmc_t *cmc);
+void cmc_release_lens_shading4x4(cmc_t *cmc);
+void cmc_release_lens_shading_ratio(cmc_t *cmc);
+/* Release a structure with its entries and planes; null does nothing. */
+void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables);
+void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio);
+/* Copies count u16 samples from src into a new array in *out (null for no
+ * samples). Returns 0, or cmc_result_no_memory. */
+int cmc_copy_u16(uint16_t **out, const uint8_t *src, size_t count);
+/* The same for 32-bit values. */
+int cmc_copy_u32(uint32_t **out, const uint8_t *src, size_t count);
+/* A byte-for-byte copy of count bytes (null for none). */
+int cmc_copy_bytes(uint8_t **out, const uint8_t *src, size_t count);
+
+/* Compound sections (records 15, 22, 24, 27, 30, 35, 36, 38). */
+int cmc_handle_record_15(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_22(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_24(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_27(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_30(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_35(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_36(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_38(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+void cmc_release_record_15(cmc_t *cmc);
+void cmc_release_record_22(cmc_t *cmc);
+void cmc_release_record_24(cmc_t *cmc);
+void cmc_release_record_27(cmc_t *cmc);
+void cmc_release_record_30(cmc_t *cmc);
+void cmc_release_record_35(cmc_t *cmc);
+void cmc_release_record_36(cmc_t *cmc);
+void cmc_release_record_38(cmc_t *cmc);
+
+/* The module-grid blend of record 30: fills out (W x H values, zeroed by the
+ * caller) from the module grid of W x H values with the given shift, the
+ * record grid's centre value and the module orientation (0 to 3). Returns 0,
+ * or 1 when the grid is too small to have a mean and out stays zero. */
+int cmc_blend_module_grid(int32_t *out, const int32_t *grid, unsigned width, unsigned height, unsigned shift,
+                          int32_t centre, unsigned orientation);
+
 #endif /* CALVANE_SRC_CMC_INTERNAL_H */

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace {
+
+using CalvaneTest::Bytes;
+using CalvaneTest::CmcPtr;
+using CalvaneBlob::Record;
 
 struct ToolRun {
     int status;
@@ -80,7 +87,7 @@ TEST(CalvaneTool, RejectedBlobGivesOneLineAndFailure)
     EXPECT_EQ(run("frobnicate").status, 2);
     const ToolRun help = run("dump --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("usage: calvane dump"), std::string::npos);
+    EXPECT_NE(help.output.find("Usage: calvane dump"), std::string::npos);
 }
 
 TEST(CalvaneTool, ReadsModuleMemory)
@@ -89,6 +96,132 @@ TEST(CalvaneTool, ReadsModuleMemory)
     const ToolRun r = run("dump --nvm " + nvm);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("2 lens-shading tables of 9x7, grid 13x9 shift 2"), std::string::npos) << r.output;
+}
+
+TEST(CalvaneTool, ShowsLensShadingAndCompoundSections)
+{
+    const ToolRun r = run("dump");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The legacy record is converted first, then replaced by record 28.
+    EXPECT_NE(r.output.find("record_10_extra, lens_shading4x4\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" 28    100  3616   handled -> lens_shading4x4\n"), std::string::npos);
+    const char *expected[] = {
+        "]: record 28 v100: 2 tables of 17x13, 4 planes over 12 colour cells, precision 12\n",
+        "]: record 33 v100: 2 tables of 17x13, 4 planes over 12 colour cells, precision 12, module tables 1, 2\n",
+        // The plane map as a 4 x 4 grid.
+        "lens_shading4x4: 2 tables of 17x13; plane map (plane per colour cell, - none):\n"
+        "      0   1   2   1\n"
+        "      3   -   3   -\n"
+        "      2   1   0   1\n"
+        "      3   -   3   -\n"
+        "  table 0: id 2800, values 0.25 1.5 0.28 -1, precision 12, planes 0-11, samples 4096..8602\n",
+        "module table 2, planes ratio:12-23",
+        "]: grids of 3x2 for 2 tags (1, 2), 1 blocks, 2 items of 3, 1 values\n",
+        "]: 3 items of 2, 0, 3 values\n",
+        "]: record 27 v101: 2 entries of 2 planes of 6 samples, with tail\n",
+        "]: 2 items, grid 5x3 (centre 100), block 2x3\n",
+        "]: 4 points, value 2.2: P 4, Q 4, R 3\n",
+        "]: 4 points, value 2.2: Q 4, P 4, S 3\n",
+        "]: 4 points: 0, 1024, 2048, 4095 -> 0, 4096, 65536, 1048575\n",
+        "]: 2 entries of 3, 1 value pairs\n",
+    };
+    for (const char *text : expected)
+        EXPECT_NE(r.output.find(text), std::string::npos) << "missing: " << text;
+
+    // With the module memory, record 30's grid is the module's.
+    const auto nvm = write_temp(CalvaneBlob::sample_nvm(), "sections.nvm");
+    const ToolRun with_module = run("dump --nvm " + nvm);
+    EXPECT_NE(with_module.output.find("]: 2 items, grid 13x9 (centre "), std::string::npos) << with_module.output;
+}
+
+struct Pgm {
+    unsigned width = 0, height = 0, maxval = 0;
+    std::string comment;
+    std::vector<uint16_t> samples;
+};
+
+// Reads a binary PGM as written by the tool (one comment line).
+bool read_pgm(const std::string &data, Pgm &out)
+{
+    std::istringstream in(data);
+    std::string magic;
+    std::getline(in, magic);
+    std::getline(in, out.comment);
+    if (magic != "P5" || !(in >> out.width >> out.height >> out.maxval) || in.get() != '\n')
+        return false;
+    const size_t bytes = out.maxval > 255 ? 2 : 1;
+    std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (pixels.size() != bytes * out.width * out.height)
+        return false;
+    for (size_t i = 0; i < size_t{out.width} * out.height; ++i) {
+        const auto hi = static_cast<uint8_t>(pixels[bytes * i]);
+        out.samples.push_back(bytes == 2 ? static_cast<uint16_t>(hi << 8 | static_cast<uint8_t>(pixels[2 * i + 1])) : hi);
+    }
+    return true;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CalvaneTool, WritesOneLensShadingPlaneAsPgm)
+{
+    // What the library makes of the sample, to compare with.
+    const Bytes blob = CalvaneBlob::sample_blob();
+    const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
+    CmcPtr cmc(calvane_init(&desc));
+    ASSERT_TRUE(cmc);
+    const cmc_lens_shading4x4 *tables = cmc->lens_shading4x4;
+    ASSERT_NE(tables, nullptr);
+    const size_t cells = size_t{tables->width} * tables->height;
+
+    // Plane 16 is table 1's fifth cell with a plane: row 1, column 0.
+    const std::string path = testing::TempDir() + "plane16.pgm";
+    const ToolRun r = run("dump --plane 16 -o " + path);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "plane 16: lens_shading4x4 table 1 cell (1,0), 17x13, written to " + path + "\n");
+    Pgm image;
+    ASSERT_TRUE(read_pgm(slurp(path), image));
+    EXPECT_EQ(image.width, tables->width);
+    EXPECT_EQ(image.height, tables->height);
+    const uint16_t *plane = tables->entries[1].plane[1][0];
+    const std::vector<uint16_t> want(plane, plane + cells);
+    EXPECT_EQ(image.samples, want);
+    EXPECT_EQ(image.maxval, *std::max_element(want.begin(), want.end()));
+    EXPECT_NE(image.comment.find("table 1 cell (1,0), precision 12"), std::string::npos) << image.comment;
+
+    // To standard output, the note to standard error.
+    const std::string out = testing::TempDir() + "ratio.pgm", err = testing::TempDir() + "ratio.err";
+    const std::string command = std::string(CALVANE_TOOL_PATH) + " dump --plane ratio:2 >" + out + " 2>" + err;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(slurp(err).find("plane ratio:2: lens_shading_ratio table 0 cell (0,2)"), std::string::npos);
+    Pgm ratio;
+    ASSERT_TRUE(read_pgm(slurp(out), ratio));
+    const uint16_t *ratio_plane = cmc->lens_shading_ratio->entries[0].plane[0][2];
+    EXPECT_EQ(ratio.samples, std::vector<uint16_t>(ratio_plane, ratio_plane + cells));
+}
+
+TEST(CalvaneTool, PlaneChoicesItCannotMeet)
+{
+    const ToolRun past = run("dump --plane 24");
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.output.find("no plane 24, lens_shading4x4 has planes 0 to 23"), std::string::npos) << past.output;
+
+    const auto plain = write_temp(CalvaneBlob::build_blob({Record(5)}), "plain.cmc");
+    const ToolRun none = run("dump " + plain + " --plane 0 -o " + testing::TempDir() + "none.pgm");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.output.find("plain.cmc: no lens_shading4x4 planes"), std::string::npos) << none.output;
+
+    const ToolRun unwritable = run("dump --plane 0 -o /nonexistent/dir/p.pgm");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.output.find("p.pgm: cannot be written: No such file or directory"), std::string::npos);
+
+    EXPECT_EQ(run("dump --plane 3x -o /dev/null").status, 2);
+    EXPECT_EQ(run("dump --plane ratio: -o /dev/null").status, 2);
+    EXPECT_EQ(run("dump -o /dev/null").status, 2) << "-o without --plane";
+    EXPECT_EQ(run("dump --plane").status, 2);
 }
 
 } // namespace

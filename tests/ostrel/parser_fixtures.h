@@ -82,7 +82,7 @@ inline size_t countMessages(LogCapture const& log, std::string const& text)
 inline bool hasError(LogCapture const& log, std::string const& text)
 {
     for (auto const& m : log.all())
-        if (m.text == text && m.tag == kParserTag && m.level == VO_LOG_ERROR)
+        if (m.text == text && m.tag == kParserTag && m.level == VO_LOG_COMMON_ERROR)
             return true;
     return false;
 }

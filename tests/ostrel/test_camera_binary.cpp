@@ -154,12 +154,12 @@ TEST(CameraBinary, UsesTheTrackedAllocatorUnderItsOwnNames)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(g_alloc_counter, allocsBefore + 1);
     EXPECT_EQ(g_free_counter, freesBefore);
-    EXPECT_TRUE(log.contains("from numString2binary", VO_LOG_ALLOC));
+    EXPECT_TRUE(log.contains("from numString2binary", VO_LOG_COMMON_ALLOC));
 
     GraphCameraUtil::releaseBinary(buffer);
     EXPECT_EQ(g_alloc_counter, allocsBefore + 1);
     EXPECT_EQ(g_free_counter, freesBefore + 1);
-    EXPECT_TRUE(log.contains("from releaseBinary", VO_LOG_ALLOC));
+    EXPECT_TRUE(log.contains("from releaseBinary", VO_LOG_COMMON_ALLOC));
 
     /* Releasing null is harmless and counts nothing. */
     GraphCameraUtil::releaseBinary(nullptr);

@@ -158,17 +158,17 @@ TEST_F(ExecCtxTest, TuningMapKeepsTheFirstModeOfAContext)
     EXPECT_EQ(countExact(log,
                          "Mismatch in tuning mode (3 vs 4) for same execution Context 1!!!"
                          "                            Discard current tuning Mode",
-                         VO_LOG_WARNING),
+                         VO_LOG_COMMON_WARNING),
               1);
-    EXPECT_EQ(countExact(log, "Failed to get tuning mode", VO_LOG_DEBUG), 1);
-    EXPECT_EQ(countExact(log, "Failed to get exec ctx ID", VO_LOG_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "Failed to get tuning mode", VO_LOG_COMMON_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "Failed to get exec ctx ID", VO_LOG_COMMON_DEBUG), 1);
     EXPECT_FALSE(log.contains("Mismatch in tuning mode (3 vs 3)"));
 
     /* An entry already in the map is never overwritten. */
     std::map<int, int> preset{{1, 8}};
     GraphCameraUtil::getExecCtxIdsTuningMap(*root, preset);
     EXPECT_EQ(preset.at(1), 8);
-    EXPECT_TRUE(log.contains("Mismatch in tuning mode (8 vs 3) for same execution Context 1!!!", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Mismatch in tuning mode (8 vs 3) for same execution Context 1!!!", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(ExecCtxTest, TuningMapStatusIsTheLastReadPerformed)
@@ -212,8 +212,8 @@ TEST_F(ExecCtxGraphTest, ConnectionsCrossingContexts)
     /* Pixel-data sinks only; the statistics sink does not count. */
     EXPECT_EQ(sorted(outputs), (Names{"sink_main_video", "sink_video0"}));
 
-    EXPECT_EQ(countExact(log, "getExecCtxConnectionPorts: no peer", VO_LOG_DEBUG), 1) << "bnr:loose";
-    EXPECT_TRUE(log.contains("No Execution Contex for ancestor of port[sensor:out]", VO_LOG_DEBUG));
+    EXPECT_EQ(countExact(log, "getExecCtxConnectionPorts: no peer", VO_LOG_COMMON_DEBUG), 1) << "bnr:loose";
+    EXPECT_TRUE(log.contains("No Execution Contex for ancestor of port[sensor:out]", VO_LOG_COMMON_DEBUG));
 }
 
 TEST_F(ExecCtxGraphTest, ConnectionsFollowTheWalkOrder)
@@ -248,7 +248,7 @@ TEST_F(ExecCtxTest, NoCrossingConnectionIsAnArgumentError)
 
     LogCapture log;
     EXPECT_EQ(GraphCameraUtil::getExecCtxConnectionPorts(nullptr, connections, inputs, outputs), OSTREL_ERR_ARGUMENT);
-    EXPECT_EQ(countExact(log, "NULL pointer given", VO_LOG_ERROR), 1);
+    EXPECT_EQ(countExact(log, "NULL pointer given", VO_LOG_COMMON_ERROR), 1);
 }
 
 TEST_F(ExecCtxGraphTest, ActiveSourcesAreFoundFromTheRoot)
@@ -260,7 +260,7 @@ TEST_F(ExecCtxGraphTest, ActiveSourcesAreFoundFromTheRoot)
     /* Asked from a node deep in the graph: the root's sources count. */
     EXPECT_EQ(GraphCameraUtil::getSourceNode(isa->getDescendant(keyOf("in")), sources), OSTREL_OK);
     EXPECT_EQ(sources, (Nodes{sensor, second})) << "enabled missing counts, enabled 0 does not";
-    EXPECT_EQ(countExact(log, "Found 2 active sources from the descriptor.", VO_LOG_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "Found 2 active sources from the descriptor.", VO_LOG_COMMON_DEBUG), 1);
 
     /* Appended to what the list already holds. */
     Nodes more{isa};
@@ -275,9 +275,9 @@ TEST_F(ExecCtxTest, NoActiveSourceIsAnArgumentError)
     Nodes sources;
     EXPECT_EQ(GraphCameraUtil::getSourceNode(root.get(), sources), OSTREL_ERR_ARGUMENT);
     EXPECT_TRUE(sources.empty());
-    EXPECT_EQ(countExact(log, "ERROR: No active sources. Check that node with type source exists", VO_LOG_ERROR), 1);
+    EXPECT_EQ(countExact(log, "ERROR: No active sources. Check that node with type source exists", VO_LOG_COMMON_ERROR), 1);
     EXPECT_EQ(GraphCameraUtil::getSourceNode(nullptr, sources), OSTREL_ERR_ARGUMENT);
-    EXPECT_EQ(countExact(log, "Null pointer given", VO_LOG_ERROR), 1);
+    EXPECT_EQ(countExact(log, "Null pointer given", VO_LOG_COMMON_ERROR), 1);
 }
 
 TEST_F(ExecCtxGraphTest, ProgramGroupsOfAContextOrStream)
@@ -306,7 +306,7 @@ TEST_F(ExecCtxGraphTest, ProgramGroupsOfAContextOrStream)
     EXPECT_EQ(GraphCameraUtil::getProgramGroups(OSTREL_KEY_EXEC_CTX_ID, 2, root.get(), pgs), OSTREL_ERR_GENERAL);
     EXPECT_TRUE(pgs.empty());
     EXPECT_EQ(countExact(log, "Failed to find any PG's for exec_ctx_id id 2 BUG(check graph config file)",
-                         VO_LOG_ERROR),
+                         VO_LOG_COMMON_ERROR),
               1);
 }
 
@@ -330,9 +330,9 @@ TEST_F(ExecCtxGraphTest, SinksByName)
     EXPECT_EQ(GraphCameraUtil::graphGetSinksByName("Video", root.get(), sinks), OSTREL_ERR_NO_ENTRY)
         << "the match is case-sensitive";
     EXPECT_TRUE(sinks.empty());
-    EXPECT_EQ(countExact(log, "Failed to find any sinks -check graph config file", VO_LOG_ERROR), 1);
+    EXPECT_EQ(countExact(log, "Failed to find any sinks -check graph config file", VO_LOG_COMMON_ERROR), 1);
     EXPECT_EQ(GraphCameraUtil::graphGetSinksByName("video", nullptr, sinks), OSTREL_ERR_ARGUMENT);
-    EXPECT_EQ(countExact(log, "given graph config handle is null", VO_LOG_ERROR), 1);
+    EXPECT_EQ(countExact(log, "given graph config handle is null", VO_LOG_COMMON_ERROR), 1);
 }
 
 TEST_F(ExecCtxGraphTest, SubgraphPortsAreThoseLeavingTheSubgraph)
@@ -368,9 +368,9 @@ TEST_F(ExecCtxGraphTest, SubgraphPortMessages)
     LogCapture log;
     Nodes ports;
     GraphCameraUtil::getSubgraphPorts(OSTREL_KEY_EXEC_CTX_ID, 0, 1, *root, ports, OSTREL_KEY_PROGRAM_GROUP);
-    EXPECT_EQ(countExact(log, "getSubgraphPorts: no peer found for port loose", VO_LOG_DEBUG), 1);
-    EXPECT_EQ(countExact(log, "getSubgraphPorts: peer for out is in", VO_LOG_DEBUG), 1);
-    EXPECT_EQ(countExact(log, "getSubgraphPorts: no exec_ctx_id for peer port[nokey:in]", VO_LOG_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "getSubgraphPorts: no peer found for port loose", VO_LOG_COMMON_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "getSubgraphPorts: peer for out is in", VO_LOG_COMMON_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "getSubgraphPorts: no exec_ctx_id for peer port[nokey:in]", VO_LOG_COMMON_DEBUG), 1);
 }
 
 TEST_F(ExecCtxGraphTest, SubgraphOfAnotherNodeKind)
@@ -440,7 +440,7 @@ TEST_F(ExecCtxGraphTest, InputPortFailures)
               OSTREL_ERR_ARGUMENT);
     EXPECT_EQ(GraphCameraUtil::getInputPort(OSTREL_KEY_EXEC_CTX_ID, 0, root.get(), nullptr, OSTREL_KEY_PROGRAM_GROUP),
               OSTREL_ERR_ARGUMENT);
-    EXPECT_EQ(countExact(log, "NULL pointer given", VO_LOG_ERROR), 2);
+    EXPECT_EQ(countExact(log, "NULL pointer given", VO_LOG_COMMON_ERROR), 2);
     /* No such subgraph: the collection's failure. */
     EXPECT_EQ(GraphCameraUtil::getInputPort(OSTREL_KEY_EXEC_CTX_ID, 9, root.get(), &port, OSTREL_KEY_PROGRAM_GROUP),
               OSTREL_ERR_ARGUMENT);
@@ -466,11 +466,11 @@ TEST_F(ExecCtxGraphTest, OutputPortsFallBackToSourcesCrossingIntoOtherSubgraphs)
      * (not its input, not the sensor port), the unconnected port; not the
      * port into a group without context, nor the one into context 3. */
     EXPECT_EQ(fullNames(ports), (Names{"sensor:out", "sensor:meta", "hwblk:out1", "hwblk:out2", "sensor:spare"}));
-    EXPECT_EQ(countExact(log, "Source port out crosses Subgraph boundary (3)->(0)", VO_LOG_DEBUG), 1);
+    EXPECT_EQ(countExact(log, "Source port out crosses Subgraph boundary (3)->(0)", VO_LOG_COMMON_DEBUG), 1);
     EXPECT_EQ(countExact(log, "Source port spare has no peer found. Added to list of subgraph output ports",
-                         VO_LOG_DEBUG),
+                         VO_LOG_COMMON_DEBUG),
               1);
-    EXPECT_EQ(countExact(log, "PG nokey does not have stream id or exec ctx- FIX it!", VO_LOG_WARNING), 1);
+    EXPECT_EQ(countExact(log, "PG nokey does not have stream id or exec ctx- FIX it!", VO_LOG_COMMON_WARNING), 1);
 }
 
 TEST_F(ExecCtxGraphTest, OutputPortsWithNothingFoundFail)

@@ -60,7 +60,7 @@ TEST(CameraDimensions, ReadsRequestedValuesInOrderAndStopsAtTheFirstGap)
     EXPECT_EQ(top, -1);
     ASSERT_EQ(log.all().size(), 1u);
     EXPECT_EQ(log.all()[0].text, "Error: Couldn't get left crop");
-    EXPECT_EQ(log.all()[0].level, VO_LOG_ERROR);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ERROR);
 
     /* Skipping the missing value lets the others through. */
     log.clear();
@@ -174,7 +174,7 @@ TEST(CameraSensorType, ComesFromTheGraphsFirstSource)
     EXPECT_EQ(type, "NONE");
     ASSERT_EQ(log.all().size(), 1u);
     EXPECT_EQ(log.all()[0].text, "Null pointer given");
-    EXPECT_EQ(log.all()[0].level, VO_LOG_ERROR);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ERROR);
 }
 
 TEST(CameraKernelCount, CountsOnlyKernelChildren)
@@ -242,7 +242,7 @@ TEST(CameraKernelValues, MissingIdentityIsReportedAndStopsTheRead)
             << c.message;
         ASSERT_EQ(log.all().size(), 1u) << c.message;
         EXPECT_EQ(log.all()[0].text, c.message);
-        EXPECT_EQ(log.all()[0].level, VO_LOG_ERROR);
+        EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ERROR);
         /* What comes before the identity is written, what follows is not. */
         EXPECT_EQ(metadata[0], 5u) << c.message;
         EXPECT_EQ(enabled, 1) << c.message;
@@ -338,7 +338,7 @@ TEST(CameraKernelValues, MetadataLongerThanARecordIsRefused)
         EXPECT_EQ(metadata, freshMetadata()) << list;
         EXPECT_EQ(uuid, 0) << list;
         ASSERT_EQ(log.all().size(), 1u) << list;
-        EXPECT_EQ(log.all()[0].level, VO_LOG_ERROR);
+        EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ERROR);
         EXPECT_NE(log.all()[0].text.find("kernel[NA:gdc]"), std::string::npos) << log.all()[0].text;
     }
 }

@@ -108,9 +108,9 @@ TEST_F(OverrideTest, MissingAttributeIsCreatedWithAWarning)
     EXPECT_EQ(out->getValue(OSTREL_KEY_CONTENT_TYPE, contentType), OSTREL_OK);
     EXPECT_EQ(contentType, "raw");
     EXPECT_TRUE(log.contains("Adding the missing attribute isa.out.height required in graph override.",
-                             VO_LOG_WARNING));
+                             VO_LOG_COMMON_WARNING));
     EXPECT_TRUE(log.contains("Adding the missing attribute isa.out.content_type required in graph override.",
-                             VO_LOG_WARNING));
+                             VO_LOG_COMMON_WARNING));
     EXPECT_FALSE(log.contains("Skipping"));
 }
 
@@ -137,7 +137,7 @@ TEST_F(OverrideTest, UnreachableTargetIsSkippedAndTheRestApplied)
         addApply(one, "isa:out:width", "800");
         LogCapture log;
         EXPECT_EQ(GraphCameraUtil::processGraphOverrides(one, *root), OSTREL_OK) << target;
-        EXPECT_TRUE(log.contains("Couldn't to get attribute", VO_LOG_WARNING)) << target;
+        EXPECT_TRUE(log.contains("Couldn't to get attribute", VO_LOG_COMMON_WARNING)) << target;
         EXPECT_FALSE(log.contains("Couldn't to get attribute isa.out.width")) << target;
         EXPECT_EQ(width(), 800) << target;
         out->removeDescendant(OSTREL_KEY_WIDTH);
@@ -163,7 +163,7 @@ TEST_F(OverrideTest, MalformedApplyStopsWithTheReadStatus)
         addApply(list, "isa:out:width", "1024");
         LogCapture log;
         EXPECT_EQ(GraphCameraUtil::processGraphOverrides(list, *root), OSTREL_ERR_GENERAL) << c.message;
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR)) << c.message;
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR)) << c.message;
         /* The one before stays applied; none after is applied. */
         EXPECT_EQ(format(), "NV12");
         EXPECT_EQ(width(), 320);
@@ -216,7 +216,7 @@ TEST_F(OverrideTest, FailingSetStopsWithItsStatusAndMessage)
     addApply(overrides, "isa:out:width", "1024");
     LogCapture log;
     EXPECT_EQ(GraphCameraUtil::processGraphOverrides(overrides, *root), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("Error: Failed to set override of attribute isa.out.inner to v", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Error: Failed to set override of attribute isa.out.inner to v", VO_LOG_COMMON_ERROR));
     EXPECT_EQ(format(), "NV12");
     EXPECT_EQ(width(), 320);
 }

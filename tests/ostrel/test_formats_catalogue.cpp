@@ -133,7 +133,7 @@ TEST_F(CatalogueTest, FailedLookupsReportAndLeaveTheRecordAlone)
         EXPECT_EQ(out.planes.size(), 1u);
         ASSERT_EQ(log.all().size(), 1u);
         EXPECT_EQ(log.all()[0].text, c.message);
-        EXPECT_EQ(log.all()[0].level, VO_LOG_ERROR);
+        EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ERROR);
         EXPECT_EQ(log.all()[0].tag, "OstrelFormats[XOS]");
     }
 }
@@ -145,7 +145,7 @@ TEST_F(CatalogueTest, PlaneCountsAndAnUnknownCode)
     EXPECT_EQ(OstrelFormats::getPlaneCountByFourcc(0x49595556), 3); /* IYUV */
     LogCapture log;
     EXPECT_EQ(OstrelFormats::getPlaneCountByFourcc(0x12345678), -1);
-    EXPECT_TRUE(log.contains("Format not found 305419896", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Format not found 305419896", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(CatalogueTest, CompressionIsAskedByNameOrByCodeNeverMixed)
@@ -156,7 +156,7 @@ TEST_F(CatalogueTest, CompressionIsAskedByNameOrByCodeNeverMixed)
     LogCapture log;
     /* "CN12" is the code of a compressed row but not a name. */
     EXPECT_FALSE(OstrelFormats::isCompressedFormat(std::string("CN12")));
-    EXPECT_TRUE(log.contains("Could not find format with name CN12", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Could not find format with name CN12", VO_LOG_COMMON_ERROR));
     EXPECT_FALSE(isCompressedFormat(0u));
     EXPECT_FALSE(vo_cipf_is_compressed_format(0x12345678u));
 }
@@ -165,7 +165,7 @@ TEST_F(CatalogueTest, SetFormatIdRefusesUnknownNames)
 {
     LogCapture log;
     EXPECT_EQ(OstrelFormats::setFormatId("NV12", 7), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("Failed to set format id for NV12", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to set format id for NV12", VO_LOG_COMMON_ERROR));
 }
 
 /* Hosts that hold only a code find these by their plain C names in the

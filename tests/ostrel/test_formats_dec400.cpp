@@ -93,7 +93,7 @@ TEST(FrameFormatMapping, NullOutputsAreSkippedAndEntryIsTraced)
     EXPECT_TRUE(packed);
     ASSERT_FALSE(log.all().empty());
     EXPECT_EQ(log.all()[0].text, "E:fourcc_to_css_frame_format");
-    EXPECT_EQ(log.all()[0].level, VO_LOG_ENTRY);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ENTRY);
     EXPECT_EQ(log.all()[0].tag, "XOS_PSYS_FORMAT_UTILS[XOS]");
 }
 
@@ -287,7 +287,7 @@ TEST(Dec400Layout, PlanesWithoutTilesAreRefused)
             EXPECT_EQ(offsets[i], 0u);
             EXPECT_EQ(sizes[i], 0u);
         }
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_WARNING));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_WARNING));
     }
     unsigned sizes[3];
     EXPECT_EQ(nci_dec400_cmprs_calc_buf_size(type(5), 8, false, 1920, 1080, 0, nullptr, sizes), 0u);
@@ -302,7 +302,7 @@ TEST(Dec400Layout, EachStepIsReported)
     ASSERT_EQ(dec400util::calcBufferSize(code("CIYU"), 8, false, 1920, 1080, 0, offsets, sizes), 3125248u);
     std::vector<std::string> reported;
     for (LoggedMessage const& m : log.all()) {
-        if (m.tag == "VO_DEC400_UTIL_WRAPPER[XOS]" && m.level == VO_LOG_ERROR)
+        if (m.tag == "VO_DEC400_UTIL_WRAPPER[XOS]" && m.level == VO_LOG_COMMON_ERROR)
             reported.push_back(m.text);
     }
     std::string const p = "nci_dec400_cmprs_calc_buf_size || ";

@@ -201,7 +201,7 @@ TEST_F(PortFormatTest, PeerFormatByNameOnly)
     build({S(F, "BGGR_8")}, {S(F, "BGGR_8")}, false);
     LogCapture log;
     EXPECT_EQ(GraphCameraUtil::portGetPeerFormat(port), "");
-    EXPECT_TRUE(log.contains("Could not find peer port - Fix your graph", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Could not find peer port - Fix your graph", VO_LOG_COMMON_ERROR));
 }
 
 /* An option list on `node` allowing each of `values` for its format. */
@@ -242,7 +242,7 @@ TEST_F(PortFormatTest, ApplyFormatWritesThePeer)
     {
         LogCapture log;
         EXPECT_EQ(GraphCameraUtil::applyFormat(port, "YUV420_8_SP"), OSTREL_ERR_ARGUMENT);
-        EXPECT_TRUE(log.contains("Couldn't set format YUV420_8_SP for port[isp:out]", VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains("Couldn't set format YUV420_8_SP for port[isp:out]", VO_LOG_COMMON_ERROR));
     }
 
     build({}, {S(F, "YUV420_8_SP")}, false);

@@ -78,7 +78,7 @@ TEST(Strides, EveryRowFollowsItsRuleAtTheEdgeWidths)
         ASSERT_EQ(log.all().size(), defaulted ? 1u : 0u);
         if (defaulted) {
             EXPECT_EQ(log.all()[0].text, "bpl defaulting to width");
-            EXPECT_EQ(log.all()[0].level, VO_LOG_WARNING);
+            EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_WARNING);
         }
     }
 }
@@ -216,7 +216,7 @@ TEST(BufferSize, CompressedSizeIgnoresWidthAndRefusesCodesWithoutLayout)
         }
         ASSERT_EQ(log.all().size(), 1u);
         EXPECT_EQ(log.all()[0].text, r.message);
-        EXPECT_EQ(log.all()[0].level, VO_LOG_WARNING);
+        EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_WARNING);
     }
 }
 

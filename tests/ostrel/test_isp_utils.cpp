@@ -106,14 +106,14 @@ TEST_F(IspUtilsTest, VersionTextSelectsTheGenerationInSearchOrder)
         std::vector<std::string> logged;
         for (auto const& m : log.all()) {
             logged.push_back(m.text);
-            EXPECT_EQ(m.level, m.text == detected ? VO_LOG_DEBUG : VO_LOG_ERROR) << m.text;
+            EXPECT_EQ(m.level, m.text == detected ? VO_LOG_COMMON_DEBUG : VO_LOG_COMMON_ERROR) << m.text;
         }
         EXPECT_EQ(logged, expected) << "the detection comes first, then the refusal";
     }
 
     LogCapture log;
     EXPECT_EQ(IspUtils::Factory(nullptr), nullptr);
-    EXPECT_TRUE(log.contains("Given pointer is null. OSTREL Isp Utils not initialized.", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Given pointer is null. OSTREL Isp Utils not initialized.", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(IspUtilsTest, GenerationNamesAreBuiltAtLoad)
@@ -170,7 +170,7 @@ TEST_F(IspUtilsTest, DvsAndGenerationFiveKernelSetting)
     EXPECT_TRUE(unset.isDvsEnabled());
     EXPECT_EQ(unset.getKernelConfigurations(configs), OSTREL_ERR_GENERAL);
     EXPECT_TRUE(configs.empty());
-    EXPECT_TRUE(log.contains("ostrel isp utils uninitialized", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("ostrel isp utils uninitialized", VO_LOG_COMMON_ERROR));
     EXPECT_EQ(unset.getZeluVersion(), GDF_VERSION_UNSUPPORTED);
 }
 
@@ -192,7 +192,7 @@ TEST_F(IspUtilsTest, GenerationFiveAppliesFormatsToPeersAndGroups)
      * nothing). */
     LogCapture log;
     EXPECT_EQ(utils->applyFormat(at("yuv_pg:tnr_output"), "NV12"), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("couldn't find peer for port[yuv_pg:tnr_output], cannot apply format.", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("couldn't find peer for port[yuv_pg:tnr_output], cannot apply format.", VO_LOG_COMMON_ERROR));
 
     /* Compression of the link into yuv_pg: the group's plain input is read
      * planar compressed (written at its peer, bayer_pg:output), its noise
@@ -207,11 +207,11 @@ TEST_F(IspUtilsTest, GenerationFiveAppliesFormatsToPeersAndGroups)
     EXPECT_EQ(textAt(*root, "yuv_pg:tnr_output:format"), "YUV420_8_SP_C_TNR");
     EXPECT_EQ(textAt(*root, "ref_sink:format"), "YUV420_8_SP");
     for (auto const& m : log.all())
-        EXPECT_NE(m.level, VO_LOG_ERROR) << m.text;
+        EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << m.text;
 
     /* Not a compressed format: refused before the port is looked at. */
     EXPECT_EQ(utils->applyCompression(nullptr, "YUV420_8_SP"), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("Trying to apply compression with non-compressed format YUV420_8_SP", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Trying to apply compression with non-compressed format YUV420_8_SP", VO_LOG_COMMON_ERROR));
     /* The peer is a sink, not a program group's port. */
     log.clear();
     EXPECT_EQ(utils->applyCompression(at("yuv_pg:out"), "YUV420_8_SP_C"), OSTREL_ERR_DATA);

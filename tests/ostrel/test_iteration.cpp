@@ -117,7 +117,7 @@ TEST(NodeIteratorNull, EveryCallLogsAndAnswersNull)
     ASSERT_EQ(log.all().size(), 4u);
     for (auto const& m : log.all()) {
         EXPECT_EQ(m.text, "NodeIterator was constructed with NULL.");
-        EXPECT_EQ(m.level, VO_LOG_ERROR);
+        EXPECT_EQ(m.level, VO_LOG_COMMON_ERROR);
         EXPECT_EQ(m.tag, "OSTREL[XOS]");
     }
 }
@@ -158,7 +158,7 @@ TEST_F(IterationTest, DeprecatedCursorSearchesReturnSuccessiveMatches)
     EXPECT_EQ(out, kernel);
     EXPECT_EQ(parent.getDescendant(OSTREL_KEY_TYPE, std::string("kernel"), cursor, &out), OSTREL_ERR_END);
     EXPECT_TRUE(log.contains("WARNING: deprecated funtion getDescendant(). Use NodeIterator instead",
-                             VO_LOG_WARNING));
+                             VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(IterationTest, NextAttributeSkipsNodes)
@@ -184,7 +184,7 @@ TEST(Dumps, TreeDumpListsItemsInKeyOrderWithIndent)
     GraphConfigNode::dumpNodeTree(&root, 0);
     std::vector<std::string> lines;
     for (auto const& m : log.all()) {
-        EXPECT_EQ(m.level, VO_LOG_ERROR);
+        EXPECT_EQ(m.level, VO_LOG_COMMON_ERROR);
         lines.push_back(m.text);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"'port'(34) [Node]", "  'width'(8232) int [Attr] '64'",

@@ -222,7 +222,7 @@ TEST(KernelRecordDumps, KernelsWithLabelsAndSeparators)
     };
     EXPECT_EQ(texts(log), expected);
     for (auto const& m : log.all())
-        EXPECT_EQ(m.level, VO_LOG_ERROR) << m.text;
+        EXPECT_EQ(m.level, VO_LOG_COMMON_ERROR) << m.text;
 
     log.clear();
     VornTamsuUtils::dumpKernels(&kernels[3], 1);
@@ -248,10 +248,10 @@ TEST(KernelRecordDumps, PortHistoryMapAndKernelLink)
     VornTamsuUtils::dumpPortResHistoryMap(map);
     ASSERT_EQ(log.all().size(), 2u);
     EXPECT_EQ(log.all()[0].text, "dumpPortResHistoryMap");
-    EXPECT_EQ(log.all()[0].level, VO_LOG_DEBUG);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_DEBUG);
     EXPECT_EQ(log.all()[1].text,
               "port[isys:output]:(iw: 1 ih: 2 (l: 3, t: 4, r: 5, b: 6),ow: 7, oh: 8 (l: 9, t: 10, r: 11, b: 12)");
-    EXPECT_EQ(log.all()[1].level, VO_LOG_ERROR);
+    EXPECT_EQ(log.all()[1].level, VO_LOG_COMMON_ERROR);
 
     KernelLink const link{"demux", "1", "scaler", ""};
     EXPECT_EQ(link.toStr(), "demux:1->scaler:");
@@ -303,7 +303,7 @@ TEST(KernelRecordDumps, ImagingNodeVisitor)
     };
     EXPECT_EQ(texts(log), expected);
     for (auto const& m : log.all())
-        EXPECT_EQ(m.level, VO_LOG_ERROR);
+        EXPECT_EQ(m.level, VO_LOG_COMMON_ERROR);
 
     /* The labels of this dump differ from the record dump's. */
     struct Label {

@@ -92,7 +92,7 @@ TEST(KernelValues, FailuresStopAfterTheDefaultsBeforeThem)
     Values v;
     EXPECT_NE(v.read(kernel.get()), OSTREL_OK);
     EXPECT_EQ(v.all(), std::vector<int>({UNSET, UNSET, 1, 0, 0, UNSET, -1}));
-    EXPECT_TRUE(log.contains("ERROR: Couldn't get pal_uuid", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("ERROR: Couldn't get pal_uuid", VO_LOG_COMMON_ERROR));
 
     kernel = makeKernel();
     kernel->removeDescendant(OSTREL_KEY_ID);
@@ -100,7 +100,7 @@ TEST(KernelValues, FailuresStopAfterTheDefaultsBeforeThem)
     Values noId;
     EXPECT_NE(noId.read(kernel.get()), OSTREL_OK);
     EXPECT_EQ(noId.all(), std::vector<int>({3103, UNSET, 1, 0, 0, UNSET, -1}));
-    EXPECT_TRUE(log.contains("Couldn't get kernel id", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Couldn't get kernel id", VO_LOG_COMMON_ERROR));
 
     /* A list no record can carry is refused before anything is written; a
      * piece that is not a number raises the conversion's error. */
@@ -156,7 +156,7 @@ TEST(KernelValues, ResolutionInfoFailures)
         LogCapture log;
         vo_isp_vorn_resolution_info info{};
         EXPECT_EQ(VornTamsuUtils::kernelGetResolutions(kernel, &info), OSTREL_ERR_ARGUMENT);
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
     }
     vo_isp_vorn_resolution_info info{};
     EXPECT_EQ(VornTamsuUtils::kernelGetResolutions(nullptr, &info), OSTREL_ERR_ARGUMENT);

@@ -42,7 +42,7 @@ TEST(CreateAttribute, CreatesAtMostOneMissingNode)
     EXPECT_EQ(intAt(root, "port:width"), 0);
     EXPECT_EQ(root.createAttribute(ItemUID("port:width"), &out), OSTREL_ERR_GENERAL);
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(log.contains("Failed to add attribute port.width to node", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to add attribute port.width to node", VO_LOG_COMMON_ERROR));
 
     /* One node missing below an existing one: created with a text attribute. */
     ASSERT_EQ(root.createAttribute(ItemUID("port:sink:format"), &out), OSTREL_OK);
@@ -132,16 +132,16 @@ TEST(SetValue, OnlyValuesThatAnOptionListAllows)
         EXPECT_EQ(status, c.status == OSTREL_ERR_NOT_IMPLEMENTED ? OSTREL_OK : c.status) << c.value;
         EXPECT_EQ(textAt(*node, "format"), c.stored) << c.value;
     }
-    EXPECT_TRUE(log.contains("Found option for E, but no apply node. Skipping.", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("Trying to apply value but no options list available for NODE[node].", VO_LOG_WARNING));
-    EXPECT_TRUE(log.contains("setValue() restricted to attributes that have predefined options", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Found option for E, but no apply node. Skipping.", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Trying to apply value but no options list available for NODE[node].", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(log.contains("setValue() restricted to attributes that have predefined options", VO_LOG_COMMON_ERROR));
 
     log.clear();
     EXPECT_EQ(node->setValue(OSTREL_KEY_WIDTH, 320), OSTREL_ERR_NO_ENTRY);
     EXPECT_EQ(intAt(*node, "width"), 640);
-    EXPECT_TRUE(log.contains("setValue() restricted to attributes that have predefined options", VO_LOG_DEBUG));
+    EXPECT_TRUE(log.contains("setValue() restricted to attributes that have predefined options", VO_LOG_COMMON_DEBUG));
     EXPECT_EQ(node->setValue(OSTREL_KEY_HEIGHT, 3), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("Attribute is of wrong type", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Attribute is of wrong type", VO_LOG_COMMON_ERROR));
     EXPECT_EQ(node->setValue(OSTREL_KEY_FPS, 30), OSTREL_ERR_NO_ENTRY);
     /* Path forms resolve the holder first. */
     EXPECT_EQ(root.setValue(ItemUID("node:format"), std::string("A")), OSTREL_OK);
@@ -210,8 +210,8 @@ TEST(BaseNode, ConversionRenamesTypeNameOptionReferencesAndAppliesOverrides)
     ASSERT_NE(convertedApply, nullptr);
     EXPECT_EQ(convertedApply->getDescendant(templateKey), nullptr);
     EXPECT_EQ(intAt(*convertedApply, "binner:width"), 4);
-    EXPECT_TRUE(log.contains("Change base node scaler into node binner ", VO_LOG_DEBUG));
-    EXPECT_TRUE(log.contains("Conversion from base node binner  done!", VO_LOG_DEBUG));
+    EXPECT_TRUE(log.contains("Change base node scaler into node binner ", VO_LOG_COMMON_DEBUG));
+    EXPECT_TRUE(log.contains("Conversion from base node binner  done!", VO_LOG_COMMON_DEBUG));
     /* The template itself is untouched. */
     EXPECT_EQ(textAt(base, "output:format"), "A");
 }
@@ -245,6 +245,6 @@ TEST(BaseNode, ConversionFailures)
         if (c.hasBaseType)
             base.addValue(OSTREL_KEY_BASE_TYPE, std::string("hw"));
         EXPECT_EQ(base.changeBaseNodeIntoNode(*derived), c.status) << c.message;
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR)) << c.message;
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR)) << c.message;
     }
 }

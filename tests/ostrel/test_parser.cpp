@@ -151,7 +151,7 @@ TEST(ParserMapping, DocumentsBecomeTrees)
         EXPECT_EQ(describe(tree.get()), c.tree) << c.label;
         EXPECT_EQ(tree->getAncestor(), nullptr) << c.label;
         for (auto const& m : log.all())
-            EXPECT_NE(m.level, VO_LOG_ERROR) << c.label << ": " << m.text;
+            EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << c.label << ": " << m.text;
     }
 }
 
@@ -200,7 +200,7 @@ TEST(ParserMapping, MissingVersionIsWarnedOnlyForGraphDocuments)
         ASSERT_NE(tree, nullptr) << c.document;
         std::string version;
         EXPECT_EQ(tree->getValue(OSTREL_KEY_VERSION, version) == OSTREL_OK, c.hasVersion) << c.document;
-        EXPECT_EQ(log.contains("No version information found.", VO_LOG_WARNING), c.warns) << c.document;
+        EXPECT_EQ(log.contains("No version information found.", VO_LOG_COMMON_WARNING), c.warns) << c.document;
     }
 }
 
@@ -314,7 +314,7 @@ TEST(ParserFailures, DeepNestingIsRefusedBeforeItCanExhaustTheStack)
         LogCapture log;
         Tree const tree = parseText(nested(c.depth));
         EXPECT_EQ(tree != nullptr, c.loads) << c.depth;
-        EXPECT_EQ(log.contains("Elements nested deeper than 256 levels", VO_LOG_ERROR), !c.loads) << c.depth;
+        EXPECT_EQ(log.contains("Elements nested deeper than 256 levels", VO_LOG_COMMON_ERROR), !c.loads) << c.depth;
         if (tree) {
             int depth = 0;
             for (IGraphConfig const* node = tree->getDescendant(ItemUID::str2key("level")); node;
@@ -374,7 +374,7 @@ protected:
         EXPECT_EQ(balance.allocated(), 1) << path;
         EXPECT_EQ(balance.freed(), 1) << path;
         for (auto const& m : log.all())
-            EXPECT_NE(m.level, VO_LOG_ERROR) << path << ": " << m.text;
+            EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << path << ": " << m.text;
     }
 
     /* The file load answers null with `cause` and frees its one buffer. */

@@ -49,7 +49,7 @@ std::string manyEmptyElements(size_t count)
 std::string corruptMessage(LogCapture const& log)
 {
     for (auto const& m : log.all())
-        if (m.tag == kParserTag && m.level == VO_LOG_ERROR && m.text.compare(0, 19, "Corrupt gzip data: ") == 0)
+        if (m.tag == kParserTag && m.level == VO_LOG_COMMON_ERROR && m.text.compare(0, 19, "Corrupt gzip data: ") == 0)
             return m.text;
     return std::string();
 }
@@ -89,7 +89,7 @@ TEST_F(ParserHostile, HugeAttributeValueLoadsWholeThroughTheChunkedReaders)
         EXPECT_EQ(key, 3);
         EXPECT_EQ(balance.allocated(), balance.freed()) << path;
         for (auto const& m : log.all())
-            EXPECT_NE(m.level, VO_LOG_ERROR) << path << ": " << m.text;
+            EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << path << ": " << m.text;
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ParserHostile, LargerReadBufferThatCannotBeHadEndsTheLoad)
     Tree const tree = parseFile(path);
     g_alloc_error = -1;
     EXPECT_EQ(tree, nullptr);
-    EXPECT_TRUE(log.contains("Cannot grow the read buffer to ", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Cannot grow the read buffer to ", VO_LOG_COMMON_ERROR));
     EXPECT_TRUE(hasError(log, "Parser returned NULL!"));
     EXPECT_EQ(balance.allocated(), balance.freed());
 }

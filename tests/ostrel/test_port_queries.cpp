@@ -95,7 +95,7 @@ bool hasErrorLevelText(LogCapture const& log, std::string const& text)
 {
     for (auto const& m : log.all())
         if (m.text.find(text) != std::string::npos)
-            return m.level == VO_LOG_ERROR && m.tag == "OSTREL[XOS]";
+            return m.level == VO_LOG_COMMON_ERROR && m.tag == "OSTREL[XOS]";
     return false;
 }
 
@@ -230,13 +230,13 @@ TEST_F(PortGraphTest, PeerFailures)
         char const* message; /* null: nothing may be logged */
         int level;
     } const cases[] = {
-        {"null port", nullptr, true, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_ERROR},
-        {"null out", isaOut, false, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_ERROR},
+        {"null port", nullptr, true, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
+        {"null out", isaOut, false, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
         {"disabled", isaOff, true, OSTREL_ERR_NO_ENTRY, nullptr, 0},
         {"private", isaPriv, true, OSTREL_ERR_NO_ENTRY, nullptr, 0},
         {"no peer text", quiet, true, OSTREL_ERR_ARGUMENT, "Couldn't find peer value for port[isa:quiet]",
-         VO_LOG_DEBUG},
-        {"dangling", isaLost, true, OSTREL_ERR_ARGUMENT, "Failed to find peer by name nowhere:in", VO_LOG_ERROR},
+         VO_LOG_COMMON_DEBUG},
+        {"dangling", isaLost, true, OSTREL_ERR_ARGUMENT, "Failed to find peer by name nowhere:in", VO_LOG_COMMON_ERROR},
     };
     for (auto const& c : cases) {
         LogCapture log;
@@ -548,8 +548,8 @@ TEST_F(PortGraphTest, PortInfoEnabledComesFromPortThenPeerThenDefault)
         uint32 uid = 0;
         EXPECT_EQ(GraphCameraUtil::portGetInfo(port, enabled, uid), c.status) << c.what;
         EXPECT_EQ(enabled, c.enabled) << c.what;
-        EXPECT_TRUE(log.contains("Getting port info for port[isa:probe]", VO_LOG_INFO)) << c.what;
-        EXPECT_EQ(log.contains("Using the peer's attribute value", VO_LOG_INFO), c.fromPeer) << c.what;
+        EXPECT_TRUE(log.contains("Getting port info for port[isa:probe]", VO_LOG_COMMON_INFO)) << c.what;
+        EXPECT_EQ(log.contains("Using the peer's attribute value", VO_LOG_COMMON_INFO), c.fromPeer) << c.what;
         if (c.status == OSTREL_OK) {
             EXPECT_EQ(uid, 0x00024739u) << c.what;
         }

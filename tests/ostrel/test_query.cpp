@@ -318,7 +318,7 @@ TEST_F(SearchTest, VersionsOnlyWarnAndMissingRootsFail)
         LogCapture log;
         std::vector<IGraphConfig*> results;
         EXPECT_EQ(manager.queryGraphs({{ItemUID("key"), "1"}}, results), OSTREL_OK) << c.settingsVersion;
-        EXPECT_EQ(log.contains("version is not matching graph descriptor(1)", VO_LOG_WARNING), c.warns)
+        EXPECT_EQ(log.contains("version is not matching graph descriptor(1)", VO_LOG_COMMON_WARNING), c.warns)
             << c.settingsVersion;
     }
     LogCapture log;
@@ -369,8 +369,8 @@ TEST(DisableUnusedPorts, TurnsOffPixelPortsWithoutALivePeer)
     for (auto const& c : cases)
         EXPECT_EQ(intAt(*pipeline, ItemUID::key2str(c.key) + std::string(":enabled")), c.expectedEnabled)
             << ItemUID::key2str(c.key);
-    EXPECT_TRUE(log.contains("port output has no peer, disabling it.", VO_LOG_WARNING));
-    EXPECT_TRUE(log.contains("peer disabled, disabling port mux", VO_LOG_WARNING));
-    EXPECT_TRUE(log.contains("disableUnusedPorts done!", VO_LOG_DEBUG));
+    EXPECT_TRUE(log.contains("port output has no peer, disabling it.", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(log.contains("peer disabled, disabling port mux", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(log.contains("disableUnusedPorts done!", VO_LOG_COMMON_DEBUG));
     EXPECT_EQ(intAt(root, "sink:input:enabled"), 1) << "ports of nodes are looked at by type only";
 }

@@ -105,7 +105,7 @@ TEST_F(ResultGraphTest, TwoSinksOnOnePortAndASourceOtherThanTheSensor)
     LogCapture log;
     ASSERT_EQ(build(4), OSTREL_OK);
     EXPECT_EQ(peersAt(*result, "isa:output"), (std::vector<std::string>{"video", "preview"}));
-    EXPECT_TRUE(log.contains("already connected once to 'video'", VO_LOG_DEBUG));
+    EXPECT_TRUE(log.contains("already connected once to 'video'", VO_LOG_COMMON_DEBUG));
     EXPECT_EQ(intAt(*result, "preview:stream_id"), 7) << "a sink's own stream_id is kept";
     EXPECT_EQ(intAt(*result, "video:stream_id"), 0);
     EXPECT_EQ(result->getDescendantByString("sensor"), nullptr);
@@ -145,7 +145,7 @@ TEST_F(ResultGraphTest, MissingSensorModesIsAGeneralError)
     static_cast<GraphConfigNode*>(settings)->removeDescendant(OSTREL_KEY_SENSOR_MODES);
     LogCapture log;
     EXPECT_EQ(build(1), OSTREL_ERR_GENERAL);
-    EXPECT_TRUE(log.contains("Settings file is missing sensor_modes", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Settings file is missing sensor_modes", VO_LOG_COMMON_WARNING));
 }
 
 namespace {

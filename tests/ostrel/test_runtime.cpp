@@ -30,9 +30,9 @@ void lateSink(int, const char*, const char*) { ++gLateSinkCalls; }
 TEST(DiagnosticsSink, DeliversLevelTagAndFormattedText)
 {
     LogCapture log;
-    vo_log_common_debug(VO_LOG_WARNING, "TEST[XOS]", "value %d of %s", 42, "width");
+    vo_log_common_debug(VO_LOG_COMMON_WARNING, "TEST[XOS]", "value %d of %s", 42, "width");
     ASSERT_EQ(log.all().size(), 1u);
-    EXPECT_EQ(log.all()[0].level, VO_LOG_WARNING);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_WARNING);
     EXPECT_EQ(log.all()[0].tag, "TEST[XOS]");
     EXPECT_EQ(log.all()[0].text, "value 42 of width");
 }
@@ -50,7 +50,7 @@ TEST(DiagnosticsSink, CutsOverlongMessagesAtTheLimit)
         if (!text.empty())
             text.back() = 'E'; /* shows whether the tail got through */
         LogCapture log;
-        vo_log_common_debug(VO_LOG_INFO, "TEST[XOS]", "%s", text.c_str());
+        vo_log_common_debug(VO_LOG_COMMON_INFO, "TEST[XOS]", "%s", text.c_str());
         ASSERT_EQ(log.all().size(), 1u) << c.length;
         EXPECT_EQ(log.all()[0].text, text.substr(0, c.delivered)) << c.length;
     }
@@ -60,13 +60,13 @@ TEST(DiagnosticsSink, WithoutSinkNothingIsDeliveredNorKept)
 {
     gLateSinkCalls = 0;
     vo_log_common_set_sink(nullptr);
-    vo_log_common_debug(VO_LOG_ERROR, "TEST[XOS]", "dropped %d", 1);
+    vo_log_common_debug(VO_LOG_COMMON_ERROR, "TEST[XOS]", "dropped %d", 1);
     vo_log_common_set_sink(&lateSink);
     EXPECT_EQ(gLateSinkCalls, 0);
-    vo_log_common_debug(VO_LOG_ERROR, "TEST[XOS]", "seen");
+    vo_log_common_debug(VO_LOG_COMMON_ERROR, "TEST[XOS]", "seen");
     EXPECT_EQ(gLateSinkCalls, 1);
     vo_log_common_set_sink(nullptr);
-    vo_log_common_debug(VO_LOG_ERROR, "TEST[XOS]", "dropped again");
+    vo_log_common_debug(VO_LOG_COMMON_ERROR, "TEST[XOS]", "dropped again");
     EXPECT_EQ(gLateSinkCalls, 1);
 }
 
@@ -88,7 +88,7 @@ TEST(TrackedMemory, AllocationsAreCountedAndTraced)
     EXPECT_EQ(g_alloc_counter, allocs + 3);
 
     for (auto const& m : log.all()) {
-        EXPECT_EQ(m.level, VO_LOG_ALLOC);
+        EXPECT_EQ(m.level, VO_LOG_COMMON_ALLOC);
         EXPECT_EQ(m.tag, "CIPR_ALLOC[XOS]");
     }
     EXPECT_TRUE(log.contains("E:vo_cipr_malloc size 16 from testCaller res ptr: "));
@@ -109,7 +109,7 @@ TEST(TrackedMemory, FreeOfNullIsTracedButNotCounted)
     vo_cipr_free(nullptr, "testCaller");
     EXPECT_EQ(g_free_counter, frees);
     ASSERT_EQ(log.all().size(), 1u);
-    EXPECT_EQ(log.all()[0].level, VO_LOG_ALLOC);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ALLOC);
     EXPECT_NE(log.all()[0].text.find("E:vo_cipr_free ptr "), std::string::npos);
     EXPECT_NE(log.all()[0].text.find(" from testCaller"), std::string::npos);
 }
@@ -177,7 +177,7 @@ TEST(BoundedHelpers, MemcopyCopiesTheSmallerSizeAndWarnsWhenCut)
             EXPECT_EQ(dst[i], '.') << "byte " << i << " written with dst size " << c.dstSize;
         EXPECT_EQ(log.contains("vo_cipr_memcopy: destination size is smaller than source size, potential coding "
                                "error",
-                               VO_LOG_WARNING),
+                               VO_LOG_COMMON_WARNING),
                   c.warns)
             << c.dstSize;
         if (c.warns) {
@@ -216,7 +216,7 @@ TEST(BoundedHelpers, SnprintfWritesAtMostTheSmallerSize)
             EXPECT_EQ(buffer[i], 'X') << "byte " << i << " written with size " << c.size << " count " << c.count;
         EXPECT_EQ(log.contains("vo_cipr_snprintf_s: destination size is smaller than source size, potential coding "
                                "error",
-                               VO_LOG_WARNING),
+                               VO_LOG_COMMON_WARNING),
                   c.warns);
         if (c.warns) {
             EXPECT_EQ(log.all()[0].tag, "CIPR_STRING[XOS]");

@@ -152,12 +152,12 @@ TEST_F(BufferTest, FlagRulesOfTheMemoryDescriptor)
         vo_cipr_memory const memory = userMemory(c.flags, 16, c.pointer, c.handle);
         LogCapture log;
         EXPECT_EQ(_validate_buffer_bitfield(&holder, &memory), c.status) << c.what;
-        std::vector<std::string> const errors = texts(log, VO_LOG_ERROR);
+        std::vector<std::string> const errors = texts(log, VO_LOG_COMMON_ERROR);
         ASSERT_EQ(errors.size(), c.faults.size()) << c.what;
         for (std::size_t i = 0; i < errors.size(); ++i)
             EXPECT_EQ(errors[i].rfind("_validate_buffer_bitfield: " + c.faults[i], 0), 0u)
                 << c.what << ": " << errors[i];
-        EXPECT_TRUE(log.contains("E:_validate_buffer_bitfield", VO_LOG_ENTRY)) << c.what;
+        EXPECT_TRUE(log.contains("E:_validate_buffer_bitfield", VO_LOG_COMMON_ENTRY)) << c.what;
     }
 
     /* Without a descriptor the buffer's own memory is checked. */
@@ -190,44 +190,44 @@ TEST_F(BufferTest, CreationOverUserMemory)
         {"allocation requested", 64, ALLOC, false, {}, true, "", 0},
         {"size 0", 0, ALLOC, false, {}, false, "", 0},
         {"accessor flag requested without memory", 64, CPU, false, {}, false,
-         "_validate_buffer_bitfield: memory accessor set before allocation", VO_LOG_ERROR},
+         "_validate_buffer_bitfield: memory accessor set before allocation", VO_LOG_COMMON_ERROR},
         {"user block equal", 200, 0, true, userMemory(CPU, 200, true, 0), true, "", 0},
         {"user block larger", 200, 0, true, userMemory(CPU, 300, true, 0), true,
          create + "requested bytes to allocate less than provided user memory in argument, truncating",
-         VO_LOG_WARNING},
+         VO_LOG_COMMON_WARNING},
         {"user block smaller", 200, 0, true, userMemory(CPU, 100, true, 0), false,
-         create + "requested bytes to allocate more than provided user memory in argument", VO_LOG_ERROR},
+         create + "requested bytes to allocate more than provided user memory in argument", VO_LOG_COMMON_ERROR},
         {"cpu flag, no pointer", 64, 0, true, userMemory(CPU, 64, false, 0), false,
-         create + "user did not provide pointer with VO_CIPR_MEMORY_CPU_PTR", VO_LOG_ERROR},
+         create + "user did not provide pointer with VO_CIPR_MEMORY_CPU_PTR", VO_LOG_COMMON_ERROR},
         {"pointer and handle", 64, 0, true, userMemory(CPU | HANDLE, 64, true, 9), false,
-         create + "VO_CIPR_MEMORY_CPU_PTR conflict with VO_CIPR_MEMORY_HANDLE", VO_LOG_ERROR},
+         create + "VO_CIPR_MEMORY_CPU_PTR conflict with VO_CIPR_MEMORY_HANDLE", VO_LOG_COMMON_ERROR},
         {"pointer and allocation", 64, ALLOC, true, userMemory(CPU, 64, true, 0), false,
-         create + "VO_CIPR_MEMORY_CPU_PTR conflict with VO_CIPR_MEMORY_ALLOCATE_CPU_PTR", VO_LOG_ERROR},
+         create + "VO_CIPR_MEMORY_CPU_PTR conflict with VO_CIPR_MEMORY_ALLOCATE_CPU_PTR", VO_LOG_COMMON_ERROR},
         /* Allocation with copy is not allocation only, but the flags then
          * hold requests on memory that exists, which validation refuses. */
         {"pointer, allocation and copy", 64, ALLOC | COPY, true, userMemory(CPU, 64, true, 0), false,
-         "_validate_buffer_bitfield: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset", VO_LOG_ERROR},
+         "_validate_buffer_bitfield: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset", VO_LOG_COMMON_ERROR},
         {"handle flag, handle 0", 64, 0, true, userMemory(HANDLE, 64, false, 0), false,
-         create + "user did not provide handle with VO_CIPR_MEMORY_HANDLE", VO_LOG_ERROR},
+         create + "user did not provide handle with VO_CIPR_MEMORY_HANDLE", VO_LOG_COMMON_ERROR},
         {"handle and copy", 64, COPY, true, userMemory(HANDLE, 64, false, 4), false,
-         create + "VO_CIPR_MEMORY_COPY_FROM_USER conflict!  Copy from user handle not implemented.", VO_LOG_ERROR},
+         create + "VO_CIPR_MEMORY_COPY_FROM_USER conflict!  Copy from user handle not implemented.", VO_LOG_COMMON_ERROR},
         {"handle and allocation", 64, ALLOC, true, userMemory(HANDLE, 64, false, 4), false,
-         create + "VO_CIPR_MEMORY_HANDLE conflict with VO_CIPR_MEMORY_ALLOCATE_CPU_PTR", VO_LOG_ERROR},
+         create + "VO_CIPR_MEMORY_HANDLE conflict with VO_CIPR_MEMORY_ALLOCATE_CPU_PTR", VO_LOG_COMMON_ERROR},
         {"handle", 64, HW, true, userMemory(HANDLE, 64, false, 4), true, "", 0},
         {"neither pointer nor handle", 64, 0, true, userMemory(0, 64, true, 4), false,
-         create + "Invalid user memory given as argument!", VO_LOG_ERROR},
+         create + "Invalid user memory given as argument!", VO_LOG_COMMON_ERROR},
         {"anchored user memory", 200, 0, true, anchored, false,
-         create + "inheriting object from another not supported!", VO_LOG_ERROR},
+         create + "inheriting object from another not supported!", VO_LOG_COMMON_ERROR},
     };
     for (Case const& c : cases) {
         LogCapture log;
         vo_cipr_buffer* const buffer = vo_cipr_buffer_create(c.size, c.flags, c.withUser ? &c.user : nullptr);
         EXPECT_EQ(buffer != nullptr, c.created) << c.what;
-        EXPECT_TRUE(log.contains("E:vo_cipr_buffer_create", VO_LOG_ENTRY)) << c.what;
+        EXPECT_TRUE(log.contains("E:vo_cipr_buffer_create", VO_LOG_COMMON_ENTRY)) << c.what;
         if (!c.message.empty()) {
             EXPECT_TRUE(log.contains(c.message, c.level)) << c.what;
         } else {
-            EXPECT_TRUE(texts(log, VO_LOG_ERROR).empty() && texts(log, VO_LOG_WARNING).empty()) << c.what;
+            EXPECT_TRUE(texts(log, VO_LOG_COMMON_ERROR).empty() && texts(log, VO_LOG_COMMON_WARNING).empty()) << c.what;
         }
         if (buffer == nullptr)
             continue;
@@ -250,7 +250,7 @@ TEST_F(BufferTest, CreationOverUserMemory)
     LogCapture log;
     g_alloc_error = g_alloc_counter;
     EXPECT_EQ(vo_cipr_buffer_create(64, ALLOC, nullptr), nullptr);
-    EXPECT_TRUE(log.contains("could not allocate buf", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("could not allocate buf", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(BufferTest, HostMemoryIsAllocatedOnFirstUseAndFreedWithTheBuffer)
@@ -275,15 +275,15 @@ TEST_F(BufferTest, HostMemoryIsAllocatedOnFirstUseAndFreedWithTheBuffer)
 
     LogCapture log;
     EXPECT_EQ(vo_cipr_buffer_allocate(buffer), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("_cipr_memory_common_allocate: already allocated", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_allocate: allocation failed", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("_cipr_memory_common_allocate: already allocated", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("vo_cipr_buffer_allocate: allocation failed", VO_LOG_COMMON_ERROR));
 
     /* A request that reappears beside a pointer is a fault, not a leak. */
     buffer->memory.flags |= ALLOC;
     log.clear();
     EXPECT_EQ(vo_cipr_buffer_get_memory(buffer, &again), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("ALLOCATE_CPU_PTR not handled but pointer exists!", VO_LOG_ERROR));
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_get_memory: operation failed", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("ALLOCATE_CPU_PTR not handled but pointer exists!", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("vo_cipr_buffer_get_memory: operation failed", VO_LOG_COMMON_ERROR));
     buffer->memory.flags &= ~ALLOC;
 
     int const frees = g_free_counter;
@@ -342,7 +342,7 @@ TEST_F(BufferTest, AllocationFailuresLeaveNothingBehind)
         ASSERT_NE(buffer, nullptr) << c.what;
         LogCapture log;
         EXPECT_EQ(vo_cipr_buffer_allocate(buffer), c.status) << c.what;
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR)) << c.what;
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR)) << c.what;
         EXPECT_EQ(buffer->memory.cpu_ptr, nullptr) << c.what;
         vo_cipr_buffer_destroy(buffer);
     }
@@ -408,7 +408,7 @@ TEST_F(BufferTest, RegionsAreWindowsOnTheirParent)
         LogCapture log;
         EXPECT_EQ(vo_cipr_buffer_create_region(r.parent, r.offset, r.size), nullptr) << r.what;
         if (r.message != nullptr) {
-            EXPECT_TRUE(log.contains(r.message, VO_LOG_ERROR)) << r.what;
+            EXPECT_TRUE(log.contains(r.message, VO_LOG_COMMON_ERROR)) << r.what;
         }
     }
     vo_cipr_buffer* const whole = vo_cipr_buffer_create_region(parent, 0, 100);
@@ -442,7 +442,7 @@ TEST_F(BufferTest, RegionsOutliveTheirParentWithoutReachingIt)
 
     LogCapture log;
     vo_cipr_buffer_destroy(parent);
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: parent buffer destroy leaves stale regions", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: parent buffer destroy leaves stale regions", VO_LOG_COMMON_WARNING));
     EXPECT_EQ(a->memory.anchor, nullptr);
     EXPECT_EQ(b->memory.anchor, nullptr);
     EXPECT_TRUE(vo_cipr_buffer_is_region(a));
@@ -452,13 +452,13 @@ TEST_F(BufferTest, RegionsOutliveTheirParentWithoutReachingIt)
     log.clear();
     vo_cipr_buffer_destroy(a);
     vo_cipr_buffer_destroy(b);
-    EXPECT_EQ(texts(log, VO_LOG_WARNING),
+    EXPECT_EQ(texts(log, VO_LOG_COMMON_WARNING),
               (std::vector<std::string>{"vo_cipr_buffer_destroy: parent already released",
                                         "vo_cipr_buffer_destroy: parent already released"}));
 
     log.clear();
     vo_cipr_buffer_destroy(nullptr);
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: NULL pointer given!", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: NULL pointer given!", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(BufferTest, RegionMissingFromItsParentsListIsReported)
@@ -469,7 +469,7 @@ TEST_F(BufferTest, RegionMissingFromItsParentsListIsReported)
     ASSERT_EQ(vo_list_remove(&parent->regions, region), 1);
     LogCapture log;
     vo_cipr_buffer_destroy(region);
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: region parent reference missing", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: region parent reference missing", VO_LOG_COMMON_ERROR));
     vo_cipr_buffer_destroy(parent);
 }
 
@@ -487,7 +487,7 @@ TEST_F(BufferTest, MigrationHandsTheBufferToADevice)
         LogCapture log;
         EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(&ops, region), OSTREL_ERR_ARGUMENT);
         EXPECT_TRUE(log.contains(
-            "vo_cipr_memory_device_migrate_buffer: buffer regions cannot be independently migrated", VO_LOG_ERROR));
+            "vo_cipr_memory_device_migrate_buffer: buffer regions cannot be independently migrated", VO_LOG_COMMON_ERROR));
     }
     EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(nullptr, buffer), OSTREL_ERR_ARGUMENT);
     EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(&ops, nullptr), OSTREL_ERR_ARGUMENT);
@@ -547,7 +547,7 @@ TEST_F(BufferTest, RuntimeContextIsZeroedAndReleased)
     EXPECT_EQ(context->reserved, 0u);
     EXPECT_EQ(sizeof *context, 8u);
     ASSERT_FALSE(log.all().empty());
-    EXPECT_EQ(log.all()[0].level, VO_LOG_ENTRY);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_ENTRY);
     EXPECT_EQ(log.all()[0].tag, "VO_CIPR_ANDROID[XOS]");
     EXPECT_EQ(log.all()[0].text, "E:vo_cipr_create");
     vo_cipr_destroy(context);

@@ -116,7 +116,7 @@ int errorCount(LogCapture const& log, std::string const& text)
 {
     int count = 0;
     for (auto const& m : log.all())
-        if (m.text == text && m.level == VO_LOG_ERROR && m.tag == "VO_LOG[XOS]")
+        if (m.text == text && m.level == VO_LOG_COMMON_ERROR && m.tag == "VO_LOG[XOS]")
             ++count;
     return count;
 }
@@ -131,7 +131,7 @@ TEST_F(DumpTest, BlockIsWrittenToTheNamedFile)
     EXPECT_EQ(vo_dump_to_file(path.c_str(), data, sizeof data), OSTREL_OK);
     EXPECT_EQ(readFile(path), std::string(reinterpret_cast<const char*>(data), sizeof data));
     ASSERT_EQ(log.all().size(), 1u);
-    EXPECT_EQ(log.all()[0].level, VO_LOG_INFO);
+    EXPECT_EQ(log.all()[0].level, VO_LOG_COMMON_INFO);
     EXPECT_EQ(log.all()[0].tag, "cipr_dump[XOS]");
     EXPECT_EQ(log.all()[0].text, "vo_dump_to_file: successfully created dump file " + path);
 
@@ -152,7 +152,7 @@ TEST_F(DumpTest, RefusedArgumentsAndUnwritableFiles)
     std::string const missingDir = dir_ + "/missing/never.bin";
     LogCapture log;
     EXPECT_EQ(vo_dump_to_file(missingDir.c_str(), data, 4), OSTREL_ERR_GENERAL);
-    EXPECT_TRUE(log.contains("vo_dump_to_file: failed to create file " + missingDir, VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("vo_dump_to_file: failed to create file " + missingDir, VO_LOG_COMMON_ERROR));
     EXPECT_EQ(log.all()[0].tag, "cipr_dump[XOS]");
 
     /* /dev/full takes the buffered block and fails when it is flushed:
@@ -160,7 +160,7 @@ TEST_F(DumpTest, RefusedArgumentsAndUnwritableFiles)
     if (exists("/dev/full")) {
         log.clear();
         EXPECT_EQ(vo_dump_to_file("/dev/full", data, 4), OSTREL_ERR_GENERAL);
-        EXPECT_TRUE(log.contains("vo_dump_to_file: error occurs during writing file /dev/full", VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains("vo_dump_to_file: error occurs during writing file /dev/full", VO_LOG_COMMON_ERROR));
         EXPECT_FALSE(log.contains("successfully"));
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DumpTest, DvsTerminalsAreNamedByTheirLowByte)
         LogCapture log;
         EXPECT_EQ(vo_dump_dvs_terminal(terminal, 1, "x", 1), OSTREL_ERR_INTERNAL) << terminal;
         EXPECT_TRUE(log.contains("vo_dump_dvs_terminal: Undefined dvs terminal " + std::to_string(terminal),
-                                 VO_LOG_ERROR))
+                                 VO_LOG_COMMON_ERROR))
             << terminal;
     }
 
@@ -210,7 +210,7 @@ TEST_F(DumpTest, DefaultDirectoryIsTheWorkingDirectory)
     LogCapture log;
     EXPECT_EQ(vo_dump_dvs_terminal(18, 7, "mv", 2), OSTREL_OK);
     EXPECT_EQ(readFile(dir_ + "/dvs_mv_l1_bufid_7.bin"), "mv");
-    EXPECT_TRUE(log.contains("successfully created dump file ./dvs_mv_l1_bufid_7.bin", VO_LOG_INFO));
+    EXPECT_TRUE(log.contains("successfully created dump file ./dvs_mv_l1_bufid_7.bin", VO_LOG_COMMON_INFO));
 }
 
 TEST_F(DumpTest, FileNameLongerThanItsBufferIsRefusedNotCut)
@@ -229,7 +229,7 @@ TEST_F(DumpTest, FileNameLongerThanItsBufferIsRefusedNotCut)
     setDumpPath(tooLong);
     LogCapture log;
     EXPECT_EQ(vo_dump_dvs_terminal(17, 1, "no", 2), OSTREL_ERR_GENERAL);
-    EXPECT_TRUE(log.contains("vo_dump_dvs_terminal: dump file name longer than 127 bytes", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("vo_dump_dvs_terminal: dump file name longer than 127 bytes", VO_LOG_COMMON_ERROR));
     /* Nothing at all, in particular not the cut name "...bufid_1.bi". */
     EXPECT_TRUE(isEmptyDirectory(tooLong));
 }

@@ -105,7 +105,7 @@ TEST_F(ListTest, RefusalsAndAllocationFailure)
     EXPECT_EQ(contents(), (std::vector<int*>{&a_}));
     int errors = 0;
     for (auto const& m : log.all())
-        if (m.level == VO_LOG_ERROR) {
+        if (m.level == VO_LOG_COMMON_ERROR) {
             EXPECT_EQ(m.tag, "VO_LIST[XOS]");
             EXPECT_EQ(m.text, "could not create new list element");
             ++errors;

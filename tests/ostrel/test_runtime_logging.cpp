@@ -127,9 +127,9 @@ TEST(SyslogPath, PriorityFollowsTheLevelAndNothingIsFiltered)
     };
     /* The mask (0x30 unless the environment says otherwise) does not
      * apply to this path: debug and trace levels get through too. */
-    Case const cases[] = {{VO_LOG_ERROR, LOG_ERR},   {VO_LOG_WARNING, LOG_WARNING}, {VO_LOG_DEBUG, LOG_DEBUG},
-                          {VO_LOG_INFO, LOG_DEBUG},  {VO_LOG_ALLOC, LOG_DEBUG},     {VO_LOG_ENTRY, LOG_DEBUG},
-                          {VO_LOG_ERROR | VO_LOG_WARNING, LOG_DEBUG}};
+    Case const cases[] = {{VO_LOG_COMMON_ERROR, LOG_ERR},   {VO_LOG_COMMON_WARNING, LOG_WARNING}, {VO_LOG_COMMON_DEBUG, LOG_DEBUG},
+                          {VO_LOG_COMMON_INFO, LOG_DEBUG},  {VO_LOG_COMMON_ALLOC, LOG_DEBUG},     {VO_LOG_COMMON_ENTRY, LOG_DEBUG},
+                          {VO_LOG_COMMON_ERROR | VO_LOG_COMMON_WARNING, LOG_DEBUG}};
     for (Case const& c : cases) {
         clearSyslogLines();
         vo_css_debug(c.level, "TEST[XOS]", "value %d of %s", 42, "width");
@@ -142,12 +142,12 @@ TEST(SyslogPath, PriorityFollowsTheLevelAndNothingIsFiltered)
 TEST(SyslogPath, TagIsNeverReadAsAConversion)
 {
     clearSyslogLines();
-    vo_css_debug(VO_LOG_WARNING, "50%s%n[XOS]", "value %d", 7);
+    vo_css_debug(VO_LOG_COMMON_WARNING, "50%s%n[XOS]", "value %d", 7);
     ASSERT_EQ(syslogLines().size(), 1u);
     EXPECT_EQ(syslogLines()[0].text, threadPrefix("50%s%n[XOS]") + "value 7");
 
     clearSyslogLines();
-    vo_css_debug(VO_LOG_WARNING, nullptr, "no tag");
+    vo_css_debug(VO_LOG_COMMON_WARNING, nullptr, "no tag");
     ASSERT_EQ(syslogLines().size(), 1u);
     EXPECT_EQ(syslogLines()[0].text, threadPrefix("") + "no tag");
 }
@@ -159,14 +159,14 @@ TEST(SyslogPath, OverlongLineIsCutBeforeAHalfConversion)
     std::size_t const fill = 1023 - prefix.size() - 2;
     std::string const format = std::string(fill, 'x') + "%ld tail";
     clearSyslogLines();
-    vo_css_debug(VO_LOG_ERROR, "T", format.c_str(), 5L);
+    vo_css_debug(VO_LOG_COMMON_ERROR, "T", format.c_str(), 5L);
     ASSERT_EQ(syslogLines().size(), 1u);
     EXPECT_EQ(syslogLines()[0].text, prefix + std::string(fill, 'x'));
 
     /* A conversion that fits whole is kept. */
     std::string const fits = std::string(fill - 2, 'x') + "%ld tail";
     clearSyslogLines();
-    vo_css_debug(VO_LOG_ERROR, "T", fits.c_str(), 5L);
+    vo_css_debug(VO_LOG_COMMON_ERROR, "T", fits.c_str(), 5L);
     ASSERT_EQ(syslogLines().size(), 1u);
     EXPECT_EQ(syslogLines()[0].text, prefix + std::string(fill - 2, 'x') + "5 ");
 }
@@ -254,7 +254,7 @@ TEST(DebugSettings, RereadingLogsWhatWasFound)
 
     std::vector<std::string> texts;
     for (auto const& m : log.all()) {
-        EXPECT_EQ(m.level, VO_LOG_INFO) << m.text;
+        EXPECT_EQ(m.level, VO_LOG_COMMON_INFO) << m.text;
         EXPECT_EQ(m.tag, "VO_LOG[XOS]") << m.text;
         texts.push_back(m.text);
     }

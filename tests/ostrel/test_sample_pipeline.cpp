@@ -90,7 +90,7 @@ protected:
         EXPECT_EQ(mManager.createGraph(found.front(), &graph), OSTREL_OK) << "settings key " << key;
         ResultGraph result(graph);
         for (auto const& message : log.all())
-            EXPECT_NE(message.level, VO_LOG_ERROR) << "settings key " << key << ": " << message.text;
+            EXPECT_NE(message.level, VO_LOG_COMMON_ERROR) << "settings key " << key << ": " << message.text;
         return result;
     }
 
@@ -442,7 +442,7 @@ TEST_F(SamplePipeline, EverySourceKindStartsItsStream)
         ASSERT_EQ(VornTamsuUtils::sourceGetResolutionHistory(history, *sources.front()), OSTREL_OK);
         EXPECT_EQ(text(history), text(c.history));
         for (auto const& message : log.all())
-            EXPECT_TRUE(message.level != VO_LOG_ERROR && message.level != VO_LOG_WARNING) << message.text;
+            EXPECT_TRUE(message.level != VO_LOG_COMMON_ERROR && message.level != VO_LOG_COMMON_WARNING) << message.text;
     }
 }
 

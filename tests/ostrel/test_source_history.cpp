@@ -172,7 +172,7 @@ TEST(SourceHistoryRules, AccumulateCropScalesBackAndTruncates)
     vo_rectangle total{1, 2, 3, 4};
     VornTamsuUtils::accumulateCrop(total, vo_rectangle{8, 8, 8, 8}, 0, 1);
     EXPECT_EQ(total.left + total.top + total.right + total.bottom, 10);
-    EXPECT_TRUE(log.contains("divisor of 0", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("divisor of 0", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(SourceHistory, SensorStagesWithAndWithoutBinnerAndScaler)
@@ -247,12 +247,12 @@ TEST_F(SourceHistory, SensorStagesWithAndWithoutBinnerAndScaler)
         expectHistory(history, c.want);
         std::vector<std::string> warnings;
         for (auto const& m : log.all()) {
-            EXPECT_NE(m.level, VO_LOG_ERROR) << m.text;
-            if (m.level == VO_LOG_WARNING)
+            EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << m.text;
+            if (m.level == VO_LOG_COMMON_WARNING)
                 warnings.push_back(m.text);
         }
         EXPECT_EQ(warnings, c.warnings);
-        EXPECT_TRUE(log.contains("Resolution history for source sensor DONE", VO_LOG_DEBUG));
+        EXPECT_TRUE(log.contains("Resolution history for source sensor DONE", VO_LOG_COMMON_DEBUG));
     }
 }
 
@@ -311,59 +311,59 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
         ostrel_status_t modeStatus;    /* of getSensorModeInfo */
         ostrel_status_t historyStatus; /* of calculateSensorResolutionHistory */
     } const cases[] = {
-        {"Failed to get dimensions(width, height) for the source sensor", VO_LOG_ERROR,
+        {"Failed to get dimensions(width, height) for the source sensor", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.source->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
-        {"Failed to get pixel array dimensions", VO_LOG_ERROR,
+        {"Failed to get pixel array dimensions", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.pixelArrayIn->removeDescendant(OSTREL_KEY_TOP); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
-        {"Failed to get pixel array output dimensions", VO_LOG_ERROR,
+        {"Failed to get pixel array output dimensions", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.pixelArrayOut->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
-        {"Error: Couldn't get binning factor", VO_LOG_ERROR,
+        {"Error: Couldn't get binning factor", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.binner->removeDescendant(OSTREL_KEY_V_FACTOR); }, OSTREL_ERR_GENERAL,
          OSTREL_ERR_GENERAL},
-        {"Failed to get binner input dimensions and crop", VO_LOG_ERROR,
+        {"Failed to get binner input dimensions and crop", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.binnerIn->removeDescendant(OSTREL_KEY_LEFT); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
-        {"Failed to get binner output dimensions and crop", VO_LOG_ERROR,
+        {"Failed to get binner output dimensions and crop", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.binnerOut->removeDescendant(OSTREL_KEY_TOP); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
         /* A missing factor is the read's own "not found". The scaler's fall
          * back to 1/1, the rest is read, and the failed read's status is the
          * answer. */
-        {"Warning: Couldn't get scaling factor: Default to 1/1", VO_LOG_WARNING,
+        {"Warning: Couldn't get scaling factor: Default to 1/1", VO_LOG_COMMON_WARNING,
          [](SourceGraph& g) { g.scaler->removeDescendant(OSTREL_KEY_NUM_FACTOR); }, OSTREL_ERR_GENERAL,
          OSTREL_ERR_GENERAL},
         /* The scaler's input failure uses the words of its output. */
-        {"Failed to get scaler output dimensions and crop", VO_LOG_ERROR,
+        {"Failed to get scaler output dimensions and crop", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.scalerIn->removeDescendant(OSTREL_KEY_WIDTH); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
-        {"Failed to get scaler output dimensions and crop", VO_LOG_ERROR,
+        {"Failed to get scaler output dimensions and crop", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.scalerOut->removeDescendant(OSTREL_KEY_TOP); }, OSTREL_ERR_NO_ENTRY,
          OSTREL_ERR_NO_ENTRY},
         /* Missing elements that end the mode early with status 0. */
-        {"Failed to get pixel_array:output", VO_LOG_ERROR,
+        {"Failed to get pixel_array:output", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.pixelArray->removeDescendant(OSTREL_KEY_OUTPUT); }, OSTREL_OK, OSTREL_OK},
-        {"Failed to get binner:input", VO_LOG_ERROR,
+        {"Failed to get binner:input", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.binner->removeDescendant(OSTREL_KEY_INPUT); }, OSTREL_OK, OSTREL_OK},
-        {"Failed to get binner:output", VO_LOG_ERROR,
+        {"Failed to get binner:output", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.binner->removeDescendant(OSTREL_KEY_OUTPUT); }, OSTREL_OK, OSTREL_OK},
-        {"Failed to get scaler:input", VO_LOG_ERROR,
+        {"Failed to get scaler:input", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.scaler->removeDescendant(OSTREL_KEY_INPUT); }, OSTREL_OK, OSTREL_OK},
-        {"Failed to get scaler:output", VO_LOG_ERROR,
+        {"Failed to get scaler:output", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.scaler->removeDescendant(OSTREL_KEY_OUTPUT); }, OSTREL_OK, OSTREL_OK},
         /* Past the sensor mode: the port and the receiver. */
-        {"Could not find port_0- check node description", VO_LOG_ERROR,
+        {"Could not find port_0- check node description", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.source->removeDescendant(keyOf("port_0")); }, OSTREL_OK, OSTREL_ERR_INTERNAL},
-        {"Source port port[sensor:port_0] has no peer, cannot find the CSI receiver", VO_LOG_ERROR,
+        {"Source port port[sensor:port_0] has no peer, cannot find the CSI receiver", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.port->removeDescendant(OSTREL_KEY_PEER); }, OSTREL_OK, OSTREL_ERR_ARGUMENT},
-        {"Failed to get NODE[input] dimensions and crop", VO_LOG_ERROR,
+        {"Failed to get NODE[input] dimensions and crop", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.formatterIn->removeDescendant(OSTREL_KEY_BOTTOM); }, OSTREL_OK,
          OSTREL_ERR_NO_ENTRY},
-        {"Failed to get output node for hw[csi_be]", VO_LOG_ERROR,
+        {"Failed to get output node for hw[csi_be]", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.receiver->removeDescendant(OSTREL_KEY_OUTPUT); }, OSTREL_OK, OSTREL_ERR_INTERNAL},
-        {"Failed to get csi be output dimensions", VO_LOG_ERROR,
+        {"Failed to get csi be output dimensions", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.receiverOut->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_OK,
          OSTREL_ERR_NO_ENTRY},
     };
@@ -383,7 +383,7 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
         vo_isp_vorn_resolution_info history = stale();
         EXPECT_EQ(VornTamsuUtils::calculateSensorResolutionHistory(*g.source, history), c.historyStatus);
         EXPECT_TRUE(log.contains(c.message, c.level)) << "from the history";
-        EXPECT_EQ(log.contains("Failed to get sensor mode information", VO_LOG_ERROR), c.modeStatus != OSTREL_OK);
+        EXPECT_EQ(log.contains("Failed to get sensor mode information", VO_LOG_COMMON_ERROR), c.modeStatus != OSTREL_OK);
     }
 }
 
@@ -450,7 +450,7 @@ TEST_F(SourceHistory, CsiReceiverInputStagesAndAPortWithoutPeer)
         csi = stale();
         EXPECT_EQ(VornTamsuUtils::getCsiDimensions(*g.port, csi), c.status) << c.what;
         expectHistory(csi, {0, 0, {0, 0, 0, 0}, 0, 0});
-        EXPECT_TRUE(log.contains("Source port port[sensor:port_0] has no peer", VO_LOG_ERROR)) << c.what;
+        EXPECT_TRUE(log.contains("Source port port[sensor:port_0] has no peer", VO_LOG_COMMON_ERROR)) << c.what;
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F(SourceHistory, TestPatternGeneratorTakesTheReceiversFrame)
         c.change();
         log.clear();
         EXPECT_EQ(VornTamsuUtils::calculateTPGResolutionHistory(*g.source, history), c.status) << c.message;
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR)) << c.message;
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR)) << c.message;
     }
 }
 
@@ -499,10 +499,10 @@ TEST_F(SourceHistory, BufferSourceFeedsItsPortSizeUncropped)
 
     g.port->removeDescendant(OSTREL_KEY_WIDTH);
     EXPECT_EQ(VornTamsuUtils::calculateBufSrcResolutionHistory(*g.source, history), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("Failed to get dimensions(width, height) for the source buffer_src0", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to get dimensions(width, height) for the source buffer_src0", VO_LOG_COMMON_ERROR));
     g.source->removeDescendant(keyOf("port_0"));
     EXPECT_EQ(VornTamsuUtils::calculateBufSrcResolutionHistory(*g.source, history), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Could not find buffer_src0 port_0- check node description", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Could not find buffer_src0 port_0- check node description", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
@@ -532,8 +532,8 @@ TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
             expectHistory(history, c.want);
             EXPECT_FALSE(log.contains(failed));
         } else {
-            EXPECT_TRUE(log.contains(std::string("No support for source of name: ") + c.name, VO_LOG_ERROR));
-            EXPECT_TRUE(log.contains(failed, VO_LOG_ERROR));
+            EXPECT_TRUE(log.contains(std::string("No support for source of name: ") + c.name, VO_LOG_COMMON_ERROR));
+            EXPECT_TRUE(log.contains(failed, VO_LOG_COMMON_ERROR));
         }
     }
 
@@ -544,5 +544,5 @@ TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
     LogCapture log;
     vo_isp_vorn_resolution_info history{};
     EXPECT_EQ(VornTamsuUtils::sourceGetResolutionHistory(history, *g.source), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Failed to get resolution history for source: buffer_src0", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to get resolution history for source: buffer_src0", VO_LOG_COMMON_ERROR));
 }

@@ -138,9 +138,9 @@ TEST_F(TreeTest, AttributeObjectsByPath)
 
     EXPECT_EQ(root->getAttribute(ItemUID({OSTREL_KEY_WIDTH}), &attribute), OSTREL_ERR_NO_ENTRY);
     EXPECT_EQ(attribute, nullptr);
-    EXPECT_TRUE(log.contains("Warning: Failed to get descendant width for attribute", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Warning: Failed to get descendant width for attribute", VO_LOG_COMMON_WARNING));
     EXPECT_EQ(root->getAttribute(ItemUID({OSTREL_KEY_NODE, OSTREL_KEY_PORT}), &attribute), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("warning: Failed to get attribute object for node.port", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("warning: Failed to get attribute object for node.port", VO_LOG_COMMON_WARNING));
     EXPECT_EQ(root->getAttribute(ItemUID({OSTREL_KEY_WIDTH}), nullptr), OSTREL_ERR_DATA);
 }
 
@@ -162,7 +162,7 @@ TEST_F(TreeTest, NamesAndPosition)
     EXPECT_EQ(ancestor, isa);
     EXPECT_EQ(second->getAncestor(nullptr), OSTREL_ERR_ARGUMENT);
     EXPECT_TRUE(log.contains("WARNING: GraphConfigNode implementation of getAncestor is deprecated.",
-                             VO_LOG_WARNING));
+                             VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(TreeTest, IsTypeReadsTheTypeText)
@@ -172,7 +172,7 @@ TEST_F(TreeTest, IsTypeReadsTheTypeText)
     EXPECT_FALSE(output->isType(OSTREL_KEY_KERNEL));
     EXPECT_TRUE(log.all().empty());
     EXPECT_FALSE(isa->isType(OSTREL_KEY_NODE));
-    EXPECT_TRUE(log.contains("Trying to find type for NODE[node], but it doesn't have one.", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Trying to find type for NODE[node], but it doesn't have one.", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(TreeTest, AddValueRefusesAnExistingKey)

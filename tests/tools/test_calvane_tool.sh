@@ -82,16 +82,16 @@ if [ "$rc" -ne 1 ] || ! grep -qE "^calvane: $(escape_ere "$work/words.cmc"): rej
     show
 fi
 
-# --- -v: the library's diagnostics on stderr, the same dump on stdout. ---
-run_bounded dump -v
+# --- -vv: the library's diagnostics on stderr, the same dump on stdout. ---
+run_bounded dump -vv
 if [ "$rc" -ne 0 ] || ! cmp -s "$work/out" "$work/sample.out"; then
-    fail "dump -v of the sample: want the same dump as without -v"
+    fail "dump -vv of the sample: want the same dump as without -v"
     show
 fi
-if ! grep -q '^  \[log 3\] calvane: record 200 v100 (16 bytes): id of another reader, skipped$' "$work/err" ||
-    ! grep -q '^  \[log 2\] calvane: curve set built from record 19 and 20$' "$work/err" ||
-    grep -qv '^  \[log [0-3]\] ' "$work/err"; then
-    fail "dump -v of the sample: want only the library's diagnostics on stderr"
+if ! grep -q '^calvane: \[debug\] calvane: record 200 v100 (16 bytes): id of another reader, skipped$' "$work/err" ||
+    ! grep -q '^calvane: \[info\] calvane: curve set built from record 19 and 20$' "$work/err" ||
+    grep -qvE '^calvane: \[(error|warning|info|debug)\] ' "$work/err"; then
+    fail "dump -vv of the sample: want only the library's diagnostics on stderr"
     show
 fi
 run_bounded dump

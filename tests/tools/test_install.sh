@@ -3,13 +3,15 @@
 # would: a program built with pkg-config, a CMake project with
 # find_package(ostrel), and the installed tool, also after the prefix moved.
 #
-# Usage: test_install.sh BUILD_DIR CMAKE CXX LIBDIR BINDIR DATADIR CONSUMER_DIR [EXTRA_FLAGS]
+# Usage: test_install.sh BUILD_DIR CMAKE CXX LIBDIR BINDIR DATADIR CONSUMER_DIR [EXTRA_FLAGS [MANDIR]]
 # EXTRA_FLAGS go to every compile and link of the consumer (the sanitizer
-# flags when the tree was built with them).
+# flags when the tree was built with them). MANDIR is where the man pages
+# go, empty when the build made none (no help2man).
 set -u
 
 build=${1:?} cmake=${2:?} cxx=${3:?} libdir=${4:?} bindir=${5:?} datadir=${6:?} consumer=${7:?}
 extra_flags=${8:-}
+mandir=${9:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +40,30 @@ for file in "$bindir/ostrel" "$libdir/libostrel.so" include/ostrel/ostrel.h \
     "$libdir/cmake/ostrel/ostrelConfig.cmake" "$libdir/pkgconfig/ostrel.pc" \
     "$datadir/ostrel/graph_descriptor.xml" "$datadir/ostrel/graph_settings.xml"; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+
+# The help a person finds where they look: a man page per tool (when the
+# build could make them) and bash completion that knows the commands.
+if [ -n "$mandir" ]; then
+    for tool in ostrel calvane; do
+        page=$prefix/$mandir/man1/$tool.1
+        if [ ! -s "$page" ]; then
+            fail "not installed: $mandir/man1/$tool.1"
+        elif ! grep -A1 '^\.SH NAME' "$page" | grep -qF "$tool \- "; then
+            fail "$mandir/man1/$tool.1 has no NAME line for $tool"
+        fi
+    done
+    grep -q '^\.SS ostrel check' "$prefix/$mandir/man1/ostrel.1" ||
+        fail "the ostrel man page does not describe each command (no 'ostrel check')"
+else
+    echo "note: the build made no man pages (no help2man); not checked"
+fi
+completions=$prefix/$datadir/bash-completion/completions
+for tool in ostrel calvane; do
+    # shellcheck disable=SC1090 # the installed file is the one under test
+    if [ ! -s "$completions/$tool" ] || ! bash -c ". '$completions/$tool' && complete -p $tool" >/dev/null 2>&1; then
+        fail "bash completion for $tool not installed in $datadir/bash-completion/completions or does not register"
+    fi
 done
 
 sample=$prefix/$datadir/ostrel/graph_descriptor.xml

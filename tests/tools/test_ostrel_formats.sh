@@ -124,7 +124,7 @@ family: IR
 EOF
 grep -q '^stride' "$work/out" && fail "entry without a frame: a stride was printed"
 expect_lines "help" formats --help <<'EOF'
-Usage: ostrel formats [-v]
+Usage: ostrel formats [-v] [--json]
 EOF
 
 # --- Refusals. ----------------------------------------------------------
@@ -139,10 +139,23 @@ expect_status "missing value" 2 "'--bpl' needs a number" formats NV12 --width 64
 expect_status "two formats" 2 "one format at a time" formats NV12 NV21
 expect_status "unknown option" 2 "unknown option '--depth'" formats NV12 --depth 8
 
-# Sizes wrap at 32 bits like the library's, and are still printed.
-expect_lines "wrapping" formats BGGR_8 --width 65536 --height 65536 <<'EOF'
-stride: 65536
-frame size: 0
+# Sizes wrap at 32 bits like the library's, and are still printed; a size
+# that wraps to 0 is warned about.
+run formats BGGR_8 --width 65536 --height 65536
+if [ "$rc" -ne 0 ] || ! grep -qxF 'frame size: 0' "$work/out" || ! grep -qxF 'stride: 65536' "$work/out" ||
+    [ "$(cat "$work/err")" != "ostrel: warning: BGGR_8 65536x65536: the frame size wraps to 0 in 32 bits" ]; then
+    fail "wrapping: want status 0, the wrapped sizes and one warning"
+    show
+fi
+expect_lines "no warning for a real frame" formats BGGR_8 --width 64 --height 2 <<'EOF'
+frame size: 128
 EOF
+run formats --json BGGR_8 --width 65536 --height 65536
+python3 - "$work/out" <<'PY' || { fail "wrapping --json: want the warning in the frame"; show; }
+import json, sys
+frame = json.load(open(sys.argv[1]))["frame"]
+assert frame["frame_size"] == 0 and frame["stride"] == 65536, frame
+assert frame["warnings"] == ["BGGR_8 65536x65536: the frame size wraps to 0 in 32 bits"], frame
+PY
 
 finish "ostrel formats"

@@ -40,9 +40,10 @@ descriptor=$sample_dir/graph_descriptor.xml
 settings=$sample_dir/graph_settings.xml
 
 # --- query: matches in settings-file order, the searched values shown. ----
+# A criterion on key or id is shown in that column, not in a second one.
 expect_output "query key=3" query key=3 <<'EOF'
-key  id   key
-3    101  3
+key  id
+3    101
 EOF
 
 expect_output "query sensor:mode_id=2" query sensor:mode_id=2 <<'EOF'
@@ -53,16 +54,30 @@ EOF
 
 # Without --strict one satisfied criterion is enough; the rest is marked.
 expect_output "query id=101 width=1920" query id=101 width=1920 <<'EOF'
-key  id   id   width
-3    101  101  1920
-4    101  101  1280 (wanted 1920)
-5    101  101  1920
+key  id   width
+3    101  1920
+4    101  1280 (wanted 1920)
+5    101  1920
 EOF
 
 expect_output "query --strict id=101 width=1920" query --strict id=101 width=1920 <<'EOF'
-key  id   id   width
-3    101  101  1920
-5    101  101  1920
+key  id   width
+3    101  1920
+5    101  1920
+EOF
+
+# The fixed column marks what differs, like any other; the same criterion
+# given twice is one criterion.
+expect_output "query key=3 id=100" query key=3 id=100 <<'EOF'
+key           id
+1 (wanted 3)  100
+2 (wanted 3)  100
+3             101 (wanted 100)
+EOF
+expect_output "query width=1920 width=1920" query width=1920 width=1920 <<'EOF'
+key  id   width
+3    101  1920
+5    101  1920
 EOF
 
 # Deep paths, texts, missing attributes; named files give the same answer.
@@ -74,12 +89,13 @@ key  id   yuv_pg:video_out:peer  yuv_pg:still_out:enabled
 EOF
 
 # --- query: nothing found, and criteria the files cannot answer. ----------
-expect_failure "query key=42" 1 "graph_settings\.xml: no settings match 'key=42': No settings matching the query found$" \
+# The library's "no settings matching" is said once, by the tool's line.
+expect_failure "query key=42" 1 "graph_settings\.xml: no settings match 'key=42'$" \
     query key=42
 [ "$(wc -l <"$work/err")" -eq 1 ] || { fail "query key=42: want one line on stderr"; show; }
-expect_failure "query --strict with one unmet criterion" 1 "no settings match 'key=3 width=640' \(strict\): No settings matching" \
+expect_failure "query --strict with one unmet criterion" 1 "no settings match 'key=3 width=640' \(strict\)$" \
     query --strict key=3 width=640
-expect_failure "integers compare by their decimal text" 1 "No settings matching the query found" query key=03
+expect_failure "integers compare by their decimal text" 1 "no settings match 'key=03'$" query key=03
 expect_failure "unknown key" 1 "^ostrel: query: unknown key 'bogus' in 'sensor:bogus=1': nothing in the loaded files is called that$" \
     query sensor:bogus=1
 expect_failure "upper-case key" 1 "unknown key 'Key' in 'Key=3'.*lower case: 'key'" query Key=3
@@ -192,10 +208,22 @@ if [ "$rc" -ne 0 ] || ! grep -qxF 'dvs = 1 (int)' "$work/out" ||
     fail "graph --tree key=3: want the whole tree with the override"
     show
 fi
-run -v graph key=1
-if [ "$rc" -ne 0 ] || ! cmp -s "$work/out" "$work/graph1.out" || ! grep -q 'disableUnusedPorts' "$work/err" ||
-    grep -qv '^ostrel: \[[a-z]*\] ' "$work/err"; then
-    fail "graph -v key=1: want the same print and only library messages on stderr"
+# -v shows the library's errors and warnings, -vv also its debug messages
+# and allocation traces; before or after the command alike.
+for args in "-v graph key=1" "graph key=1 -v"; do
+    # shellcheck disable=SC2086 # the words of each case are meant to split
+    run $args
+    if [ "$rc" -ne 0 ] || ! cmp -s "$work/out" "$work/graph1.out" ||
+        ! grep -qxF 'ostrel: [warning] OSTREL[XOS]: port video_out has no peer, disabling it.' "$work/err" ||
+        grep -qvE '^ostrel: \[(error|warning)\] ' "$work/err"; then
+        fail "$args: want the same print and only the library's errors and warnings on stderr"
+        show
+    fi
+done
+run -vv graph key=1
+if [ "$rc" -ne 0 ] || ! cmp -s "$work/out" "$work/graph1.out" || ! grep -q '^ostrel: \[debug\] .*disableUnusedPorts' "$work/err" ||
+    ! grep -q '^ostrel: \[alloc\] ' "$work/err" || grep -qv '^ostrel: \[[a-z]*\] ' "$work/err"; then
+    fail "graph -vv key=1: want the same print and every library message on stderr"
     show
 fi
 
@@ -314,8 +342,7 @@ grep -qF 'ostrel: [error] OSTREL[XOS]: could not find graph with id 999 from gra
 expect_failure "graph with an override that is not a number" 1 \
     "^ostrel: graph: settings key 2: building the result graph failed: a value is not a number" \
     graph "${hostile[@]}" key=2
-expect_failure "graph without a match" 1 "no settings match 'key=42' \(strict\): No settings matching the query found" \
-    graph key=42
+expect_failure "graph without a match" 1 "no settings match 'key=42' \(strict\)$" graph key=42
 
 # --- Help. -----------------------------------------------------------------
 run --help

@@ -297,6 +297,46 @@ tail -n +2 "$work/out" >"$work/gz.tree"
 [ -s "$work/plain.tree" ] && cmp -s "$work/plain.tree" "$work/gz.tree" ||
     fail "dump of the gzip copy differs from the plain file"
 
+# --- Upper-case extensions and standard input give the same tree too. -----
+cp "$descriptor" "$work/DESCRIPTOR.XML"
+gzip -c "$descriptor" >"$work/DESCRIPTOR.XML.GZ"
+for source in "$work/DESCRIPTOR.XML" "$work/DESCRIPTOR.XML.GZ" "-<$descriptor" "-<$work/descriptor.xml.gz"; do
+    if [ "${source#-<}" != "$source" ]; then
+        "$tool" dump - <"${source#-<}" >"$work/out" 2>"$work/err"
+        rc=$?
+        header="# standard input"
+    else
+        run dump "$source"
+        header="# $source"
+    fi
+    if [ "$rc" -ne 0 ] || [ -s "$work/err" ] || [ "$(head -n 1 "$work/out")" != "$header" ] ||
+        ! cmp -s "$work/plain.tree" <(tail -n +2 "$work/out"); then
+        fail "dump of $source: want status 0, the header '$header' and the same tree as the plain file"
+        show
+    fi
+done
+# Standard input is read once; a second '-' is refused, the first still dumped.
+"$tool" dump - - <"$descriptor" >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -ne 1 ] || [ "$(cat "$work/err")" != "ostrel: standard input: already read; standard input can be named once" ] ||
+    ! grep -qxF '# standard input' "$work/out"; then
+    fail "dump - -: want one dump, then one refusal"
+    show
+fi
+# What cannot be loaded from standard input is told like a file's cause;
+# the messages of -v name standard input, not a temporary copy.
+printf '<graph_settings version="1">\n  <settings key="1">\n</graph_settings>\n' |
+    "$tool" -v dump - >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -ne 1 ] || [ "$(tail -n 1 "$work/err")" != "ostrel: standard input: malformed XML: mismatched tag at line 3, column 3" ] ||
+    grep -q 'ostrel-' "$work/err"; then
+    fail "dump - of a malformed document: want the cause, named after standard input"
+    show
+fi
+"$tool" dump - </dev/null >"$work/out" 2>"$work/err"
+[ "$?" -eq 1 ] && [ "$(cat "$work/err")" = "ostrel: standard input: empty input" ] ||
+    { fail "dump - of nothing: want 'empty input'"; show; }
+
 # --- Hostile text stays one line per item; names are lower-cased. ---------
 cat >"$work/hostile.xml" <<'EOF'
 <graph_settings version="2">
@@ -324,7 +364,7 @@ mkdir "$work/folder.xml"
 printf 'just some words, no markup\n' >"$work/notes.xml"
 printf '<graph_settings version="1">\n  <settings key="1">\n</graph_settings>\n' >"$work/broken.xml"
 cp "$descriptor" "$work/graph.txt"
-cp "$descriptor" "$work/graph.XML"
+cp "$descriptor" "$work/graph.Xml.bak"
 cp "$descriptor" "$work/graph"
 : >"$work/empty.xml"
 printf '<graph_settings version="1"/>\n' >"$work/hollow.xml"
@@ -343,7 +383,7 @@ cases=(
     "$work/notes.xml|malformed XML: syntax error at line 1, column 1"
     "$work/broken.xml|malformed XML: mismatched tag at line 3, column 3"
     "$work/graph.txt|unsupported file type \(extension '\.txt'; expected \.xml or \.gz\)"
-    "$work/graph.XML|unsupported file type \(extension '\.XML'"
+    "$work/graph.Xml.bak|unsupported file type \(extension '\.bak'"
     "$work/graph|unsupported file type \(no extension"
     "$work/empty.xml|empty file"
     "$work/hollow.xml|no graph content"

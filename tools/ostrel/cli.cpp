@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,10 +14,14 @@
 #include <ostrel/ostrel_parser.h>
 #include <ostrel/vo_log_common.h>
 
+#include "stand_in_file.h"
 #include "xml_diagnosis.h"
 
 #ifndef OSTREL_TOOL_DATA_FROM_BIN
 #error "OSTREL_TOOL_DATA_FROM_BIN (sample directory relative to the tool) must be defined by the build"
+#endif
+#ifndef OSTREL_TOOL_VERSION
+#error "OSTREL_TOOL_VERSION must be defined by the build"
 #endif
 
 namespace ostrel_tool {
@@ -23,6 +29,7 @@ namespace ostrel_tool {
 bool parseArguments(std::vector<std::string> const& args, CommonOptions& options,
                     std::vector<std::string>& operands, std::string& error)
 {
+    constexpr int kMostVerbose = 2;
     bool optionsEnded = false;
     for (std::string const& arg : args) {
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -30,9 +37,15 @@ bool parseArguments(std::vector<std::string> const& args, CommonOptions& options
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-v" || arg == "--verbose") {
-            options.verbose = true;
+            options.verbosity = std::min(options.verbosity + 1, kMostVerbose);
+        } else if (arg == "-vv") {
+            options.verbosity = kMostVerbose;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else {
             error = "unknown option '" + escapeText(arg, false) + "'";
             return false;
@@ -50,6 +63,17 @@ int usageError(std::string const& message, std::string const& helpCommand)
 void reportFailure(std::string const& subject, std::string const& cause)
 {
     std::fprintf(stderr, "ostrel: %s: %s\n", escapeText(subject, false).c_str(), cause.c_str());
+}
+
+int printVersion()
+{
+    std::printf("ostrel %s\n", OSTREL_TOOL_VERSION);
+    return kExitOk;
+}
+
+std::string inputName(std::string const& path)
+{
+    return path == "-" ? std::string("standard input") : path;
 }
 
 namespace {
@@ -123,31 +147,52 @@ std::vector<std::string> const& sampleFileNames()
 namespace {
 
 struct SinkState {
-    bool verbose = false;
+    int verbosity = 0;
     std::vector<LibraryMessages::Message> messages;
+    std::string standIn; /* path the library reads instead of ... */
+    std::string shown;   /* ... the one the user named */
 };
 
 SinkState gSink;
 
+bool echoed(int level)
+{
+    if (gSink.verbosity >= 2)
+        return true;
+    return gSink.verbosity == 1 && (level == VO_LOG_COMMON_ERROR || level == VO_LOG_COMMON_WARNING);
+}
+
+void replaceAll(std::string& text, std::string const& from, std::string const& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+} // namespace
+
 const char* levelName(int level)
 {
     switch (level) {
-    case VO_LOG_INFO: return "info";
-    case VO_LOG_DEBUG: return "debug";
-    case VO_LOG_ALLOC: return "alloc";
-    case VO_LOG_ENTRY: return "entry";
-    case VO_LOG_ERROR: return "error";
-    case VO_LOG_WARNING: return "warning";
+    case VO_LOG_COMMON_INFO: return "info";
+    case VO_LOG_COMMON_DEBUG: return "debug";
+    case VO_LOG_COMMON_ALLOC: return "alloc";
+    case VO_LOG_COMMON_ENTRY: return "entry";
+    case VO_LOG_COMMON_ERROR: return "error";
+    case VO_LOG_COMMON_WARNING: return "warning";
     default: return "level?";
     }
 }
+
+namespace {
 
 /* Called by the library; must not let anything escape into C code. */
 void collectMessage(int level, const char* tag, const char* message)
 {
     try {
         LibraryMessages::Message entry{level, tag ? tag : "", message ? message : ""};
-        if (gSink.verbose)
+        if (!gSink.standIn.empty())
+            replaceAll(entry.text, gSink.standIn, gSink.shown);
+        if (echoed(level))
             std::fprintf(stderr, "%s\n", libraryMessageLine(entry).c_str());
         gSink.messages.push_back(std::move(entry));
     } catch (...) {
@@ -165,9 +210,9 @@ std::string libraryMessageLine(LibraryMessages::Message const& message)
            escapeText(message.text, false);
 }
 
-LibraryMessages::LibraryMessages(bool verbose)
+LibraryMessages::LibraryMessages(int verbosity)
 {
-    gSink.verbose = verbose;
+    gSink.verbosity = verbosity;
     gSink.messages.clear();
     vo_log_common_set_sink(collectMessage);
 }
@@ -181,6 +226,12 @@ LibraryMessages::~LibraryMessages()
 void LibraryMessages::clear()
 {
     gSink.messages.clear();
+}
+
+void LibraryMessages::renamePath(std::string const& standIn, std::string const& shown)
+{
+    gSink.standIn = standIn;
+    gSink.shown = shown;
 }
 
 std::vector<LibraryMessages::Message> const& LibraryMessages::messages() const
@@ -197,15 +248,20 @@ std::string baseName(std::string const& path)
 }
 
 /* The library picks its reader from the text after the last '.', exactly
- * and case-sensitively; refusing the same names here gives a clearer
- * message than its "not supported" line. */
-bool fileKind(std::string const& path, bool& gzip, std::string& cause)
+ * and case-sensitively. The tool also takes ".XML" and ".GZ" in any case
+ * (`exact` false: the library needs a stand-in name); refusing other names
+ * here gives a clearer message than the library's "not supported" line. */
+bool fileKind(std::string const& path, bool& gzip, bool& exact, std::string& cause)
 {
     std::string const name = baseName(path);
     size_t const dot = name.rfind('.');
     std::string const extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (extension == "xml" || extension == "gz") {
-        gzip = extension == "gz";
+    std::string lower = extension;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "xml" || lower == "gz") {
+        gzip = lower == "gz";
+        exact = lower == extension;
         return true;
     }
     cause = "unsupported file type (" +
@@ -216,7 +272,7 @@ bool fileKind(std::string const& path, bool& gzip, std::string& cause)
 
 /* What can be told before the library sees the file: it exists, is a
  * readable regular file with a known extension and is not empty. */
-bool checkFile(std::string const& path, bool& gzip, std::string& cause)
+bool checkFile(std::string const& path, bool& gzip, bool& exact, std::string& cause)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
@@ -232,7 +288,7 @@ bool checkFile(std::string const& path, bool& gzip, std::string& cause)
         cause = "not a regular file";
         return false;
     }
-    if (!fileKind(path, gzip, cause))
+    if (!fileKind(path, gzip, exact, cause))
         return false;
     int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -285,7 +341,7 @@ std::string causeOfFailure(std::string const& path, bool gzip, std::vector<Libra
     if (mentions(messages, "Failed to open"))
         return "cannot be opened";
     for (auto const& message : messages) {
-        if (message.level == VO_LOG_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
+        if (message.level == VO_LOG_COMMON_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
             return "rejected by the graph parser: " + quoteMessage(message.text);
     }
     if (mentions(messages, "Parser returned NULL"))
@@ -299,14 +355,25 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages)
 {
     LoadedGraph result;
     bool gzip = false;
-    if (!checkFile(path, gzip, result.cause))
-        return result;
+    bool exact = true;
+    StandInFile standIn;
+    if (path == "-") {
+        if (!standIn.copyStandardInput(gzip, result.cause))
+            return result;
+    } else {
+        if (!checkFile(path, gzip, exact, result.cause))
+            return result;
+        if (!exact && !standIn.linkTo(path, gzip, result.cause))
+            return result;
+    }
+    std::string const libraryPath = standIn.path().empty() ? path : standIn.path();
 
     messages.clear();
+    messages.renamePath(standIn.path(), inputName(path));
     Ostrel::IGraphConfig* root = nullptr;
     {
         Ostrel::OstrelParser parser;
-        parser.parseOstrelXmlFile(path.c_str(), &root);
+        parser.parseOstrelXmlFile(libraryPath.c_str(), &root);
     }
     result.root.reset(root);
     /* A read or syntax error after some chunks may still leave a tree;
@@ -315,9 +382,30 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages)
         mentions(messages.messages(), "XML_Parse error") || mentions(messages.messages(), "Error reading from file");
     if (!result.root || broken) {
         result.root.reset();
-        result.cause = causeOfFailure(path, gzip, messages.messages());
+        result.cause = causeOfFailure(libraryPath, gzip, messages.messages());
     }
+    messages.renamePath(std::string(), std::string());
     return result;
+}
+
+/* Rows of cells, columns padded to their widest cell. */
+void printTable(std::vector<std::vector<std::string>> const& rows, size_t indent)
+{
+    std::vector<size_t> widths;
+    for (auto const& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    }
+    for (auto const& row : rows) {
+        std::string line(indent, ' ');
+        for (size_t column = 0; column < row.size(); ++column) {
+            line += row[column];
+            if (column + 1 < row.size())
+                line += std::string(widths[column] - row[column].size() + 2, ' ');
+        }
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 std::string escapeText(std::string const& text, bool quoted)

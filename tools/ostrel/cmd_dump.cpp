@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "json_output.h"
 #include "tree_print.h"
 
 namespace ostrel_tool {
@@ -16,11 +17,12 @@ using Ostrel::GraphConfigNode;
 
 void printDumpHelp()
 {
-    std::printf("Usage: ostrel dump [-v] [FILE...]\n"
+    std::printf("Usage: ostrel dump [-v] [--json] [FILE...]\n"
                 "\n"
                 "Load each FILE, a graph descriptor or graph settings document (plain .xml or\n"
-                "gzip-compressed .gz), with libostrel and print the tree it becomes: a line\n"
-                "'# FILE', then one line per item, indented by two spaces per level.\n"
+                "gzip-compressed .gz, the extension in any case; '-' reads standard input),\n"
+                "with libostrel and print the tree it becomes: a line '# FILE', then one line\n"
+                "per item, indented by two spaces per level.\n"
                 "  attribute:  key = \"text\"   or   key = 64 (int)\n"
                 "  node:       key [type \"...\", name \"...\"]   (type and name when it has them)\n"
                 "Items appear in the order the tree keeps them: by item key, and in document\n"
@@ -30,7 +32,10 @@ void printDumpHelp()
                 "settings, from %s.\n"
                 "\n"
                 "Options:\n"
-                "  -v, --verbose  also print the library's messages on standard error\n"
+                "  --json         print {\"files\": [{\"path\", \"items\"} or {\"path\", \"error\"}]}\n"
+                "                 instead; an item is {\"key\", \"value\"} or {\"key\", \"items\"}\n"
+                "  -v, --verbose  also print the library's errors and warnings on standard\n"
+                "                 error; -vv adds its debug messages and allocation traces\n"
                 "  -h, --help     print this help\n"
                 "\n"
                 "Exit status: 0 when every file was dumped; 1 when a file could not be loaded\n"
@@ -45,11 +50,29 @@ bool dumpFile(std::string const& path, LibraryMessages& messages, bool first)
     LoadedGraph const graph = loadGraph(path, messages);
     auto const* root = dynamic_cast<GraphConfigNode const*>(graph.root.get());
     if (!root) {
-        reportFailure(path, graph.cause.empty() ? "the loaded tree is not a config node" : graph.cause);
+        reportFailure(inputName(path), graph.cause.empty() ? "the loaded tree is not a config node" : graph.cause);
         return false;
     }
-    std::printf("%s# %s\n", first ? "" : "\n", escapeText(path, false).c_str());
+    std::printf("%s# %s\n", first ? "" : "\n", escapeText(inputName(path), false).c_str());
     printTree(*root);
+    return true;
+}
+
+/* One element of the "files" array; the failure line still goes to stderr. */
+bool dumpFileJson(std::string const& path, LibraryMessages& messages, bool first)
+{
+    LoadedGraph const graph = loadGraph(path, messages);
+    auto const* root = dynamic_cast<GraphConfigNode const*>(graph.root.get());
+    std::printf("%s\n    {\"path\": %s, ", first ? "" : ",", jsonString(path).c_str());
+    if (!root) {
+        std::string const cause = graph.cause.empty() ? "the loaded tree is not a config node" : graph.cause;
+        reportFailure(inputName(path), cause);
+        std::printf("\"error\": %s}", jsonString(cause).c_str());
+        return false;
+    }
+    std::fputs("\"items\": ", stdout);
+    printTreeJson(*root, 6);
+    std::fputs("}", stdout);
     return true;
 }
 
@@ -66,6 +89,8 @@ int runDump(std::vector<std::string> const& args, CommonOptions const& global)
         printDumpHelp();
         return kExitOk;
     }
+    if (options.version)
+        return printVersion();
 
     if (files.empty()) {
         std::string const directory = sampleDirectory(error);
@@ -77,8 +102,15 @@ int runDump(std::vector<std::string> const& args, CommonOptions const& global)
             files.push_back(directory + "/" + name);
     }
 
-    LibraryMessages messages(options.verbose);
+    LibraryMessages messages(options.verbosity);
     bool allLoaded = true;
+    if (options.json) {
+        std::fputs("{\n  \"files\": [", stdout);
+        for (size_t index = 0; index < files.size(); ++index)
+            allLoaded = dumpFileJson(files[index], messages, index == 0) && allLoaded;
+        std::fputs("\n  ]\n}\n", stdout);
+        return allLoaded ? kExitOk : kExitFailure;
+    }
     bool first = true;
     for (std::string const& file : files) {
         if (dumpFile(file, messages, first))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ostrel/dec400_util.h>
@@ -12,6 +13,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "json_output.h"
 
 namespace ostrel_tool {
 namespace {
@@ -21,8 +23,8 @@ namespace OstrelFormats = Ostrel::OstrelFormats;
 
 void printFormatsHelp()
 {
-    std::printf("Usage: ostrel formats [-v]\n"
-                "       ostrel formats [-v] FORMAT [--width W --height H [--bpl B]]\n"
+    std::printf("Usage: ostrel formats [-v] [--json]\n"
+                "       ostrel formats [-v] [--json] FORMAT [--width W --height H [--bpl B]]\n"
                 "\n"
                 "Without FORMAT, list libostrel's pixel-format catalogue, one format per line\n"
                 "in catalogue order: name, four-character code, code value, family, bits per\n"
@@ -38,13 +40,15 @@ void printFormatsHelp()
                 "\n"
                 "Numbers are decimal or hexadecimal after 0x, from 0 to 4294967295. Sizes\n"
                 "are computed in unsigned 32 bits like the library computes them, so absurd\n"
-                "sizes wrap.\n"
+                "sizes wrap; a stride or frame size that wraps to 0 is warned about.\n"
                 "\n"
                 "Options:\n"
                 "  --width W      frame width in pixels\n"
                 "  --height H     frame height in lines\n"
                 "  --bpl B        line stride in bytes instead of the format's own\n"
-                "  -v, --verbose  also print the library's messages on standard error\n"
+                "  --json         print {\"formats\": [...]} or {\"format\", \"frame\"} instead\n"
+                "  -v, --verbose  also print the library's errors and warnings on standard\n"
+                "                 error; -vv adds its debug messages\n"
                 "  -h, --help     print this help\n"
                 "\n"
                 "Exit status: 0 on success; 1 when FORMAT is not in the catalogue; 2 on a\n"
@@ -197,32 +201,107 @@ void printFormat(vo_format_t const& format)
     std::printf("compressed: %s\n", format.isCompressed ? "yes" : "no");
 }
 
-/* Stride, frame size and the tile-status layout of one frame. */
-void printFrame(vo_format_t const& format, FormatsOptions const& options)
+/* What one frame of a format takes, as the library computes it. */
+struct FrameLayout {
+    unsigned stride = 0;
+    unsigned frameSize = 0;
+    bool hasTileStatus = false; /* the code has a compressed layout */
+    std::vector<std::pair<unsigned, unsigned>> tileStatus; /* offset, size per plane */
+};
+
+FrameLayout computeFrame(vo_format_t const& format, FormatsOptions const& options)
 {
-    unsigned const stride = options.hasBpl ? options.bpl : OstrelFormats::getBpl(format, options.width);
+    FrameLayout layout;
+    layout.stride = options.hasBpl ? options.bpl : OstrelFormats::getBpl(format, options.width);
     /* The size rules leave the arrays alone for codes without a compressed
      * layout; a marker that survives the call shows there is none. */
     unsigned constexpr kNotWritten = 0xFFFFFFFFu;
     unsigned offsets[Ostrel::DEC400_MAX_PLANES] = {kNotWritten, kNotWritten, kNotWritten};
     unsigned sizes[Ostrel::DEC400_MAX_PLANES] = {kNotWritten, kNotWritten, kNotWritten};
-    unsigned const frameSize =
-        OstrelFormats::calculateBufferSize(format, options.width, options.height, stride, offsets, sizes);
+    layout.frameSize =
+        OstrelFormats::calculateBufferSize(format, options.width, options.height, layout.stride, offsets, sizes);
+    layout.hasTileStatus = format.isCompressed && offsets[0] != kNotWritten;
+    if (!layout.hasTileStatus)
+        return layout;
+    unsigned const planes = Ostrel::dec400util::numberOfPlanes(format.fourcc);
+    for (unsigned i = 0; i < planes && i < Ostrel::DEC400_MAX_PLANES; ++i)
+        layout.tileStatus.emplace_back(offsets[i], sizes[i]);
+    return layout;
+}
 
+/* A stride or frame size of 0 for a frame that has pixels wrapped around
+ * 32 bits; the number alone would look like a real answer. */
+std::vector<std::string> wrapWarnings(vo_format_t const& format, FormatsOptions const& options,
+                                      FrameLayout const& layout)
+{
+    std::vector<std::string> warnings;
+    if (options.width == 0 || options.height == 0)
+        return warnings;
+    std::string const frame = format.name + " " + std::to_string(options.width) + "x" + std::to_string(options.height);
+    if (layout.stride == 0 && !options.hasBpl)
+        warnings.push_back(frame + ": the stride wraps to 0 in 32 bits");
+    if (layout.frameSize == 0)
+        warnings.push_back(frame + ": the frame size wraps to 0 in 32 bits");
+    return warnings;
+}
+
+void printFrame(vo_format_t const& format, FormatsOptions const& options, FrameLayout const& layout)
+{
     std::printf("width: %u\n", options.width);
     std::printf("height: %u\n", options.height);
-    std::printf("stride: %u%s\n", stride, options.hasBpl ? " (given)" : "");
-    std::printf("frame size: %u\n", frameSize);
+    std::printf("stride: %u%s\n", layout.stride, options.hasBpl ? " (given)" : "");
+    std::printf("frame size: %u\n", layout.frameSize);
     if (!format.isCompressed)
         return;
-    if (offsets[0] == kNotWritten) {
+    if (!layout.hasTileStatus) {
         std::printf("tile status: none (this code has no compressed layout; the frame is sized as "
                     "uncompressed)\n");
         return;
     }
-    unsigned const planes = Ostrel::dec400util::numberOfPlanes(format.fourcc);
-    for (unsigned i = 0; i < planes && i < Ostrel::DEC400_MAX_PLANES; ++i)
-        std::printf("tile status plane %u: offset %u, size %u\n", i, offsets[i], sizes[i]);
+    for (size_t i = 0; i < layout.tileStatus.size(); ++i)
+        std::printf("tile status plane %zu: offset %u, size %u\n", i, layout.tileStatus[i].first,
+                    layout.tileStatus[i].second);
+}
+
+Json formatJson(vo_format_t const& format)
+{
+    Json planes = Json::array();
+    for (Ostrel::vo_format_plane_t const& plane : format.planes)
+        planes.push_back({{"name", plane.name}, {"bits", plane.sampleBits}});
+    std::string code;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        code += static_cast<char>((format.fourcc >> shift) & 0xFFu);
+    return {{"name", format.name},         {"fourcc", code},          {"code", format.fourcc},
+            {"family", format.type},       {"bpp", format.bpp},       {"bit_depth", format.bitDepth},
+            {"storage_bits", format.storageBits}, {"planes", std::move(planes)},
+            {"compressed", format.isCompressed}};
+}
+
+Json frameJson(FormatsOptions const& options, FrameLayout const& layout, std::vector<std::string> const& warnings)
+{
+    Json tileStatus = nullptr;
+    if (layout.hasTileStatus) {
+        tileStatus = Json::array();
+        for (size_t i = 0; i < layout.tileStatus.size(); ++i)
+            tileStatus.push_back(
+                {{"plane", i}, {"offset", layout.tileStatus[i].first}, {"size", layout.tileStatus[i].second}});
+    }
+    return {{"width", options.width},         {"height", options.height},
+            {"stride", layout.stride},        {"stride_given", options.hasBpl},
+            {"frame_size", layout.frameSize}, {"tile_status", std::move(tileStatus)},
+            {"warnings", warnings}};
+}
+
+void listCatalogueJson()
+{
+    Json formats = Json::array();
+    unsigned const count = OstrelFormats::getFormatCount();
+    for (unsigned i = 0; i < count; ++i) {
+        vo_format_t format;
+        if (OstrelFormats::getFormatByIndex(i, format) == OSTREL_OK)
+            formats.push_back(formatJson(format));
+    }
+    printJson({{"formats", std::move(formats)}});
 }
 
 } // namespace
@@ -240,6 +319,8 @@ int runFormats(std::vector<std::string> const& args, CommonOptions const& global
         printFormatsHelp();
         return kExitOk;
     }
+    if (options.version)
+        return printVersion();
     if (operands.size() > 1)
         return usageError("one format at a time, got " + std::to_string(operands.size()), "ostrel formats");
     bool const sized = frame.hasWidth || frame.hasHeight || frame.hasBpl;
@@ -248,10 +329,13 @@ int runFormats(std::vector<std::string> const& args, CommonOptions const& global
     if (sized && !(frame.hasWidth && frame.hasHeight))
         return usageError("a frame needs both --width and --height", "ostrel formats");
 
-    LibraryMessages messages(options.verbose);
+    LibraryMessages messages(options.verbosity);
     OstrelFormats::initOstrelFormats();
     if (operands.empty()) {
-        listCatalogue();
+        if (options.json)
+            listCatalogueJson();
+        else
+            listCatalogue();
         return kExitOk;
     }
     vo_format_t format;
@@ -260,9 +344,21 @@ int runFormats(std::vector<std::string> const& args, CommonOptions const& global
                                    "(see 'ostrel formats')");
         return kExitFailure;
     }
+    FrameLayout layout;
+    std::vector<std::string> warnings;
+    if (sized) {
+        layout = computeFrame(format, frame);
+        warnings = wrapWarnings(format, frame, layout);
+        for (std::string const& warning : warnings)
+            std::fprintf(stderr, "ostrel: warning: %s\n", escapeText(warning, false).c_str());
+    }
+    if (options.json) {
+        printJson({{"format", formatJson(format)}, {"frame", sized ? frameJson(frame, layout, warnings) : Json()}});
+        return kExitOk;
+    }
     printFormat(format);
     if (sized)
-        printFrame(format, frame);
+        printFrame(format, frame, layout);
     return kExitOk;
 }
 

@@ -14,6 +14,8 @@
 #include "commands.h"
 #include "graph_dot.h"
 #include "graph_inputs.h"
+#include "graph_json.h"
+#include "json_output.h"
 #include "pipeline_view.h"
 #include "port_details.h"
 #include "tree_print.h"
@@ -27,8 +29,8 @@ using Ostrel::IGraphConfig;
 
 void printGraphHelp()
 {
-    std::printf("Usage: ostrel graph [-v] [--descriptor FILE] [--settings FILE] [--dot | --tree]\n"
-                "                    PATH=VALUE...\n"
+    std::printf("Usage: ostrel graph [-v] [--json] [--descriptor FILE] [--settings FILE]\n"
+                "                    [--dot | --tree] PATH=VALUE...\n"
                 "\n"
                 "Build the result graph of the first settings node that satisfies every\n"
                 "criterion (PATH=VALUE as in 'ostrel query') and print it:\n"
@@ -49,39 +51,21 @@ void printGraphHelp()
                 "  --settings FILE    graph settings (default: the bundled sample's)\n"
                 "  --dot              print Graphviz DOT\n"
                 "  --tree             print the whole result tree\n"
-                "  -v, --verbose      also print the library's messages on standard error\n"
+                "  --json             print the pipeline as JSON: {\"settings_key\", \"matches\",\n"
+                "                     \"descriptor\", \"settings\", \"graph\", \"nodes\", \"links\"};\n"
+                "                     with --tree, {..., \"items\"} as 'ostrel dump --json'\n"
+                "  -v, --verbose      also print the library's errors and warnings on standard\n"
+                "                     error; -vv adds its debug messages\n"
                 "  -h, --help         print this help\n"
                 "\n"
-                "The bundled sample is in %s.\n"
+                "The bundled sample is in %s. A FILE of '-' is read from\n"
+                "standard input.\n"
                 "\n"
                 "Exit status: 0 when the graph was built and printed; 1 when nothing matched,\n"
                 "a path names a key no loaded item has, a file could not be loaded, or the\n"
                 "construction failed (the library's errors and warnings are printed, then one\n"
                 "line with its status); 2 on a usage error.\n",
                 sampleDirectoryHint().c_str());
-}
-
-/* Frees a result graph the way the library wants. */
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
-};
-using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
-
-GraphConfigNode const* asNode(GraphConfigItem const* item)
-{
-    return item && item->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode const*>(item) : nullptr;
-}
-
-std::string textOf(IGraphConfig const& node, uint32 key)
-{
-    std::string text;
-    return node.getValue(key, text) == OSTREL_OK ? text : std::string();
-}
-
-int intOf(IGraphConfig const& node, uint32 key, int fallback)
-{
-    int value = fallback;
-    return node.getValue(key, value) == OSTREL_OK ? value : fallback;
 }
 
 /* "key=value ..." of the node's own attributes, texts quoted, in container
@@ -303,15 +287,19 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
         printGraphHelp();
         return kExitOk;
     }
+    if (options.common.version)
+        return printVersion();
     if ((options.flags & kFlagDot) && (options.flags & kFlagTree))
         return usageError("--dot and --tree exclude each other", "ostrel graph");
+    if ((options.flags & kFlagDot) && options.common.json)
+        return usageError("--dot and --json exclude each other", "ostrel graph");
     std::vector<Criterion> criteria;
     if (!parseCriteria(options.criteria, criteria, error))
         return usageError(error, "ostrel graph");
     if (criteria.empty())
         return usageError("no PATH=VALUE given", "ostrel graph");
 
-    LibraryMessages messages(options.common.verbose);
+    LibraryMessages messages(options.common.verbosity);
     GraphInputs inputs;
     if (!loadGraphInputs(options, messages, inputs))
         return kExitFailure;
@@ -325,7 +313,7 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
     /* A graph is built from one settings node, so every criterion counts. */
     if (!searchSettings(inputs, criteria, true, manager, messages, matches))
         return kExitFailure;
-    ResultGraph graph = build(manager, matches.front(), messages, options.common.verbose);
+    ResultGraph graph = build(manager, matches.front(), messages, options.common.verbosity > 0);
     auto const* root = dynamic_cast<GraphConfigNode const*>(graph.get());
     if (!root)
         return kExitFailure;
@@ -334,11 +322,23 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
         printDot(viewPipeline(*root), dotTitle(*root));
         return kExitOk;
     }
+    if (options.common.json) {
+        Json const header = {{"settings_key", intOf(*matches.front(), OSTREL_KEY_KEY, -1)},
+                             {"matches", matches.size()},
+                             {"criteria", criteriaText(criteria)},
+                             {"descriptor", inputs.descriptorPath},
+                             {"settings", inputs.settingsPath}};
+        if (options.flags & kFlagTree)
+            printTreeDocumentJson(header, *root);
+        else
+            printJson(pipelineJson(header, *root));
+        return kExitOk;
+    }
     std::printf("# result graph of settings key %d: the first of %zu match%s for '%s'\n",
                 intOf(*matches.front(), OSTREL_KEY_KEY, -1), matches.size(), matches.size() == 1 ? "" : "es",
                 escapeText(criteriaText(criteria), false).c_str());
-    std::printf("# descriptor %s\n# settings %s\n", escapeText(inputs.descriptorPath, false).c_str(),
-                escapeText(inputs.settingsPath, false).c_str());
+    std::printf("# descriptor %s\n# settings %s\n", escapeText(inputName(inputs.descriptorPath), false).c_str(),
+                escapeText(inputName(inputs.settingsPath), false).c_str());
     if (options.flags & kFlagTree) {
         printTree(*root);
         return kExitOk;

@@ -14,6 +14,8 @@ namespace ostrel_tool {
  * options given before it. Returns the process exit status. */
 using CommandFunction = int (*)(std::vector<std::string> const& args, CommonOptions const& global);
 
+int runList(std::vector<std::string> const& args, CommonOptions const& global);
+int runCheck(std::vector<std::string> const& args, CommonOptions const& global);
 int runDump(std::vector<std::string> const& args, CommonOptions const& global);
 int runQuery(std::vector<std::string> const& args, CommonOptions const& global);
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global);

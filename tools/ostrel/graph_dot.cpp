@@ -153,8 +153,10 @@ void printPortNode(PipelinePort const& port, bool inSource, std::string const& i
     std::string content;
     if (port.node->getValue(OSTREL_KEY_CONTENT_TYPE, content) == OSTREL_OK && content != "pixel_data")
         lines.push_back(content);
+    /* The arrow-tipped shape of a source port takes the default margin out
+     * of the text; a wider one keeps the longest line inside it. */
     std::printf("    %s [label=%s, shape=%s, style=\"%s\"%s];\n", id.c_str(), label(lines).c_str(),
-                inSource ? "cds" : "box", port.enabled ? "rounded,filled" : "rounded,filled,dashed",
+                inSource ? "cds, margin=\"0.3,0.1\"" : "box", port.enabled ? "rounded,filled" : "rounded,filled,dashed",
                 port.enabled ? "" : ", color=grey60, fontcolor=grey60");
 }
 

@@ -1,9 +1,9 @@
 #include "graph_inputs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
-#include <set>
 
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vo_log_common.h>
@@ -85,7 +85,6 @@ bool parseSearchArguments(std::vector<std::string> const& args, CommonOptions co
 
 bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>& criteria, std::string& error)
 {
-    std::set<std::string> paths;
     for (std::string const& word : words) {
         size_t const equals = word.find('=');
         if (equals == std::string::npos) {
@@ -111,8 +110,13 @@ bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>
                 break;
             start = colon + 1;
         }
-        if (!paths.insert(criterion.path).second) {
-            error = "path '" + escapeText(criterion.path, false) + "' given twice";
+        auto const earlier = std::find_if(criteria.begin(), criteria.end(),
+                                          [&](Criterion const& other) { return other.path == criterion.path; });
+        if (earlier != criteria.end() && earlier->value == criterion.value)
+            continue; /* the same criterion twice is one criterion */
+        if (earlier != criteria.end()) {
+            /* The library takes one value per path. */
+            error = "path '" + escapeText(criterion.path, false) + "' given twice, with different values";
             return false;
         }
         criteria.push_back(std::move(criterion));
@@ -156,7 +160,7 @@ bool loadOne(std::string const& path, LibraryMessages& messages, LoadedGraph& gr
 {
     graph = loadGraph(path, messages);
     if (!graph.root) {
-        reportFailure(path, graph.cause.empty() ? "the graph parser returned no tree" : graph.cause);
+        reportFailure(inputName(path), graph.cause.empty() ? "the graph parser returned no tree" : graph.cause);
         return false;
     }
     return true;
@@ -164,38 +168,83 @@ bool loadOne(std::string const& path, LibraryMessages& messages, LoadedGraph& gr
 
 } // namespace
 
-bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, GraphInputs& inputs)
+GraphKind graphKind(IGraphConfig const& root)
 {
-    inputs.descriptorPath = options.descriptorPath;
-    inputs.settingsPath = options.settingsPath;
-    if (inputs.descriptorPath.empty() || inputs.settingsPath.empty()) {
+    if (root.getDescendant(OSTREL_KEY_GRAPHS) || root.getDescendant(OSTREL_KEY_NODES))
+        return GraphKind::kDescriptor;
+    if (root.getDescendant(OSTREL_KEY_SETTINGS))
+        return GraphKind::kSettings;
+    return GraphKind::kNeither;
+}
+
+namespace {
+
+/* Loads the one of the pair that no FILE gave: the option's, else the
+ * bundled sample's; checks that it is of its kind. */
+bool loadMissing(GraphKind kind, std::string const& optionPath, LibraryMessages& messages, std::string& path,
+                 LoadedGraph& graph)
+{
+    if (graph.root)
+        return true;
+    path = optionPath;
+    if (path.empty()) {
         std::string error;
         std::string const directory = sampleDirectory(error);
         if (directory.empty()) {
             std::fprintf(stderr, "ostrel: %s\n", error.c_str());
             return false;
         }
-        if (inputs.descriptorPath.empty())
-            inputs.descriptorPath = directory + "/" + sampleFileNames().at(0);
-        if (inputs.settingsPath.empty())
-            inputs.settingsPath = directory + "/" + sampleFileNames().at(1);
+        path = directory + "/" + sampleFileNames().at(kind == GraphKind::kDescriptor ? 0 : 1);
     }
-    if (!loadOne(inputs.descriptorPath, messages, inputs.descriptor) ||
-        !loadOne(inputs.settingsPath, messages, inputs.settings))
+    if (!loadOne(path, messages, graph))
         return false;
-
-    /* Both files load the same way, so a swapped pair would otherwise only
+    /* Both kinds load the same way, so a swapped pair would otherwise only
      * show as an empty search. */
-    IGraphConfig const& descriptor = *inputs.descriptor.root;
-    if (!descriptor.getDescendant(OSTREL_KEY_GRAPHS) && !descriptor.getDescendant(OSTREL_KEY_NODES)) {
-        reportFailure(inputs.descriptorPath, "not a graph descriptor (it has neither 'graphs' nor 'nodes')");
+    if (kind == GraphKind::kDescriptor && graphKind(*graph.root) != GraphKind::kDescriptor) {
+        reportFailure(inputName(path), "not a graph descriptor (it has neither 'graphs' nor 'nodes')");
         return false;
     }
-    if (!inputs.settings.root->getDescendant(OSTREL_KEY_SETTINGS)) {
-        reportFailure(inputs.settingsPath, "not a graph settings file (it has no 'settings' element)");
+    if (kind == GraphKind::kSettings && !graph.root->getDescendant(OSTREL_KEY_SETTINGS)) {
+        reportFailure(inputName(path), "not a graph settings file (it has no 'settings' element)");
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool loadGraphPair(SearchOptions const& options, std::vector<std::string> const& files, LibraryMessages& messages,
+                   GraphInputs& inputs)
+{
+    for (std::string const& file : files) {
+        LoadedGraph graph;
+        if (!loadOne(file, messages, graph))
+            return false;
+        GraphKind const kind = graphKind(*graph.root);
+        if (kind == GraphKind::kNeither) {
+            reportFailure(inputName(file), "neither a graph descriptor (no 'graphs' or 'nodes') nor graph settings "
+                                           "(no 'settings' element)");
+            return false;
+        }
+        bool const descriptor = kind == GraphKind::kDescriptor;
+        LoadedGraph& slot = descriptor ? inputs.descriptor : inputs.settings;
+        bool const optionGiven = !(descriptor ? options.descriptorPath : options.settingsPath).empty();
+        if (slot.root || optionGiven) {
+            reportFailure(inputName(file), std::string("a second graph ") + (descriptor ? "descriptor" : "settings file") +
+                                               "; give one of each");
+            return false;
+        }
+        (descriptor ? inputs.descriptorPath : inputs.settingsPath) = file;
+        slot = std::move(graph);
+    }
+    return loadMissing(GraphKind::kDescriptor, options.descriptorPath, messages, inputs.descriptorPath,
+                       inputs.descriptor) &&
+           loadMissing(GraphKind::kSettings, options.settingsPath, messages, inputs.settingsPath, inputs.settings);
+}
+
+bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, GraphInputs& inputs)
+{
+    return loadGraphPair(options, {}, messages, inputs);
 }
 
 bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& criteria, bool strict,
@@ -213,15 +262,18 @@ bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& cri
     if (status == OSTREL_OK && !matches.empty())
         return true;
 
+    /* The library's own words for an empty search; the line says so already. */
+    static char const kNoMatchText[] = "No settings matching the query found";
     std::string reason;
     for (auto const& message : messages.messages()) {
-        if (message.level == VO_LOG_ERROR)
+        if (message.level == VO_LOG_COMMON_ERROR && message.text != kNoMatchText)
             reason += (reason.empty() ? "" : "; ") + escapeText(message.text, false);
     }
-    if (reason.empty())
+    if (reason.empty() && status != OSTREL_OK && status != OSTREL_ERR_GENERAL)
         reason = "the search returned " + statusText(status);
-    reportFailure(inputs.settingsPath, "no settings match '" + escapeText(criteriaText(criteria), false) +
-                                           "'" + (strict ? " (strict)" : "") + ": " + reason);
+    reportFailure(inputName(inputs.settingsPath), "no settings match '" + escapeText(criteriaText(criteria), false) +
+                                                      "'" + (strict ? " (strict)" : "") +
+                                                      (reason.empty() ? "" : ": " + reason));
     return false;
 }
 
@@ -252,7 +304,7 @@ std::string criteriaText(std::vector<Criterion> const& criteria)
     return text;
 }
 
-std::string statusText(int status)
+std::string statusName(int status)
 {
     static std::map<int, const char*> const kNames = {
         {OSTREL_OK, "OSTREL_OK"},
@@ -268,7 +320,12 @@ std::string statusText(int status)
         {OSTREL_ERR_NOT_IMPLEMENTED, "OSTREL_ERR_NOT_IMPLEMENTED"},
     };
     auto const found = kNames.find(status);
-    return std::string(found == kNames.end() ? "status" : found->second) + " (" + std::to_string(status) + ")";
+    return found == kNames.end() ? "status" : found->second;
+}
+
+std::string statusText(int status)
+{
+    return statusName(status) + " (" + std::to_string(status) + ")";
 }
 
 void printLibraryProblems(LibraryMessages const& messages, bool verbose)
@@ -276,7 +333,7 @@ void printLibraryProblems(LibraryMessages const& messages, bool verbose)
     if (verbose)
         return;
     for (auto const& message : messages.messages()) {
-        if (message.level == VO_LOG_ERROR || message.level == VO_LOG_WARNING)
+        if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             std::fprintf(stderr, "%s\n", libraryMessageLine(message).c_str());
     }
 }

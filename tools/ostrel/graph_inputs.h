@@ -4,6 +4,7 @@
 #ifndef OSTREL_TOOL_GRAPH_INPUTS_H
 #define OSTREL_TOOL_GRAPH_INPUTS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,20 @@ struct Criterion {
 };
 
 /* Splits the words into criteria. False with `error` set for a word
- * without '=', an empty path or key text, or a path given twice. */
+ * without '=', an empty path or key text, or a path given twice with
+ * different values (given twice alike, it counts once). */
 bool parseCriteria(std::vector<std::string> const& words, std::vector<Criterion>& criteria, std::string& error);
 
 /* Turns every key text into its item key. Must run after the files are
  * loaded, since loading names new keys. False with `error` naming the
  * first key text that no loaded item is called. */
 bool resolveCriteria(std::vector<Criterion>& criteria, std::string& error);
+
+/* A result graph, freed the way the library wants. */
+struct GraphDeleter {
+    void operator()(Ostrel::IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
+};
+using ResultGraph = std::unique_ptr<Ostrel::IGraphConfig, GraphDeleter>;
 
 /* The two loaded files, kept alive for the manager that searches them. */
 struct GraphInputs {
@@ -65,6 +73,16 @@ struct GraphInputs {
 /* Loads both files and checks that each is of its kind. On failure prints
  * the one line naming the file and the cause, and returns false. */
 bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, GraphInputs& inputs);
+
+/* What a loaded tree holds: a descriptor has 'graphs' or 'nodes', settings
+ * have 'settings' elements. */
+enum class GraphKind { kDescriptor, kSettings, kNeither };
+GraphKind graphKind(Ostrel::IGraphConfig const& root);
+
+/* loadGraphInputs with FILES too, each taken as the kind its content is;
+ * what neither FILES nor the options give is the bundled sample's. */
+bool loadGraphPair(SearchOptions const& options, std::vector<std::string> const& files, LibraryMessages& messages,
+                   GraphInputs& inputs);
 
 /* Searches the settings for `criteria` with the library, in file order.
  * When nothing matches, prints the library's reason and returns false. */
@@ -80,6 +98,8 @@ bool readCriterionValue(Ostrel::IGraphConfig const& candidate, Criterion const& 
 /* The criteria as typed, joined by blanks, for messages. */
 std::string criteriaText(std::vector<Criterion> const& criteria);
 
+/* "OSTREL_ERR_DATA" and the like; "status" for a number without a name. */
+std::string statusName(int status);
 /* "OSTREL_ERR_DATA (-8)" and the like. */
 std::string statusText(int status);
 

@@ -1,15 +1,12 @@
 /* ostrel: the command-line face of libostrel. main() only finds the
  * subcommand; each one parses its own arguments. */
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "commands.h"
-
-#ifndef OSTREL_TOOL_VERSION
-#error "OSTREL_TOOL_VERSION must be defined by the build"
-#endif
 
 namespace {
 
@@ -22,6 +19,8 @@ struct Command {
 };
 
 Command const kCommands[] = {
+    {"list", "what a graph descriptor and graph settings offer: graphs, nodes, settings", runList},
+    {"check", "build every settings node into a result graph and report what fails", runCheck},
     {"dump", "load a graph descriptor or graph settings file and print its tree", runDump},
     {"query", "list the graph settings that match PATH=VALUE criteria", runQuery},
     {"graph", "build the result graph of matching settings; print it or its DOT", runGraph},
@@ -31,8 +30,8 @@ Command const kCommands[] = {
 
 void printHelp()
 {
-    std::printf("Usage: ostrel [-v] COMMAND [ARGUMENTS...]\n"
-                "       ostrel --help | --version\n"
+    std::printf("Usage: ostrel [-v | -vv] [--json] COMMAND [ARGUMENTS...]\n"
+                "  or:  ostrel --help | --version\n"
                 "\n"
                 "Inspect camera pipeline graph files (graph descriptors and graph settings,\n"
                 "XML or gzip-compressed XML) with libostrel.\n"
@@ -41,13 +40,16 @@ void printHelp()
     for (Command const& command : kCommands)
         std::printf("  %-12s %s\n", command.name, command.summary);
     std::printf("\n"
-                "Options:\n"
-                "  -v, --verbose  print the library's messages on standard error\n"
+                "Options (before or after the command):\n"
+                "  -v, --verbose  print the library's errors and warnings on standard error;\n"
+                "                 -vv also its debug messages and allocation traces\n"
+                "  --json         print one JSON document instead of text (see the README)\n"
                 "  -h, --help     print this help\n"
                 "  --version      print the version\n"
                 "\n"
                 "Run 'ostrel COMMAND --help' for what a command takes. Without a file, the\n"
-                "commands use the bundled sample in %s.\n"
+                "commands use the bundled sample in %s. A FILE of '-' is read\n"
+                "from standard input.\n"
                 "\n"
                 "Exit status: 0 on success, 1 when an input could not be handled (one line on\n"
                 "standard error names it and the cause), 2 on a usage error.\n",
@@ -75,16 +77,14 @@ int main(int argc, char** argv)
     size_t index = 0;
     for (; index < args.size(); ++index) {
         std::string const& arg = args[index];
-        if (arg == "--version") {
-            std::printf("ostrel %s\n", OSTREL_TOOL_VERSION);
-            return kExitOk;
-        }
         if (arg.size() < 2 || arg[0] != '-')
             break;
         std::vector<std::string> operands;
         std::string error;
         if (!parseArguments({arg}, global, operands, error))
             return usageError(error, "ostrel");
+        if (global.version)
+            return printVersion();
     }
 
     if (index == args.size()) {
@@ -100,7 +100,15 @@ int main(int argc, char** argv)
         return usageError("unknown command '" + escapeText(args[index], false) + "'", "ostrel");
 
     std::vector<std::string> const rest(args.begin() + static_cast<std::ptrdiff_t>(index) + 1, args.end());
-    int const status = command->run(rest, global);
+    int status = kExitFailure;
+    try {
+        status = command->run(rest, global);
+    } catch (std::exception const& error) {
+        /* Out of memory, or a JSON text the writer refused: no half-told story. */
+        std::fflush(stdout);
+        reportFailure(command->name, std::string("internal error: ") + error.what());
+        return kExitFailure;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         reportFailure("standard output", "write error");
         return kExitFailure;

@@ -50,11 +50,6 @@ bool hasType(IGraphConfig const& node, const char* type)
 
 namespace {
 
-GraphConfigNode const* asNode(GraphConfigItem const* item)
-{
-    return item && item->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode const*>(item) : nullptr;
-}
-
 bool readsZero(GraphConfigNode const& node, uint32 key)
 {
     int value = 1;

@@ -10,6 +10,8 @@
 
 #include <ostrel/graph_config.h>
 
+#include "tree_read.h"
+
 namespace ostrel_tool {
 
 struct PipelinePort {

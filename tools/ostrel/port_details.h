@@ -10,11 +10,40 @@
 
 namespace ostrel_tool {
 
+/* What the port says of its buffers, and what the library resolves for it. */
+struct PortBuffers {
+    bool hasWidth = false;
+    bool hasHeight = false;
+    bool hasBpp = false;
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    std::string format; /* the port's own `format`, empty without */
+
+    /* The allocation: the format the library resolves (through the peer and
+     * the default when the port names none), stride and frame size, with
+     * the tile-status planes of compressed formats. False for ports the
+     * library cannot resolve or that are switched off. */
+    bool resolved = false;
+    std::string resolvedFormat;
+    unsigned stride = 0;
+    unsigned frameSize = 0;
+    struct TileStatus {
+        int plane;
+        unsigned offset;
+        unsigned size;
+    };
+    std::vector<TileStatus> tileStatus;
+};
+
+PortBuffers portBuffers(Ostrel::IGraphConfig const& port);
+
 /* One line per fact about the port's buffers, plain text (not escaped),
  * none when the port holds none of them. A new kind of detail (such as the
  * resolved format with its stride and buffer size) is one more line here,
  * and both prints show it. */
 std::vector<std::string> portDetailLines(Ostrel::IGraphConfig const& port);
+std::vector<std::string> portDetailLines(PortBuffers const& buffers);
 
 } // namespace ostrel_tool
 

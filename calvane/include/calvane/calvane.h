@@ -5,8 +5,10 @@
 #define CALVANE_CALVANE_H
 
 #include <calvane/calvane_export.h>
+#include <calvane/calvane_resample.h>
 #include <calvane/cmc.h>
 #include <calvane/cmc_records.h>
+#include <calvane/cmc_sections.h>
 #include <calvane/cmc_types.h>
 
 #ifdef __cplusplus
@@ -34,7 +36,9 @@ CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
  * A host that must know switches the diagnostics on at level 0 or above
  * (calvane_set_diagnostics, below) and listens with a vo_log handler during
  * the call: every section lost for lack of memory is reported by a level-0
- * message containing "no memory". Module-memory data that could not be
+ * message containing "no memory"; so is a part a section does without (the
+ * items of record 22, the entry list of record 15, the conversion of a
+ * legacy record 10 into lens_shading4x4). Module-memory data that could not be
  * parsed, for lack of memory or otherwise, is reported at level 1 ("module-
  * memory data unusable"); the lens-shading tables then stay as the blob gave
  * them. vo_welkob_others_parser_init reports a failed allocation with the
@@ -50,7 +54,8 @@ CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);
  * header size is the number of bytes it holds. Returns 0 when the handler
  * took the copy (kept it in cmc or released it); any other result leaves the
  * copy to the caller, who releases it: 8 for an id that is not handled here,
- * or the code of the tagged-record reader. */
+ * 8 (too short) or 4 (no memory) from the handler of record 24, or the code
+ * of the tagged-record reader. */
 CALVANE_EXPORT int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm);
 
 /* Fills target->others from the first record 722 of a blob of the same

@@ -6,22 +6,11 @@
 #define CALVANE_CMC_H
 
 #include <calvane/cmc_records.h>
+#include <calvane/cmc_sections.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Structures of sections whose handlers are not part of this library yet. */
-struct cmc_record_15_set;
-struct cmc_geometric_distortion2_wfov;
-struct cmc_record_24_set;
-struct cmc_record_27_set;
-struct cmc_record_30_set;
-struct cmc_lens_shading4x4;
-struct cmc_lens_shading_ratio;
-struct cmc_pipe_curve;
-struct cmc_sensor_decompand;
-struct cmc_cbd;
 
 /* The slots of cmc_t in order, one X(type, name, what it holds) each. The
  * structure below and every table that names the slots (the calvane tool's)

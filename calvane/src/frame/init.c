@@ -46,22 +46,22 @@ static int checksum_ok(const uint8_t *data, uint32_t size)
 static int blob_ok(const cmc_blob *cmc)
 {
     if (cmc == NULL || cmc->data == NULL) {
-        cmc_diag(VO_LOG_ERROR, "calvane: no characterization blob\n");
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: no characterization blob\n");
         return 0;
     }
     const uint8_t *data = cmc->data;
     if (cmc->size < CMC_BLOB_HEADER_SIZE) {
-        cmc_diag(VO_LOG_ERROR, "calvane: blob of %u bytes is shorter than its %u-byte header\n", cmc->size,
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: blob of %u bytes is shorter than its %u-byte header\n", cmc->size,
                  CMC_BLOB_HEADER_SIZE);
         return 0;
     }
     if (cmc_rd32(data + 4) != cmc->size) {
-        cmc_diag(VO_LOG_ERROR, "calvane: blob header says %u bytes, descriptor says %u\n", cmc_rd32(data + 4),
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: blob header says %u bytes, descriptor says %u\n", cmc_rd32(data + 4),
                  cmc->size);
         return 0;
     }
     if (!checksum_ok(data, cmc->size)) {
-        cmc_diag(VO_LOG_ERROR, "calvane: checksum mismatch (checksum word 0x%08x)\n", cmc_rd32(data + 20));
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: checksum mismatch (checksum word 0x%08x)\n", cmc_rd32(data + 20));
         return 0;
     }
     return 1;
@@ -73,13 +73,13 @@ static void parse_copy(const uint8_t *p, uint32_t size, cmc_t *cmc, nvm_data *nv
 {
     uint8_t *copy = malloc(size);
     if (copy == NULL) {
-        cmc_log_record(VO_LOG_ERROR, p, "no memory for a copy, skipped");
+        cmc_log_record(VO_LOG_LEVEL_ERROR, p, "no memory for a copy, skipped");
         return;
     }
     memcpy(copy, p, size);
     const int rc = cmc_parse(copy, cmc, nvm);
     if (rc != 0) {
-        cmc_log_record(VO_LOG_WARNING, p, "refused with result %d", rc);
+        cmc_log_record(VO_LOG_LEVEL_WARNING, p, "refused with result %d", rc);
         free(copy);
     }
 }
@@ -93,12 +93,12 @@ static void walk_records(const uint8_t *data, uint32_t size, cmc_t *cmc, nvm_dat
     while (at < size) {
         const uint8_t *p = data + at;
         if (size - at < sizeof(cmc_record_header)) {
-            cmc_diag(VO_LOG_ERROR, "calvane: %u stray bytes at offset %u end the walk\n", size - at, at);
+            cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: %u stray bytes at offset %u end the walk\n", size - at, at);
             return;
         }
         const uint32_t record_size = cmc_record_size(p);
         if (record_size < sizeof(cmc_record_header) || record_size > size - at) {
-            cmc_diag(VO_LOG_ERROR,
+            cmc_diag(VO_LOG_LEVEL_ERROR,
                      "calvane: record %u at offset %u has a bad size %u (%u bytes left); later records are ignored\n",
                      cmc_record_id(p), at, record_size, size - at);
             return;
@@ -106,7 +106,7 @@ static void walk_records(const uint8_t *data, uint32_t size, cmc_t *cmc, nvm_dat
         if (cmc_record_id(p) < CMC_RECORD_ID_LIMIT)
             parse_copy(p, record_size, cmc, nvm);
         else
-            cmc_log_record(VO_LOG_DEBUG, p, "id of another reader, skipped");
+            cmc_log_record(VO_LOG_LEVEL_DEBUG, p, "id of another reader, skipped");
         at += record_size;
     }
 }
@@ -122,7 +122,7 @@ cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm)
         return NULL;
     cmc_t *result = calloc(1, sizeof *result);
     if (result == NULL) {
-        cmc_diag(VO_LOG_ERROR, "calvane: no memory for the characterization structure\n");
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: no memory for the characterization structure\n");
         return NULL;
     }
     result->source = cmc;
@@ -132,7 +132,7 @@ cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm)
         /* Only the structure counts: without one there is no module data. */
         (void)vo_nvm_parse(nvm, &module);
         if (module == NULL)
-            cmc_diag(VO_LOG_WARNING, "calvane: module-memory data unusable, lens shading stays as characterized\n");
+            cmc_diag(VO_LOG_LEVEL_WARNING, "calvane: module-memory data unusable, lens shading stays as characterized\n");
     }
 
     walk_records(cmc->data, cmc->size, result, module);

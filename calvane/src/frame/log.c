@@ -24,10 +24,10 @@ void cmc_log_record(int level, const uint8_t *record, const char *format, ...)
 
 int cmc_drop(uint8_t *record, const char *format, ...)
 {
-    if (cmc_diagnostics_on(VO_LOG_WARNING)) {
+    if (cmc_diagnostics_on(VO_LOG_LEVEL_WARNING)) {
         va_list args;
         va_start(args, format);
-        log_record(VO_LOG_WARNING, record, "; record not used", format, args);
+        log_record(VO_LOG_LEVEL_WARNING, record, "; record not used", format, args);
         va_end(args);
     }
     free(record);
@@ -36,10 +36,10 @@ int cmc_drop(uint8_t *record, const char *format, ...)
 
 int cmc_drop_no_memory(uint8_t *record, const char *format, ...)
 {
-    if (cmc_diagnostics_on(VO_LOG_ERROR)) {
+    if (cmc_diagnostics_on(VO_LOG_LEVEL_ERROR)) {
         va_list args;
         va_start(args, format);
-        log_record(VO_LOG_ERROR, record, "; record not used", format, args);
+        log_record(VO_LOG_LEVEL_ERROR, record, "; record not used", format, args);
         va_end(args);
     }
     free(record);

@@ -7,14 +7,14 @@
 static cmc_others *others_from(const uint8_t *r, uint32_t size)
 {
     if (size < 16) {
-        cmc_log_record(VO_LOG_WARNING, r, "too short for its value count");
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "too short for its value count");
         return NULL;
     }
     uint32_t count = cmc_rd32(r + 12);
     if (count > CMC_OTHERS_MAX_VALUES)
         count = CMC_OTHERS_MAX_VALUES;
     if (16 + 8 * (uint64_t)count > size) {
-        cmc_log_record(VO_LOG_WARNING, r, "too short for %u values", count);
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "too short for %u values", count);
         return NULL;
     }
     cmc_others *set = calloc(1, sizeof *set);

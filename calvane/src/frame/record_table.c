@@ -52,7 +52,9 @@ typedef struct cmc_record_kind {
 } cmc_record_kind;
 
 /* Indexed by record id. Ids without an entry are refused with result 8.
- * Two ids may fill the same section (3 and 31); releases are safe to repeat. */
+ * Two ids may fill the same section (3 and 31, 11 and 33, 10 and 28); releases
+ * are safe to repeat. The record-24 handler is the one that may refuse a
+ * record it handles (8: short, 4: no memory). */
 static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
     [1] = {cmc_handle_record_1, cmc_release_record_1},
     [2] = {cmc_handle_record_2, release_record_2_descriptor},
@@ -62,39 +64,51 @@ static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
     [7] = {handle_record_7, release_record_7},
     [8] = {handle_record_8, release_record_8},
     [9] = {handle_record_9, release_record_9},
+    [10] = {cmc_handle_record_10, cmc_release_record_10}, /* also converted into lens_shading4x4 (row 28) */
+    [11] = {cmc_handle_record_11, cmc_release_lens_shading_ratio},
     [13] = {cmc_handle_record_13, cmc_release_record_13},
     [14] = {cmc_handle_record_14, cmc_release_record_14},
+    [15] = {cmc_handle_record_15, cmc_release_record_15},
     [16] = {cmc_handle_record_16, cmc_release_record_16},
     [17] = {cmc_handle_record_17, cmc_release_record_17},
     [18] = {cmc_handle_record_18, cmc_release_record_18},
     [19] = {cmc_handle_record_19, cmc_release_record_19},
     [20] = {cmc_handle_record_20, cmc_release_record_20},
     [21] = {handle_record_21, release_record_21},
+    [22] = {cmc_handle_record_22, cmc_release_record_22},
     [23] = {handle_record_23, release_record_23},
+    [24] = {cmc_handle_record_24, cmc_release_record_24},
     [25] = {cmc_handle_record_25, cmc_release_record_25},
     [26] = {cmc_handle_record_26, release_record_26_params},
+    [27] = {cmc_handle_record_27, cmc_release_record_27},
+    [28] = {cmc_handle_record_28, cmc_release_lens_shading4x4},
     [29] = {cmc_handle_record_29, cmc_release_record_29},
+    [30] = {cmc_handle_record_30, cmc_release_record_30},
     [31] = {handle_record_31, release_record_31},
     [32] = {handle_record_32, release_record_32},
+    [33] = {cmc_handle_record_33, cmc_release_lens_shading_ratio},
     [34] = {cmc_handle_record_34, release_record_34}, /* also the one built from 19 and 20 */
+    [35] = {cmc_handle_record_35, cmc_release_record_35},
+    [36] = {cmc_handle_record_36, cmc_release_record_36},
     [37] = {handle_record_37, release_record_37},
+    [38] = {cmc_handle_record_38, cmc_release_record_38},
 };
 
 int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
 {
     if (record == NULL || cmc == NULL) {
-        cmc_diag(VO_LOG_ERROR, "calvane: cmc_parse without a record or a structure\n");
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: cmc_parse without a record or a structure\n");
         return cmc_result_argument;
     }
     uint8_t *r = record;
     if (cmc_record_size(r) < sizeof(cmc_record_header)) {
-        cmc_diag(VO_LOG_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
         return cmc_result_data;
     }
     const uint16_t id = cmc_record_id(r);
     const cmc_handler handle = id < CMC_RECORD_ID_LIMIT ? k_records[id].handle : NULL;
     if (handle == NULL) {
-        cmc_log_record(VO_LOG_WARNING, r, "id not handled");
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "id not handled");
         return cmc_result_data;
     }
     return handle(r, cmc, nvm);

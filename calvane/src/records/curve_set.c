@@ -87,7 +87,7 @@ void cmc_build_record_34(cmc_t *cmc)
 
     cmc_record_34 *rec = calloc(1, total);
     if (rec == NULL) {
-        cmc_diag(VO_LOG_ERROR, "calvane: no memory for the curve set built from records 19 and 20\n");
+        cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: no memory for the curve set built from records 19 and 20\n");
         return;
     }
     rec->header.size = (uint32_t)total;
@@ -102,5 +102,5 @@ void cmc_build_record_34(cmc_t *cmc)
     if (r20 != NULL)
         fill_from_20(e, cmc, data, table_count);
     cmc->record_34 = rec;
-    cmc_diag(VO_LOG_INFO, "calvane: curve set built from record%s%s\n", r19 ? " 19" : "", r20 ? (r19 ? " and 20" : " 20") : "");
+    cmc_diag(VO_LOG_LEVEL_INFO, "calvane: curve set built from record%s%s\n", r19 ? " 19" : "", r20 ? (r19 ? " and 20" : " 20") : "");
 }

@@ -36,7 +36,7 @@ int cmc_handle_record_2(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (bytes != 0 && cmc_record_size(r) >= cmc_round8(bytes))
         memcpy(d, r, bytes);
     else if (bytes != 0)
-        cmc_log_record(VO_LOG_WARNING, r, "too short for its version, descriptor left zero");
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "too short for its version, descriptor left zero");
     /* Fields older versions lack repeat the value at 12. */
     if (version <= 100) {
         d->w16 = d->w12;

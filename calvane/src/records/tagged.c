@@ -15,7 +15,7 @@ static int read_tagged(uint8_t *r)
 {
     const int rc = vo_welkob_parse_record(r);
     if (rc != 0)
-        cmc_log_record(VO_LOG_WARNING, r, "rejected by the tagged-record reader (%d)", rc);
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "rejected by the tagged-record reader (%d)", rc);
     return rc;
 }
 
@@ -36,7 +36,7 @@ int cmc_handle_record_34(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return rc;
     cmc_record_34 *rec = (cmc_record_34 *)(void *)r;
     if (rec->count > CMC_RECORD_34_MAX_ENTRIES) {
-        cmc_log_record(VO_LOG_INFO, r, "%u entries, only the first %u are kept", rec->count,
+        cmc_log_record(VO_LOG_LEVEL_INFO, r, "%u entries, only the first %u are kept", rec->count,
                        CMC_RECORD_34_MAX_ENTRIES);
         rec->count = CMC_RECORD_34_MAX_ENTRIES;
     }
@@ -81,7 +81,7 @@ int cmc_handle_record_3(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         out->gain2[1] = fixed_8_8(cmc_rd16(e + 14));
     }
     cmc->record_31 = rec;
-    cmc_log_record(VO_LOG_INFO, r, "converted into record 31 with %u entries", count);
+    cmc_log_record(VO_LOG_LEVEL_INFO, r, "converted into record 31 with %u entries", count);
     free(r);
     return 0;
 }

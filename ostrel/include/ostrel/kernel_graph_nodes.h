@@ -111,6 +111,8 @@ struct OSTREL_EXPORT KernelLink {
           dstPort(std::move(dstPort))
     {
     }
+    /* From a `klink` node's `source` and `destination` texts. */
+    explicit KernelLink(IGraphConfig const& klink);
 
     std::string srcNode;
     std::string srcPort;

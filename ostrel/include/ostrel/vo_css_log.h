@@ -3,7 +3,7 @@
  *
  * Unlike vo_log_common_debug, vo_css_debug filters nothing: every call
  * reaches syslog (ident "libvocss", facility user), at error priority for
- * VO_LOG_ERROR, warning for VO_LOG_WARNING and debug for every other level.
+ * VO_LOG_COMMON_ERROR, warning for VO_LOG_COMMON_WARNING and debug for every other level.
  *
  * Settings. At load, after the library's other tables are built,
  * start_logging opens syslog and calls vo_log_set_debug_level, which reads

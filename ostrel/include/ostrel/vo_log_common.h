@@ -15,12 +15,12 @@ extern "C" {
 #endif
 
 /* Level bits; every call passes exactly one. */
-#define VO_LOG_INFO 1     /* informational detail */
-#define VO_LOG_DEBUG 2    /* debug detail */
-#define VO_LOG_ALLOC 4    /* allocation trace */
-#define VO_LOG_ENTRY 8    /* function-entry trace */
-#define VO_LOG_ERROR 16   /* error */
-#define VO_LOG_WARNING 32 /* warning */
+#define VO_LOG_COMMON_INFO 1     /* informational detail */
+#define VO_LOG_COMMON_DEBUG 2    /* debug detail */
+#define VO_LOG_COMMON_ALLOC 4    /* allocation trace */
+#define VO_LOG_COMMON_ENTRY 8    /* function-entry trace */
+#define VO_LOG_COMMON_ERROR 16   /* error */
+#define VO_LOG_COMMON_WARNING 32 /* warning */
 
 /* Longest message handed to a sink, terminating zero included. */
 #define VO_LOG_COMMON_MAX_MESSAGE 1024

@@ -39,7 +39,7 @@ ostrel_status_t addConnection(IGraphConfig const& port, int ctx,
     (void)port.getValue(OSTREL_KEY_PEER, peerText);
     IGraphConfig const* const peer = peerOf(&port);
     if (!peer) {
-        OSTREL_LOG(VO_LOG_DEBUG, "%s: no peer", "getExecCtxConnectionPorts");
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: no peer", "getExecCtxConnectionPorts");
         return OSTREL_OK;
     }
     bool const edge = GraphCameraUtil::isEdgePort(&port);
@@ -50,13 +50,13 @@ ostrel_status_t addConnection(IGraphConfig const& port, int ctx,
     if (direction == 0) {
         IGraphConfig const* const peerOwner = peer->getAncestor();
         if (!peerOwner) {
-            OSTREL_LOG(VO_LOG_ERROR, "ancestor of %s is null", GraphCameraUtil::print(peer).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "ancestor of %s is null", GraphCameraUtil::print(peer).c_str());
             return OSTREL_ERR_DATA;
         }
         int peerCtx = -1;
         if (peerOwner->getValue(OSTREL_KEY_EXEC_CTX_ID, peerCtx) != OSTREL_OK) {
             peerCtx = -1;
-            OSTREL_LOG(VO_LOG_DEBUG, "No Execution Contex for ancestor of %s", GraphCameraUtil::print(peer).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "No Execution Contex for ancestor of %s", GraphCameraUtil::print(peer).c_str());
         }
         if (peerCtx != ctx) {
             connections.emplace_back(peerText, fullName);
@@ -79,10 +79,10 @@ bool leavesSubgraph(IGraphConfig const& port, int direction, uint32 key, int val
     std::string const portName = port.getName();
     IGraphConfig const* const peer = peerOf(&port);
     if (!peer) {
-        OSTREL_LOG(VO_LOG_DEBUG, "%s: no peer found for port %s", "getSubgraphPorts", portName.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: no peer found for port %s", "getSubgraphPorts", portName.c_str());
         return true;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "%s: peer for %s is %s", "getSubgraphPorts", portName.c_str(),
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: peer for %s is %s", "getSubgraphPorts", portName.c_str(),
                peer->getName().c_str());
     if (direction == 1 && tree::isKind(peer, OSTREL_KEY_SINK))
         return true;
@@ -92,7 +92,7 @@ bool leavesSubgraph(IGraphConfig const& port, int direction, uint32 key, int val
         return true;
     int peerValue = 0;
     if (peerOwner->getValue(key, peerValue) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_DEBUG, "%s: no %s for peer %s", "getSubgraphPorts", ItemUID::key2str(key),
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: no %s for peer %s", "getSubgraphPorts", ItemUID::key2str(key),
                    GraphCameraUtil::print(peer).c_str());
         return false;
     }
@@ -107,7 +107,7 @@ void addSourceOutputs(IGraphConfig* sourcePort, uint32 key, int value, uint32 no
     std::string const portName = sourcePort->getName();
     IGraphConfig const* const peer = peerOf(sourcePort);
     if (!peer) {
-        OSTREL_LOG(VO_LOG_DEBUG, "Source port %s has no peer found. Added to list of subgraph output ports",
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Source port %s has no peer found. Added to list of subgraph output ports",
                    portName.c_str());
         ports.push_back(sourcePort);
         return;
@@ -124,13 +124,13 @@ void addSourceOutputs(IGraphConfig* sourcePort, uint32 key, int value, uint32 no
     }
     int ownerValue = 0;
     if (peerOwner->getValue(key, ownerValue) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_WARNING, "PG %s does not have stream id or exec ctx- FIX it!",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "PG %s does not have stream id or exec ctx- FIX it!",
                    peerOwner->getName().c_str());
         return;
     }
     if (ownerValue == value)
         return;
-    OSTREL_LOG(VO_LOG_DEBUG, "Source port %s crosses Subgraph boundary (%d)->(%d)", portName.c_str(), value,
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Source port %s crosses Subgraph boundary (%d)->(%d)", portName.c_str(), value,
                ownerValue);
     ports.push_back(sourcePort);
 }
@@ -145,18 +145,18 @@ ostrel_status_t GraphCameraUtil::getExecCtxIdsTuningMap(IGraphConfig const& grap
         int ctx = -1;
         status = pg->getValue(OSTREL_KEY_EXEC_CTX_ID, ctx);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_DEBUG, "Failed to get exec ctx ID");
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Failed to get exec ctx ID");
             continue;
         }
         int mode = -1;
         status = pg->getValue(OSTREL_KEY_TUNING_MODE, mode);
         if (status != OSTREL_OK) {
             mode = -1;
-            OSTREL_LOG(VO_LOG_DEBUG, "Failed to get tuning mode");
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Failed to get tuning mode");
         }
         auto const known = tuningModes.find(ctx);
         if (known != tuningModes.end() && known->second != mode) {
-            OSTREL_LOG(VO_LOG_WARNING,
+            OSTREL_LOG(VO_LOG_COMMON_WARNING,
                        "Mismatch in tuning mode (%d vs %d) for same execution Context %d!!!"
                        "                            Discard current tuning Mode",
                        known->second, mode, ctx);
@@ -172,7 +172,7 @@ ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
     std::vector<std::string>& inputs, std::vector<std::string>& outputs)
 {
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "NULL pointer given");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "NULL pointer given");
         return OSTREL_ERR_ARGUMENT;
     }
     NodeIterator groups = tree::readOnlyWalk(*graph);
@@ -191,7 +191,7 @@ ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
 ostrel_status_t GraphCameraUtil::getSourceNode(IGraphConfig const* graph, std::vector<IGraphConfig*>& sources)
 {
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "Null pointer given");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Null pointer given");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = graph->getRoot();
@@ -200,10 +200,10 @@ ostrel_status_t GraphCameraUtil::getSourceNode(IGraphConfig const* graph, std::v
         if (tree::readIntOr(*source, OSTREL_KEY_ENABLED, 1) != 0)
             sources.push_back(source);
     if (sources.empty()) {
-        OSTREL_LOG(VO_LOG_ERROR, "ERROR: No active sources. Check that node with type source exists");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: No active sources. Check that node with type source exists");
         return OSTREL_ERR_ARGUMENT;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Found %lu active sources from the descriptor.",
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found %lu active sources from the descriptor.",
                static_cast<unsigned long>(sources.size()));
     return OSTREL_OK;
 }
@@ -218,7 +218,7 @@ ostrel_status_t GraphCameraUtil::getProgramGroups(uint32 key, int value, IGraphC
                 pgs.push_back(pg);
     }
     if (pgs.empty()) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to find any PG's for %s id %d BUG(check graph config file)",
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find any PG's for %s id %d BUG(check graph config file)",
                    ItemUID::key2str(key), value);
         return OSTREL_ERR_GENERAL;
     }
@@ -229,7 +229,7 @@ ostrel_status_t GraphCameraUtil::graphGetSinksByName(std::string const& name, IG
                                                      std::vector<IGraphConfig*>& sinks)
 {
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "given graph config handle is null");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "given graph config handle is null");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = graph->getRoot();
@@ -241,7 +241,7 @@ ostrel_status_t GraphCameraUtil::graphGetSinksByName(std::string const& name, IG
             sinks.push_back(sink);
     }
     if (sinks.empty()) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to find any sinks -check graph config file");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find any sinks -check graph config file");
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;
@@ -273,7 +273,7 @@ ostrel_status_t GraphCameraUtil::getInputPort(uint32 key, int value, IGraphConfi
                                               IGraphConfig** port, uint32 nodeType)
 {
     if (!graph || !port) {
-        OSTREL_LOG(VO_LOG_ERROR, "NULL pointer given");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "NULL pointer given");
         return OSTREL_ERR_ARGUMENT;
     }
     std::vector<IGraphConfig*> inputs;

@@ -21,7 +21,7 @@ bool readPortOrPeer(IGraphConfig const* port, uint32 key, Value& value)
     IGraphConfig* peer = nullptr;
     if (GraphCameraUtil::portGetPeer(port, &peer) != OSTREL_OK || peer->getValue(key, value) != OSTREL_OK)
         return false;
-    OSTREL_LOG(VO_LOG_INFO, "Using the peer's attribute value");
+    OSTREL_LOG(VO_LOG_COMMON_INFO, "Using the peer's attribute value");
     return true;
 }
 
@@ -46,15 +46,15 @@ ostrel_status_t resolveFormat(std::string const& text, vo_format_t& format, uint
 {
     if (OstrelFormats::getFormatByName(text, format) == OSTREL_OK)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "Error: Couldn't find format %s from the formats XML. Fallback to fourcc.",
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't find format %s from the formats XML. Fallback to fourcc.",
                text.c_str());
     fourcc = fourccFromText(text);
     if (OstrelFormats::getFormatByFourcc(fourcc, format) == OSTREL_OK)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "Error: Couldn't find  format by fourcc. Try defaulting to YUV420_8_SP(NV12)");
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't find  format by fourcc. Try defaulting to YUV420_8_SP(NV12)");
     ostrel_status_t const status = OstrelFormats::getFormatByName(kDefaultFormat, format);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Error: Couldn't find default format YUV420_8_SP from the formats XML.");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't find default format YUV420_8_SP from the formats XML.");
     return status;
 }
 
@@ -64,7 +64,7 @@ ostrel_status_t readSize(IGraphConfig const* port, uint32 key, uint32& out, bool
 {
     int value = 0;
     if (!readPortOrPeer(port, key, value)) {
-        OSTREL_LOG(VO_LOG_INFO, "Could not find port format info: %s", ItemUID::key2str(key));
+        OSTREL_LOG(VO_LOG_COMMON_INFO, "Could not find port format info: %s", ItemUID::key2str(key));
         missing = true;
         return OSTREL_OK;
     }
@@ -95,7 +95,7 @@ ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32&
 
     std::string formatText;
     if (!readPortOrPeer(port, OSTREL_KEY_FORMAT, formatText)) {
-        OSTREL_LOG(VO_LOG_INFO, "Could not find port format info. port: %s", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_INFO, "Could not find port format info. port: %s", print(port).c_str());
         missing = true;
     } else {
         OstrelFormats::initOstrelFormats();
@@ -105,12 +105,12 @@ ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32&
         fourcc = format.fourcc;
         bpp = format.bpp;
         bpl = OstrelFormats::getBpl(format, width);
-        OSTREL_LOG(VO_LOG_INFO, "bpl set to %d for %s", static_cast<int>(bpl), format.name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_INFO, "bpl set to %d for %s", static_cast<int>(bpl), format.name.c_str());
     }
 
     int settingsBpl = 0;
     if (readPortOrPeer(port, OSTREL_KEY_BPL, settingsBpl)) {
-        OSTREL_LOG(VO_LOG_INFO, "Overwriting bpl(%d) from settings %d", static_cast<int>(bpl), settingsBpl);
+        OSTREL_LOG(VO_LOG_COMMON_INFO, "Overwriting bpl(%d) from settings %d", static_cast<int>(bpl), settingsBpl);
         if (settingsBpl < 0)
             return OSTREL_ERR_GENERAL;
         bpl = static_cast<uint32>(settingsBpl);
@@ -121,7 +121,7 @@ ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32&
     if (readPortOrPeer(port, OSTREL_KEY_PRIVATE, isPrivate) && isPrivate == 1)
         return OSTREL_OK;
     if (missing) {
-        OSTREL_LOG(VO_LOG_ERROR, "Part of the port configuration is missing!");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Part of the port configuration is missing!");
         return OSTREL_ERR_GENERAL;
     }
     return OSTREL_OK;
@@ -131,27 +131,27 @@ std::string GraphCameraUtil::portGetPeerFormat(IGraphConfig const* port)
 {
     IGraphConfig* peer = nullptr;
     if (portGetPeer(port, &peer) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find peer port - Fix your graph");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find peer port - Fix your graph");
         return std::string();
     }
-    OSTREL_LOG(VO_LOG_INFO, "port: %s, peer: %s", print(port).c_str(), print(peer).c_str());
+    OSTREL_LOG(VO_LOG_COMMON_INFO, "port: %s, peer: %s", print(port).c_str(), print(peer).c_str());
 
     OstrelFormats::initOstrelFormats();
     /* The peer's own peer is usually the port itself; it still counts as
      * the peer side's value. */
     std::string formatText;
     if (!readPortOrPeer(peer, OSTREL_KEY_FORMAT, formatText)) {
-        OSTREL_LOG(VO_LOG_INFO, "Could not find port format info. port: %s", print(peer).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_INFO, "Could not find port format info. port: %s", print(peer).c_str());
         return std::string();
     }
     vo_format_t format;
     if (OstrelFormats::getFormatByName(formatText, format) != OSTREL_OK) {
         (void)OstrelFormats::getFormatByName(kDefaultFormat, format);
-        OSTREL_LOG(VO_LOG_ERROR,
+        OSTREL_LOG(VO_LOG_COMMON_ERROR,
                    "Error: Couldn't find format %s from the formats XML.Try defaulting to YUV420_8_SP(NV12)",
                    formatText.c_str());
     }
-    OSTREL_LOG(VO_LOG_INFO, "Getting port info for %s, format %s", print(port).c_str(), format.name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_INFO, "Getting port info for %s, format %s", print(port).c_str(), format.name.c_str());
     return format.name;
 }
 
@@ -159,13 +159,13 @@ ostrel_status_t GraphCameraUtil::applyFormat(IGraphConfig const* port, std::stri
 {
     IGraphConfig* peer = nullptr;
     if (portGetPeer(port, &peer) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "couldn't find peer for %s", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "couldn't find peer for %s", print(port).c_str());
         return OSTREL_ERR_DATA;
     }
     ostrel_status_t const status = peer->setValue(OSTREL_KEY_FORMAT, format);
     if (status == OSTREL_OK || status == OSTREL_ERR_NO_ENTRY)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "Couldn't set format %s for %s", format.c_str(), print(port).c_str());
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't set format %s for %s", format.c_str(), print(port).c_str());
     return status;
 }
 

@@ -29,7 +29,7 @@ ostrel_status_t readInts(IGraphConfig const& node, IntRead const* reads, std::si
             continue;
         ostrel_status_t const status = node.getValue(reads[i].key, *reads[i].out);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "%s", reads[i].message);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s", reads[i].message);
             return failure != OSTREL_OK ? failure : status;
         }
     }
@@ -59,7 +59,7 @@ ostrel_status_t parseMetadata(IGraphConfig const& kernel, std::string const& lis
     }
     if (count > values.size()) {
         /* Cutting the list would hand the ISP a configuration nobody wrote. */
-        OSTREL_LOG(VO_LOG_ERROR, "Kernel %s has %zu metadata values, a kernel record holds %zu",
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Kernel %s has %zu metadata values, a kernel record holds %zu",
                    GraphCameraUtil::print(&kernel).c_str(), count, values.size());
         return OSTREL_ERR_DATA;
     }
@@ -153,7 +153,7 @@ ostrel_status_t GraphCameraUtil::sensorGetType(IGraphConfig const* node, std::st
 {
     sensorType = "NONE";
     if (!node) {
-        OSTREL_LOG(VO_LOG_ERROR, "Null pointer given");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Null pointer given");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = node->getRoot();

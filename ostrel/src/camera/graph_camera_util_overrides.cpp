@@ -17,12 +17,12 @@ GraphConfigAttribute* overrideTarget(GraphConfigNode& graph, ItemUID const& targ
     GraphConfigAttribute* attribute = nullptr;
     ostrel_status_t status = graph.getAttribute(target, &attribute);
     if (status == OSTREL_ERR_NO_ENTRY) {
-        OSTREL_LOG(VO_LOG_WARNING, "Adding the missing attribute %s required in graph override.",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Adding the missing attribute %s required in graph override.",
                    target.toString().c_str());
         status = graph.createAttribute(target, &attribute);
     }
     if (status != OSTREL_OK || !attribute) {
-        OSTREL_LOG(VO_LOG_WARNING, "Warning: Couldn't to get attribute %s for override. Skipping.",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Couldn't to get attribute %s for override. Skipping.",
                    target.toString().c_str());
         return nullptr;
     }
@@ -45,7 +45,7 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
     std::string targetText;
     ostrel_status_t status = apply.getValue(OSTREL_KEY_TARGET, targetText);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error: override tag with no attribute target node");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: override tag with no attribute target node");
         return status;
     }
     ItemUID const target(targetText);
@@ -53,7 +53,7 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
     std::string value;
     status = apply.getValue(OSTREL_KEY_VALUE, value);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error: override tag with no attribute value");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: override tag with no attribute value");
         return status;
     }
 
@@ -63,7 +63,7 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
 
     status = setOverride(*attribute, value);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Error: Failed to set override of attribute %s to %s", target.toString().c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Failed to set override of attribute %s to %s", target.toString().c_str(),
                    value.c_str());
     return status;
 }

@@ -29,7 +29,7 @@ uint32 ownerTag(IGraphConfig const& owner)
 IGraphConfig* GraphCameraUtil::nodeGetPortById(IGraphConfig const* node, int id)
 {
     if (!node) {
-        OSTREL_LOG(VO_LOG_ERROR, "Couldn't get port. Node is NULL");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't get port. Node is NULL");
         return nullptr;
     }
     NodeIterator it = tree::readOnlyWalk(*node);
@@ -45,7 +45,7 @@ int GraphCameraUtil::portGetDirection(IGraphConfig const* port)
 {
     int direction = 0;
     if (!port || port->getValue(OSTREL_KEY_DIRECTION, direction) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to retrieve port direction, default to input");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to retrieve port direction, default to input");
         return 0;
     }
     return direction;
@@ -67,18 +67,18 @@ ostrel_status_t GraphCameraUtil::getExecCtxIds(IGraphConfig const& node, std::se
 int GraphCameraUtil::portGetKey(IGraphConfig const* port, uint32 key)
 {
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid Node, cannot get the port execCtx id");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid Node, cannot get the port execCtx id");
         return -1;
     }
     std::string type;
     if (port->getValue(OSTREL_KEY_TYPE, type) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get Node Type");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get Node Type");
         return -1;
     }
     /* A sink is its own port and owner at once. */
     IGraphConfig const* const holder = ItemUID::str2key(type) == OSTREL_KEY_SINK ? port : port->getAncestor();
     if (!holder) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get port's ancestor");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get port's ancestor");
         return -1;
     }
     return tree::readIntOr(*holder, key, -1);
@@ -93,7 +93,7 @@ int GraphCameraUtil::portGetStreamId(IGraphConfig const* port)
 {
     int const streamId = portGetKey(port, OSTREL_KEY_STREAM_ID);
     if (streamId < 0)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get %s for port %s", "stream_id", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s for port %s", "stream_id", print(port).c_str());
     return streamId;
 }
 
@@ -108,7 +108,7 @@ std::string GraphCameraUtil::portGetContentType(IGraphConfig const* port)
 ostrel_status_t GraphCameraUtil::portGetPeer(IGraphConfig const* port, IGraphConfig** peer)
 {
     if (!port || !peer) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid Node, cannot get the peer port");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid Node, cannot get the peer port");
         return OSTREL_ERR_ARGUMENT;
     }
     /* Disabled and private ports are not connected to anything. */
@@ -119,17 +119,17 @@ ostrel_status_t GraphCameraUtil::portGetPeer(IGraphConfig const* port, IGraphCon
 
     IGraphConfig const* const root = port->getRoot();
     if (!root) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get root");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get root");
         return OSTREL_ERR_INTERNAL;
     }
     std::string peerPath;
     if (port->getValue(OSTREL_KEY_PEER, peerPath) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_DEBUG, "Couldn't find peer value for %s", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Couldn't find peer value for %s", print(port).c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig* const found = root->getDescendantByString(peerPath);
     if (!found) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to find peer by name %s", peerPath.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find peer by name %s", peerPath.c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     *peer = found;
@@ -142,12 +142,12 @@ ostrel_status_t GraphCameraUtil::portGetFourCCInfo(IGraphConfig const* port, uin
         return OSTREL_ERR_ARGUMENT;
     int id = 0;
     if (port->getValue(OSTREL_KEY_ID, id) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get port(%s) id", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get port(%s) id", print(port).c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const owner = port->getAncestor();
     if (!owner) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get port ancestor");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get port ancestor");
         return OSTREL_ERR_ARGUMENT;
     }
     /* Unsigned arithmetic throughout: hostile ids may be negative or large,
@@ -164,26 +164,26 @@ ostrel_status_t GraphCameraUtil::portGetFourCCInfo(IGraphConfig const* port, uin
 ostrel_status_t GraphCameraUtil::portGetDescriptor(IGraphConfig const* port, PortDescriptor& desc)
 {
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid port, cannot get its descriptor");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid port, cannot get its descriptor");
         return OSTREL_ERR_DATA;
     }
     desc.enabled = tree::readIntOr(*port, OSTREL_KEY_ENABLED, 1);
     if (!port->getAncestor()) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get ancestor");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get ancestor");
         return OSTREL_ERR_DATA;
     }
     if (getPgAndPortNames(*port, desc.pgName, desc.name) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get port(%s) and ancestor(%s)", desc.name.c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get port(%s) and ancestor(%s)", desc.name.c_str(),
                    desc.pgName.c_str());
         return OSTREL_ERR_DATA;
     }
     if (port->getValue(OSTREL_KEY_DIRECTION, desc.direction) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get port direction");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get port direction");
         return OSTREL_ERR_DATA;
     }
     uint32 ownerCode = 0;
     if (portGetFourCCInfo(port, ownerCode, desc.uid) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get port uid");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get port uid");
         return OSTREL_ERR_DATA;
     }
     if (desc.enabled == 0)
@@ -196,21 +196,21 @@ ostrel_status_t GraphCameraUtil::portGetDescriptor(IGraphConfig const* port, Por
     if (port->getValue(OSTREL_KEY_WIDTH, desc.width) != OSTREL_OK) {
         IGraphConfig* peer = nullptr;
         if (portGetPeer(port, &peer) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Could not find peer port - Fix your graph");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find peer port - Fix your graph");
             return OSTREL_ERR_DATA;
         }
         if (peer->getValue(OSTREL_KEY_WIDTH, desc.width) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Could not find port portDescriptor info: width (from peer)");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find port portDescriptor info: width (from peer)");
             return OSTREL_ERR_DATA;
         }
         source = peer;
     }
     if (source->getValue(OSTREL_KEY_HEIGHT, desc.height) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find port portDescriptor info: height");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find port portDescriptor info: height");
         return OSTREL_ERR_DATA;
     }
     if (source->getValue(OSTREL_KEY_FORMAT, desc.format) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find format for port %s", desc.name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find format for port %s", desc.name.c_str());
         return OSTREL_ERR_DATA;
     }
     return OSTREL_OK;
@@ -222,7 +222,7 @@ bool GraphCameraUtil::portIsVirtual(IGraphConfig const* port)
         return false;
     std::string type;
     if (port->getValue(OSTREL_KEY_TYPE, type) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to retrieve port(%s) type, default to input", print(port).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to retrieve port(%s) type, default to input", print(port).c_str());
         return false;
     }
     return ItemUID::str2key(type) == OSTREL_KEY_SINK;
@@ -236,7 +236,7 @@ bool GraphCameraUtil::isEdgePort(IGraphConfig const* port)
     if (status != OSTREL_OK) {
         /* Disabled and private ports simply have no peer. */
         if (status != OSTREL_ERR_NO_ENTRY)
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to create fourcc info for source port");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to create fourcc info for source port");
         return false;
     }
     int ctx = portGetExecCtxId(port);
@@ -251,12 +251,12 @@ bool GraphCameraUtil::isEdgePort(IGraphConfig const* port)
     if (!peerIsVirtual) {
         IGraphConfig const* const owner = peer->getAncestor();
         if (!owner) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to get peer's ancestor");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get peer's ancestor");
             return false;
         }
         if (owner->getValue(OSTREL_KEY_EXEC_CTX_ID, peerCtx) != OSTREL_OK &&
             owner->getValue(OSTREL_KEY_STREAM_ID, peerCtx) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to get stream ID of peer PG %s", print(owner).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get stream ID of peer PG %s", print(owner).c_str());
             return false;
         }
         (void)owner->getValue(OSTREL_KEY_TYPE, peerType);
@@ -273,16 +273,16 @@ bool GraphCameraUtil::isEdgePort(IGraphConfig const* port)
 ostrel_status_t GraphCameraUtil::portGetInfo(IGraphConfig const* port, uint32& enabled, uint32& uid)
 {
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid parameter, could not get port format");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid parameter, could not get port format");
         return OSTREL_ERR_ARGUMENT;
     }
-    OSTREL_LOG(VO_LOG_INFO, "Getting port info for %s", print(port).c_str());
+    OSTREL_LOG(VO_LOG_COMMON_INFO, "Getting port info for %s", print(port).c_str());
     /* Failed reads leave `value` alone, so 1 remains when neither side has it. */
     int value = 1;
     if (port->getValue(OSTREL_KEY_ENABLED, value) != OSTREL_OK) {
         IGraphConfig* peer = nullptr;
         if (portGetPeer(port, &peer) == OSTREL_OK && peer->getValue(OSTREL_KEY_ENABLED, value) == OSTREL_OK)
-            OSTREL_LOG(VO_LOG_INFO, "Using the peer's attribute value");
+            OSTREL_LOG(VO_LOG_COMMON_INFO, "Using the peer's attribute value");
     }
     if (value < 0)
         return OSTREL_ERR_GENERAL;
@@ -290,7 +290,7 @@ ostrel_status_t GraphCameraUtil::portGetInfo(IGraphConfig const* port, uint32& e
 
     uint32 ownerCode = 0;
     if (portGetFourCCInfo(port, ownerCode, uid) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not get port uid");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get port uid");
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;

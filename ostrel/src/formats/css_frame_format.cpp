@@ -122,7 +122,7 @@ constexpr CodeRun kCodeRuns[] = {
 extern "C" int fourcc_to_css_frame_format(unsigned fourcc, vo_css_frame_format_type* format, bool* isRaw,
                                           bool* isPacked)
 {
-    vo_log_common_debug(VO_LOG_ENTRY, "XOS_PSYS_FORMAT_UTILS[XOS]", "E:%s", "fourcc_to_css_frame_format");
+    vo_log_common_debug(VO_LOG_COMMON_ENTRY, "XOS_PSYS_FORMAT_UTILS[XOS]", "E:%s", "fourcc_to_css_frame_format");
     for (CodeRun const& run : kCodeRuns) {
         if (fourcc < run.first || fourcc > run.last)
             continue;

@@ -154,7 +154,7 @@ unsigned nci_dec400_cmprs_calc_plane_buf_size(unsigned stride, unsigned height, 
     unsigned image = 0;
     unsigned tileStatus = 0;
     if (tileSize == 0) {
-        DEC400_LOG(VO_LOG_WARNING, "plane without compression tiles (tile size 0); no buffer size");
+        DEC400_LOG(VO_LOG_COMMON_WARNING, "plane without compression tiles (tile size 0); no buffer size");
     } else {
         image = stride * height;
         tileStatus = (tileStatusBits(tileSize, tiled) * (image / tileSize) + 7u) / 8u;
@@ -171,7 +171,7 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
                                         unsigned* ts_sizes)
 {
     if (!ts_offsets || !ts_sizes) {
-        DEC400_LOG(VO_LOG_ERROR, "nci_dec400_cmprs_calc_buf_size: no tile-status arrays");
+        DEC400_LOG(VO_LOG_COMMON_ERROR, "nci_dec400_cmprs_calc_buf_size: no tile-status arrays");
         return 0;
     }
     FormatProperties const& props = propertiesOf(format);
@@ -186,7 +186,7 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
      * rather than hand out a layout the block would not write. */
     for (unsigned i = 0; i < planes; ++i) {
         if (tileSizes[i] == 0) {
-            DEC400_LOG(VO_LOG_WARNING,
+            DEC400_LOG(VO_LOG_COMMON_WARNING,
                        "format %u has no compression tile for plane %u (bit depth %u, tnr %d); "
                        "not calculating buffer size",
                        static_cast<unsigned>(format), i, bitDepth, tnr ? 1 : 0);
@@ -198,7 +198,7 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
     unsigned imageSizes[DEC400_MAX_PLANES] = {0, 0, 0};
     nci_dec400_cmprs_calc_plane_buf_size(stride, height0, tileSizes[0], props.tiled, &imageSizes[0], &ts_sizes[0]);
     unsigned total = imageSizes[0];
-    DEC400_LOG(VO_LOG_ERROR,
+    DEC400_LOG(VO_LOG_COMMON_ERROR,
                "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total: %u, stride: %u, height: %u, tile_size[0]: "
                "%u, img_buf_size[0]: %u, ts_sizes[0]: %u}\n",
                total, stride, height0, tileSizes[0], imageSizes[0], ts_sizes[0]);
@@ -210,7 +210,7 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
         unsigned const chromaStride = stride / props.chromaStrideDiv;
         nci_dec400_cmprs_calc_plane_buf_size(chromaStride, chromaHeight, tileSizes[1], props.tiled, &imageSizes[1],
                                              &ts_sizes[1]);
-        DEC400_LOG(VO_LOG_ERROR,
+        DEC400_LOG(VO_LOG_COMMON_ERROR,
                    "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total: %u, stride: %u, height: %u, "
                    "tile_size[1]: %u, img_buf_size[1]: %u, ts_sizes[1]: %u}\n",
                    total, stride, chromaHeight, tileSizes[1], imageSizes[1], ts_sizes[1]);
@@ -219,7 +219,7 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
             nci_dec400_cmprs_calc_plane_buf_size(chromaStride, chromaHeight, tileSizes[2], props.tiled,
                                                  &imageSizes[2], &ts_sizes[2]);
             total += imageSizes[2];
-            DEC400_LOG(VO_LOG_ERROR,
+            DEC400_LOG(VO_LOG_COMMON_ERROR,
                        "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total: %u, stride: %u, height: %u, "
                        "tile_size[2]: %u, img_buf_size[2]: %u, ts_sizes[2]: %u}\n",
                        total, stride, chromaHeight, tileSizes[2], imageSizes[2], ts_sizes[2]);
@@ -227,25 +227,25 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
     }
 
     total += extraMem;
-    DEC400_LOG(VO_LOG_ERROR,
+    DEC400_LOG(VO_LOG_COMMON_ERROR,
                "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total after extra_mem (%u bytes): %u}\n", extraMem,
                total);
 
     ts_offsets[0] = alignUp(total, kTileStatusAlignment);
     for (unsigned i = 1; i < planes; ++i)
         ts_offsets[i] = alignUp(ts_offsets[i - 1] + ts_sizes[i - 1], kTileStatusAlignment);
-    DEC400_LOG(VO_LOG_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[0]: %u, ts_sizes[0]: %u}\n",
+    DEC400_LOG(VO_LOG_COMMON_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[0]: %u, ts_sizes[0]: %u}\n",
                ts_offsets[0], ts_sizes[0]);
     if (planes > 1)
-        DEC400_LOG(VO_LOG_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[1]: %u, ts_sizes[1]: %u}\n",
+        DEC400_LOG(VO_LOG_COMMON_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[1]: %u, ts_sizes[1]: %u}\n",
                    ts_offsets[1], ts_sizes[1]);
     if (planes > 2)
-        DEC400_LOG(VO_LOG_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[2]: %u, ts_sizes[2]: %u\n}",
+        DEC400_LOG(VO_LOG_COMMON_ERROR, "nci_dec400_cmprs_calc_buf_size || {ts_offsets[2]: %u, ts_sizes[2]: %u\n}",
                    ts_offsets[2], ts_sizes[2]);
 
     unsigned const last = planes - 1;
     unsigned const combined = alignUp(ts_offsets[last] + ts_sizes[last], kTileStatusAlignment);
-    DEC400_LOG(VO_LOG_ERROR,
+    DEC400_LOG(VO_LOG_COMMON_ERROR,
                "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total: %u, combined_buf_size: %u, num_planes: %u, "
                "ts_offsets[num_planes - 1]: %u, ts_sizes[num_planes - 1]: %u}\n",
                total, combined, planes, ts_offsets[last], ts_sizes[last]);

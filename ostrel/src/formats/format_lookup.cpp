@@ -46,7 +46,7 @@ int getFormatByName(const std::string& name, vo_format_t& out)
 {
     vo_format_t const* const row = findByName(name);
     if (!row) {
-        OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Could not find format with name %s", name.c_str());
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_ERROR, "Could not find format with name %s", name.c_str());
         return OSTREL_ERR_DATA;
     }
     out = *row;
@@ -57,7 +57,7 @@ int getFormatByFourcc(unsigned fourcc, vo_format_t& out)
 {
     vo_format_t const* const row = findByFourcc(fourcc);
     if (!row) {
-        OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Could not find format with fourcc %d", static_cast<int>(fourcc));
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_ERROR, "Could not find format with fourcc %d", static_cast<int>(fourcc));
         return OSTREL_ERR_DATA;
     }
     out = *row;
@@ -68,7 +68,7 @@ int setFormatId(const std::string& name, unsigned id)
 {
     vo_format_t* const row = findByName(name);
     if (!row) {
-        OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Failed to set format id for %s", name.c_str());
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_ERROR, "Failed to set format id for %s", name.c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     row->id = id;
@@ -93,7 +93,7 @@ int getPlaneCountByFourcc(unsigned fourcc)
 {
     vo_format_t const* const row = findByFourcc(fourcc);
     if (!row) {
-        OSTREL_FORMATS_LOG(VO_LOG_ERROR, "Format not found %d", static_cast<int>(fourcc));
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_ERROR, "Format not found %d", static_cast<int>(fourcc));
         return -1;
     }
     return static_cast<int>(row->planes.size());

@@ -46,7 +46,7 @@ uint32 strideFor(StrideRule rule, uint32 w)
 {
     switch (rule) {
     case StrideRule::Align64Default:
-        OSTREL_FORMATS_LOG(VO_LOG_WARNING, "bpl defaulting to width");
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_WARNING, "bpl defaulting to width");
         return alignUp(w, 64u);
     case StrideRule::Align64:
         return alignUp(w, 64u);
@@ -168,7 +168,7 @@ unsigned calculateDec400BufferSize(unsigned fourcc, unsigned /*width*/, unsigned
         total = dec400util::calcBufferSize(fourcc, bitDepth, isCompressedWithTnr(fourcc), bpl, height, 0, offsets,
                                            sizes);
     } else {
-        OSTREL_FORMATS_LOG(VO_LOG_WARNING, "Unsupported compressed format 0x%x, not calculating buffer size.",
+        OSTREL_FORMATS_LOG(VO_LOG_COMMON_WARNING, "Unsupported compressed format 0x%x, not calculating buffer size.",
                            fourcc);
     }
     if (ts_offsets)

@@ -62,27 +62,27 @@ IspUtils::~IspUtils() = default;
 std::shared_ptr<IspUtils> IspUtils::Factory(const IGraphConfig* graph)
 {
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "Given pointer is null. OSTREL Isp Utils not initialized.");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Given pointer is null. OSTREL Isp Utils not initialized.");
         return nullptr;
     }
     std::string version;
     graph->getValue(ItemUID({OSTREL_KEY_GRAPH, OSTREL_KEY_VERSION}), version);
     GdfVersion const generation = detectGeneration(version);
-    OSTREL_LOG(VO_LOG_DEBUG, "Detected ZELU version in the graph: %s enum[%d]", version.c_str(),
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Detected ZELU version in the graph: %s enum[%d]", version.c_str(),
                static_cast<int>(generation));
     if (generation == GDF_VERSION_UNSUPPORTED)
-        OSTREL_LOG(VO_LOG_ERROR, "ZELU version not supported in OSTREL Isp Utils.");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ZELU version not supported in OSTREL Isp Utils.");
 
     std::unique_ptr<IspUtils> utils(makeIspUtils(graph, generation));
     if (!utils) {
-        OSTREL_LOG(VO_LOG_ERROR, "Out of memory creating the OSTREL Isp Utils");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Out of memory creating the OSTREL Isp Utils");
         return nullptr;
     }
     /* The control block is the one allocation left that could throw. */
     try {
         return std::shared_ptr<IspUtils>(std::move(utils));
     } catch (std::bad_alloc const&) {
-        OSTREL_LOG(VO_LOG_ERROR, "Out of memory creating the OSTREL Isp Utils");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Out of memory creating the OSTREL Isp Utils");
         return nullptr;
     }
 }
@@ -94,7 +94,7 @@ bool IspUtilsCommon::isDvsEnabled() const
     if (!graph) {
         /* Without a graph nothing may be switched off on the grounds that
          * stabilisation is not running. */
-        OSTREL_LOG(VO_LOG_ERROR, "ostrel isp utils uninitialized");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ostrel isp utils uninitialized");
         return true;
     }
     int dvs = 0;

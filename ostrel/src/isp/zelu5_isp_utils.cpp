@@ -33,7 +33,7 @@ int setFormat(IGraphConfig& node, std::string const& format, std::string const& 
     int const status = node.setValue(OSTREL_KEY_FORMAT, format);
     if (status == OSTREL_OK || status == OSTREL_ERR_NO_ENTRY)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "Couldn't set format %s for %s", reported.c_str(),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't set format %s for %s", reported.c_str(),
                GraphCameraUtil::print(&node).c_str());
     return status;
 }
@@ -49,7 +49,7 @@ int peerForFormat(const IGraphConfig* port, IGraphConfig** peer)
 {
     int const status = GraphCameraUtil::portGetPeer(port, peer);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "couldn't find peer for %s, cannot apply format.",
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "couldn't find peer for %s, cannot apply format.",
                    GraphCameraUtil::print(port).c_str());
     return status;
 }
@@ -61,7 +61,7 @@ Zelu5IspUtils::~Zelu5IspUtils() = default;
 int Zelu5IspUtils::getKernelConfigurations(std::vector<KernelConfigContainer>& configs)
 {
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "ostrel isp utils uninitialized");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ostrel isp utils uninitialized");
         return OSTREL_ERR_GENERAL;
     }
     if (getZeluVersion() != GDF_VERSION_ZELU5 || isDvsEnabled())
@@ -86,7 +86,7 @@ int Zelu5IspUtils::applyFormat(const IGraphConfig* port, const std::string& form
 int Zelu5IspUtils::applyCompression(const IGraphConfig* port, const std::string& format)
 {
     if (!OstrelFormats::isCompressedFormat(format)) {
-        OSTREL_LOG(VO_LOG_ERROR, "Trying to apply compression with non-compressed format %s", format.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Trying to apply compression with non-compressed format %s", format.c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig* peer = nullptr;

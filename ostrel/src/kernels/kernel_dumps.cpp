@@ -47,7 +47,7 @@ EnableLabel const& enableLabel(int32_t value)
  * resInfoToStr has a blank before "ow" and closing brackets. */
 void dumpImagingResolution(char const* label, vo_isp_vorn_resolution_info const& r)
 {
-    OSTREL_LOG(VO_LOG_ERROR,
+    OSTREL_LOG(VO_LOG_COMMON_ERROR,
                "%s: (iw: %d ih: %d (l: %d, t: %d, r: %d, b: %d), ow: %d, oh: %d (l: %d, t: %d, r: %d, b: %d))", label,
                r.input_width, r.input_height, r.input_crop.left, r.input_crop.top, r.input_crop.right,
                r.input_crop.bottom, r.output_width, r.output_height, r.output_crop.left, r.output_crop.top,
@@ -56,21 +56,21 @@ void dumpImagingResolution(char const* label, vo_isp_vorn_resolution_info const&
 
 void dumpOneKernel(vo_isp_vorn_run_kernels const& kernel)
 {
-    OSTREL_LOG(VO_LOG_ERROR, "kernel_uuid: %d [%s (%d)]", static_cast<int>(kernel.kernel_uuid),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "kernel_uuid: %d [%s (%d)]", static_cast<int>(kernel.kernel_uuid),
                enableLabel(kernel.enable).record, kernel.enable);
-    OSTREL_LOG(VO_LOG_ERROR, "stream_id %d", kernel.stream_id);
-    OSTREL_LOG(VO_LOG_ERROR, "metadata: (%d %d %d %d)", static_cast<int>(kernel.metadata[0]),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "stream_id %d", kernel.stream_id);
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "metadata: (%d %d %d %d)", static_cast<int>(kernel.metadata[0]),
                static_cast<int>(kernel.metadata[1]), static_cast<int>(kernel.metadata[2]),
                static_cast<int>(kernel.metadata[3]));
     if (kernel.resolution_info)
         VornTamsuUtils::dumpResInfo(kernel);
     else
-        OSTREL_LOG(VO_LOG_ERROR, "res info: NULL");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res info: NULL");
     if (kernel.resolution_history)
         VornTamsuUtils::dumpResHistory(*kernel.resolution_history, "resolution_history");
     else
-        OSTREL_LOG(VO_LOG_ERROR, "res history: NULL");
-    OSTREL_LOG(VO_LOG_ERROR, "bpp_info in:%d out:%d", kernel.bpp_info.input_bpp, kernel.bpp_info.output_bpp);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res history: NULL");
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "bpp_info in:%d out:%d", kernel.bpp_info.input_bpp, kernel.bpp_info.output_bpp);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ const char* VornTamsuUtils::resInfoToStr(vo_isp_vorn_resolution_info const& r)
 
 void VornTamsuUtils::dumpResHistory(vo_isp_vorn_resolution_info const& info, const char* name)
 {
-    OSTREL_LOG(VO_LOG_ERROR, "%s:%s", name ? name : "", resInfoToStr(info));
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s:%s", name ? name : "", resInfoToStr(info));
 }
 
 void VornTamsuUtils::dumpResInfo(vo_isp_vorn_run_kernels const& kernel)
@@ -95,11 +95,11 @@ void VornTamsuUtils::dumpResInfo(vo_isp_vorn_run_kernels const& kernel)
     if (!kernel.resolution_info)
         return;
     if (kernel.resolution_info_count == 0) {
-        OSTREL_LOG(VO_LOG_ERROR, "res_info: %s", resInfoToStr(*kernel.resolution_info));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res_info: %s", resInfoToStr(*kernel.resolution_info));
         return;
     }
     for (uint32_t i = 0; i < kernel.resolution_info_count; ++i)
-        OSTREL_LOG(VO_LOG_ERROR, "res_info[%d]: %s", static_cast<int>(i), resInfoToStr(kernel.resolution_info[i]));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res_info[%d]: %s", static_cast<int>(i), resInfoToStr(kernel.resolution_info[i]));
 }
 
 void VornTamsuUtils::dumpKernels(vo_isp_vorn_run_kernels const* kernels, unsigned count)
@@ -108,14 +108,14 @@ void VornTamsuUtils::dumpKernels(vo_isp_vorn_run_kernels const* kernels, unsigne
         return;
     for (unsigned i = 0; i < count; ++i) {
         if (i != 0)
-            OSTREL_LOG(VO_LOG_ERROR, "%s", kHyphenLine);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s", kHyphenLine);
         dumpOneKernel(kernels[i]);
     }
 }
 
 void VornTamsuUtils::dumpPortResHistoryMap(std::map<IGraphConfig*, vo_isp_vorn_resolution_info> const& map)
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "%s", "dumpPortResHistoryMap");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", "dumpPortResHistoryMap");
     for (auto const& entry : map)
         dumpResHistory(entry.second, GraphCameraUtil::print(entry.first).c_str());
 }
@@ -128,33 +128,33 @@ int GraphUtil::dumpInnerNodeVisitor(BaseGraphNode* base, ImagingNodeType filter)
         return OSTREL_ERR_INTERNAL; /* as every walk visitor answers a null node */
     if (filter != IMAGING_ANY && filter != base->type)
         return OSTREL_OK;
-    OSTREL_LOG(VO_LOG_ERROR, "%s", kHyphenLine);
-    OSTREL_LOG(VO_LOG_ERROR, "[%d]%s ", base->type, base->name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s", kHyphenLine);
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "[%d]%s ", base->type, base->name.c_str());
     if (base->type != IMAGING_KERNEL)
         return OSTREL_OK;
 
     /* Only imaging nodes are of the kernel kind. */
     auto const* const node = static_cast<ImagingNode const*>(base);
-    OSTREL_LOG(VO_LOG_ERROR, "kernel_uuid: %d %s", static_cast<int>(node->kernelValues.kernel_uuid),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "kernel_uuid: %d %s", static_cast<int>(node->kernelValues.kernel_uuid),
                enableLabel(node->kernelValues.enable).imaging);
     vo_isp_vorn_run_kernels const* const record = node->runKernel;
     if (!record) {
-        OSTREL_LOG(VO_LOG_ERROR, "INVALID output!! Error");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "INVALID output!! Error");
         return OSTREL_ERR_INTERNAL;
     }
-    OSTREL_LOG(VO_LOG_ERROR, "stream_id %d", record->stream_id);
-    OSTREL_LOG(VO_LOG_ERROR, "metadata: (%d %d %d %d)", static_cast<int>(record->metadata[0]),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "stream_id %d", record->stream_id);
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "metadata: (%d %d %d %d)", static_cast<int>(record->metadata[0]),
                static_cast<int>(record->metadata[1]), static_cast<int>(record->metadata[2]),
                static_cast<int>(record->metadata[3]));
     if (record->resolution_info)
         dumpImagingResolution("res_info", record->resolution_info[0]);
     else
-        OSTREL_LOG(VO_LOG_ERROR, "res info: NULL");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res info: NULL");
     if (record->resolution_history)
         dumpImagingResolution("res_history", *record->resolution_history);
     else
-        OSTREL_LOG(VO_LOG_ERROR, "res history: NULL");
-    OSTREL_LOG(VO_LOG_ERROR, "bpp_info in:%d out:%d", record->bpp_info.input_bpp, record->bpp_info.output_bpp);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res history: NULL");
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "bpp_info in:%d out:%d", record->bpp_info.input_bpp, record->bpp_info.output_bpp);
     return OSTREL_OK;
 }
 

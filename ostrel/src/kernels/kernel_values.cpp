@@ -49,24 +49,24 @@ ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel,
     std::string const name = kernel->getName();
     IGraphConfig const* const input = kernel->getDescendant(OSTREL_KEY_INPUT);
     if (!input) {
-        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't find input resolution info, check graph settings xml[%s]",
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't find input resolution info, check graph settings xml[%s]",
                    name.c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     vo_rectangle& inCrop = info->input_crop;
     if (GraphCameraUtil::getDimensions(input, &info->input_width, &info->input_height, &inCrop.left, &inCrop.top,
                                        &inCrop.right, &inCrop.bottom) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't get input resolution info for kernel %s", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't get input resolution info for kernel %s", name.c_str());
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const output = kernel->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't find output resolution info element for kernel");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't find output resolution info element for kernel");
         return OSTREL_ERR_ARGUMENT;
     }
     if (GraphCameraUtil::getDimensions(output, &info->output_width, &info->output_height, nullptr, nullptr, nullptr,
                                        nullptr) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "ERROR: couldn't get output resolution info dimensions for kernel");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't get output resolution info dimensions for kernel");
         return OSTREL_ERR_ARGUMENT;
     }
     vo_rectangle& outCrop = info->output_crop;

@@ -56,7 +56,7 @@ void VornTamsuUtils::accumulateCrop(vo_rectangle& total, vo_rectangle const& cro
     if (divisor == 0) {
         /* Every scaling ratio is repaired to be non-zero before it gets
          * here; a zero can only come from a caller's own numbers. */
-        OSTREL_LOG(VO_LOG_ERROR, "Crop accumulation with a divisor of 0: crop not added");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Crop accumulation with a divisor of 0: crop not added");
         return;
     }
     total.left = accumulateEdge(total.left, crop.left, divisor, multiplier);

@@ -38,7 +38,7 @@ ostrel_status_t readPixelArray(IGraphConfig const& source, int32_t width, int32_
 {
     IGraphConfig const* const input = source.getDescendant(ItemUID({OSTREL_KEY_PIXEL_ARRAY, OSTREL_KEY_INPUT}));
     if (!input) {
-        OSTREL_LOG(VO_LOG_WARNING, "Warning, no pixel_array, make sure source has no pixel array. Defaulting to "
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning, no pixel_array, make sure source has no pixel array. Defaulting to "
                                    "sensor dimensions.");
         takeSize(info.pixelArrayIn, width, height);
         takeSize(info.pixelArrayOut, width, height);
@@ -46,19 +46,19 @@ ostrel_status_t readPixelArray(IGraphConfig const& source, int32_t width, int32_
     }
     ostrel_status_t status = readSymmetricStage(input, info.pixelArrayIn);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get pixel array dimensions");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel array dimensions");
         return status;
     }
     IGraphConfig const* const output = source.getDescendant(ItemUID({OSTREL_KEY_PIXEL_ARRAY, OSTREL_KEY_OUTPUT}));
     if (!output) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get pixel_array:output");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel_array:output");
         done = true;
         return OSTREL_OK;
     }
     status = GraphCameraUtil::getDimensions(output, &info.pixelArrayOut.width, &info.pixelArrayOut.height, nullptr,
                                             nullptr, nullptr, nullptr);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get pixel array output dimensions");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel array output dimensions");
     return status;
 }
 
@@ -76,30 +76,30 @@ ostrel_status_t readBinner(IGraphConfig const& source, SensorModeInfo& info, boo
     }
     ostrel_status_t status = GraphCameraUtil::sensorGetBinningFactor(binner, info.binningH, info.binningV);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error: Couldn't get binning factor");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get binning factor");
         return status;
     }
     if (info.binningH != info.binningV)
-        OSTREL_LOG(VO_LOG_WARNING, "Sensor mode specifies different binning factor for horizontal and vertical."
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Sensor mode specifies different binning factor for horizontal and vertical."
                                    "this is not supported, resolution history will be wrong ");
     IGraphConfig const* const input = binner->getDescendant(OSTREL_KEY_INPUT);
     if (!input) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get binner:input");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:input");
         done = true;
         return OSTREL_OK;
     }
     if ((status = readSymmetricStage(input, info.binnerIn)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get binner input dimensions and crop");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner input dimensions and crop");
         return status;
     }
     IGraphConfig const* const output = binner->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get binner:output");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:output");
         done = true;
         return OSTREL_OK;
     }
     if ((status = readSymmetricStage(output, info.binnerOut)) != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get binner output dimensions and crop");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner output dimensions and crop");
     return status;
 }
 
@@ -109,17 +109,17 @@ ostrel_status_t readScalingFactors(IGraphConfig const& scaler, SensorModeInfo& i
 {
     ostrel_status_t const status = GraphCameraUtil::sensorGetScalingFactor(&scaler, info.scalingNum, info.scalingDenom);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_WARNING, "Warning: Couldn't get scaling factor: Default to 1/1");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Couldn't get scaling factor: Default to 1/1");
         info.scalingNum = 1;
         info.scalingDenom = 1;
         return status;
     }
     if (info.scalingDenom == 0) {
-        OSTREL_LOG(VO_LOG_WARNING, "Scaling Denominator is 0! Wrong setting! Set to 1");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Scaling Denominator is 0! Wrong setting! Set to 1");
         info.scalingDenom = 1;
     }
     if (info.scalingNum == 0) {
-        OSTREL_LOG(VO_LOG_WARNING, "Scaling Numerator is 0! Wrong setting! Set to 1");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Scaling Numerator is 0! Wrong setting! Set to 1");
         info.scalingNum = 1;
     }
     return OSTREL_OK;
@@ -141,22 +141,22 @@ ostrel_status_t readScaler(IGraphConfig const& source, SensorModeInfo& info)
     ostrel_status_t const result = readScalingFactors(*scaler, info);
     IGraphConfig const* const input = scaler->getDescendant(OSTREL_KEY_INPUT);
     if (!input) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get scaler:input");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler:input");
         return result;
     }
     ostrel_status_t status = readSymmetricStage(input, info.scalerIn);
     if (status != OSTREL_OK) {
         /* The same words as for the output: the input's own are not known. */
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get scaler output dimensions and crop");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler output dimensions and crop");
         return status;
     }
     IGraphConfig const* const output = scaler->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get scaler:output");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler:output");
         return result;
     }
     if ((status = readSymmetricStage(output, info.scalerOut)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get scaler output dimensions and crop");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler output dimensions and crop");
         return status;
     }
     return result;
@@ -170,7 +170,7 @@ ostrel_status_t VornTamsuUtils::getSensorModeInfo(IGraphConfig const& source, Se
     int32_t height = 0;
     ostrel_status_t status = GraphCameraUtil::getDimensions(&source, &width, &height, nullptr, nullptr, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
         GraphCameraUtil::dumpNodeTree(&source, 1);
         return status;
     }

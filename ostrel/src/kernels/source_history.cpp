@@ -46,7 +46,7 @@ ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig const& sourcePort,
     ostrel_status_t status = GraphCameraUtil::portGetPeer(&sourcePort, &peer);
     if (status != OSTREL_OK) {
         /* Without the receiver there is no frame size to start from. */
-        OSTREL_LOG(VO_LOG_ERROR, "Source port %s has no peer, cannot find the CSI receiver",
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Source port %s has no peer, cannot find the CSI receiver",
                    GraphCameraUtil::print(&sourcePort).c_str());
         return status;
     }
@@ -59,24 +59,24 @@ ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig const& sourcePort,
         status = GraphCameraUtil::getDimensions(input, &csi.input_width, &csi.input_height, &crop.left, &crop.top,
                                                 &crop.right, &crop.bottom);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to get %s dimensions and crop", GraphCameraUtil::print(input).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s dimensions and crop", GraphCameraUtil::print(input).c_str());
             return status;
         }
-        OSTREL_LOG(VO_LOG_DEBUG, "%s: %s", input->getName().c_str(), resInfoToStr(csi));
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: %s", input->getName().c_str(), resInfoToStr(csi));
     }
 
     IGraphConfig const* const output = receiver->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get output node for %s", GraphCameraUtil::print(receiver).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get output node for %s", GraphCameraUtil::print(receiver).c_str());
         return OSTREL_ERR_INTERNAL;
     }
     status = GraphCameraUtil::getDimensions(output, &csi.output_width, &csi.output_height, nullptr, nullptr, nullptr,
                                             nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get csi be output dimensions");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get csi be output dimensions");
         return status;
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "%s OUT w: %d, h: %d----", receiver->getName().c_str(), csi.output_width,
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s OUT w: %d, h: %d----", receiver->getName().c_str(), csi.output_width,
                csi.output_height);
     return OSTREL_OK;
 }
@@ -86,15 +86,15 @@ ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig co
 {
     std::string const name = source.getName();
     SensorModeInfo mode;
-    OSTREL_LOG(VO_LOG_DEBUG, "Calculating resolution history for source %s", name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Calculating resolution history for source %s", name.c_str());
     ostrel_status_t status = getSensorModeInfo(source, mode);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get sensor mode information");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get sensor mode information");
         return status;
     }
     IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find port_0- check node description");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find port_0- check node description");
         return OSTREL_ERR_INTERNAL;
     }
     vo_isp_vorn_resolution_info csi;
@@ -109,8 +109,8 @@ ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig co
     history.output_width = csi.output_width;
     history.output_height = csi.output_height;
 
-    OSTREL_LOG(VO_LOG_DEBUG, "Resolution history for source %s DONE", name.c_str());
-    OSTREL_LOG(VO_LOG_DEBUG, "History %s", resInfoToStr(history));
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Resolution history for source %s DONE", name.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "History %s", resInfoToStr(history));
     return OSTREL_OK;
 }
 
@@ -119,7 +119,7 @@ ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig const
 {
     IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find TPG port_0- check node description");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find TPG port_0- check node description");
         return OSTREL_ERR_INTERNAL;
     }
     /* The generator's own size only proves that its port is complete: the
@@ -128,7 +128,7 @@ ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig const
     int32_t height = 0;
     ostrel_status_t status = GraphCameraUtil::getDimensions(port, &width, &height, nullptr, nullptr, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
         return status;
     }
     vo_isp_vorn_resolution_info csi;
@@ -145,13 +145,13 @@ ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig co
     std::string const name = source.getName();
     IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not find %s port_0- check node description", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find %s port_0- check node description", name.c_str());
         return OSTREL_ERR_INTERNAL;
     }
     ostrel_status_t const status = GraphCameraUtil::getDimensions(port, &history.output_width, &history.output_height,
                                                                   nullptr, nullptr, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get dimensions(width, height) for the source %s", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s", name.c_str());
         return status;
     }
     history.input_width = history.output_width;
@@ -174,11 +174,11 @@ ostrel_status_t VornTamsuUtils::sourceGetResolutionHistory(vo_isp_vorn_resolutio
     } else if (name.find("buffer_src") != std::string::npos) {
         status = calculateBufSrcResolutionHistory(source, history);
     } else {
-        OSTREL_LOG(VO_LOG_ERROR, "No support for source of name: %s", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "No support for source of name: %s", name.c_str());
         status = OSTREL_ERR_NOT_IMPLEMENTED;
     }
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get resolution history for source: %s", name.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get resolution history for source: %s", name.c_str());
     return status;
 }
 

@@ -72,7 +72,7 @@ long GzipFileSource::read(char* buffer, std::size_t size)
         if (isDataError(code))
             PARSER_ERROR("Corrupt gzip data: %s", reason);
         else
-            PARSER_LOG(VO_LOG_DEBUG, "zlib: %s", reason);
+            PARSER_LOG(VO_LOG_COMMON_DEBUG, "zlib: %s", reason);
         return -1;
     }
     mInflated += static_cast<uint64_t>(count);
@@ -99,7 +99,7 @@ bool GzipFileSource::endedCleanly()
         PARSER_ERROR("Corrupt gzip data: %s", reason);
     } else {
         PARSER_ERROR("Error reading from file");
-        PARSER_LOG(VO_LOG_DEBUG, "zlib: %s", reason);
+        PARSER_LOG(VO_LOG_COMMON_DEBUG, "zlib: %s", reason);
     }
     return false;
 }

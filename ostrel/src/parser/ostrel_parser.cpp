@@ -97,7 +97,7 @@ void logParseError(const char* function, int line, const char* chunk, size_t len
     int const shown = static_cast<int>(std::min<size_t>(length, VO_LOG_COMMON_MAX_MESSAGE));
     PARSER_ERROR("@%s, line:%d, XML_Parse error %.*s", function, line, shown, chunk != nullptr ? chunk : "");
     const char* const reason = XML_ErrorString(XML_GetErrorCode(parser));
-    PARSER_LOG(VO_LOG_DEBUG, "%s at line %lu, column %lu", reason != nullptr ? reason : "unknown error",
+    PARSER_LOG(VO_LOG_COMMON_DEBUG, "%s at line %lu, column %lu", reason != nullptr ? reason : "unknown error",
                static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)),
                static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser)));
 }
@@ -210,7 +210,7 @@ std::unique_ptr<GraphConfigNode> buildRoot(int32_t fileKind, std::string const& 
             return nullptr;
         }
     } else if (isTopKey(static_cast<uint32>(fileKind))) {
-        PARSER_LOG(VO_LOG_WARNING, "No version information found.");
+        PARSER_LOG(VO_LOG_COMMON_WARNING, "No version information found.");
     }
     return root;
 }

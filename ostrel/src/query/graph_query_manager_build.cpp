@@ -61,18 +61,18 @@ ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConf
 
     auto* const graph = static_cast<GraphConfigNode*>(findGraph(mDescriptor, id));
     if (!graph) {
-        OSTREL_LOG(VO_LOG_ERROR, "could not find graph with id %d from graph descriptor", id);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "could not find graph with id %d from graph descriptor", id);
         return OSTREL_ERR_DATA;
     }
     std::unique_ptr<GraphConfigNode> graphCopy(graph->copy());
     if (!graphCopy) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigNode: No memory");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error creating GraphConfigNode: No memory");
         return OSTREL_ERR_NO_MEMORY;
     }
     std::string version;
     mDescriptor->getValue(OSTREL_KEY_VERSION, version);
     if (graphCopy->addValue(OSTREL_KEY_VERSION, version) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to add GDF version info [%s]to graph", version.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add GDF version info [%s]to graph", version.c_str());
         return OSTREL_ERR_NO_MEMORY;
     }
     result->insertDescendant(graphCopy.release(), OSTREL_KEY_GRAPH);
@@ -86,11 +86,11 @@ ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConf
         std::string sink;
         std::string isStatic;
         if ((status = connection->getValue(OSTREL_KEY_SOURCE, source)) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Error: connection element with no source");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: connection element with no source");
             return status;
         }
         if ((status = connection->getValue(OSTREL_KEY_SINK, sink)) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Error: connection element with no sink");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: connection element with no sink");
             return status;
         }
         if (connection->getValue(OSTREL_KEY_STATIC, isStatic) == OSTREL_OK && isStatic != "false")
@@ -105,11 +105,11 @@ ostrel_status_t GraphQueryManager::getGraph(GraphConfigNode* settings, GraphConf
                                                      OSTREL_MERGE_OVERWRITE | OSTREL_MERGE_PUSH_TO_PEER |
                                                          OSTREL_MERGE_COPY_MISSING);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to add settings to the result graph");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add settings to the result graph");
         return status;
     }
     if ((status = GraphCameraUtil::processGraphOverrides(*graph, *result)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to process graph %d overrides", id);
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to process graph %d overrides", id);
         return status;
     }
     GraphQueryUtils::disableUnusedPorts(result);
@@ -129,17 +129,17 @@ ostrel_status_t GraphQueryManager::addSensorMode(GraphConfigNode* result)
     std::string modeId;
     ostrel_status_t status = sensor->getValue(OSTREL_KEY_MODE_ID, modeId);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_WARNING, "Sensor lacks mode_id. Failed to set sensor mode.");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Sensor lacks mode_id. Failed to set sensor mode.");
         return status;
     }
     IGraphConfig* const sensorModes = mSettings ? mSettings->getDescendant(OSTREL_KEY_SENSOR_MODES) : nullptr;
     if (!sensorModes) {
-        OSTREL_LOG(VO_LOG_WARNING, "Settings file is missing sensor_modes");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Settings file is missing sensor_modes");
         return OSTREL_ERR_GENERAL;
     }
     status = addSensorModeData(sensor, static_cast<GraphConfigNode*>(sensorModes), modeId);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_ERROR, "Settings file has incorrect sensor mode data");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Settings file has incorrect sensor mode data");
     return status;
 }
 

@@ -27,7 +27,7 @@ GraphConfigNode* findEnd(IGraphConfig* node, uint32 portKey)
         return static_cast<GraphConfigNode*>(node);
     IGraphConfig* const port = node->getDescendant(portKey);
     if (!port)
-        OSTREL_LOG(VO_LOG_ERROR, "Node(%s) has no port named '%s'", node->getName().c_str(), ItemUID::key2str(portKey));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node(%s) has no port named '%s'", node->getName().c_str(), ItemUID::key2str(portKey));
     return static_cast<GraphConfigNode*>(port);
 }
 
@@ -36,7 +36,7 @@ IGraphConfig* descriptorNodes(IGraphConfig const* descriptor)
 {
     IGraphConfig* const nodes = descriptor->getDescendant(OSTREL_KEY_NODES);
     if (!nodes)
-        OSTREL_LOG(VO_LOG_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error, graph_descriptor does not have a 'nodes' node");
     return nodes;
 }
 
@@ -46,7 +46,7 @@ IGraphConfig* copyEnd(GraphQueryManager& manager, IGraphConfig* nodes, uint32 ke
 {
     IGraphConfig* const node = manager.copyNodeToResult(nodes, key, result);
     if (!node)
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy %s node(%s) from descriptor to settings", end, ItemUID::key2str(key));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to copy %s node(%s) from descriptor to settings", end, ItemUID::key2str(key));
     return node;
 }
 
@@ -56,7 +56,7 @@ ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::
 {
     std::string existing;
     if (sourceEnd->getValue(OSTREL_KEY_PEER, existing) == OSTREL_OK)
-        OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s'",
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Node(%s) port '%s' already connected once to '%s'",
                    sourceEnd->getAncestor() ? sourceEnd->getAncestor()->getName().c_str() : "NA",
                    sourceEnd->getName().c_str(), existing.c_str());
     auto* const peer = new GraphConfigStrAttribute();
@@ -64,7 +64,7 @@ ostrel_status_t link(GraphConfigNode* sourceEnd, GraphConfigNode* sinkEnd, std::
     sourceEnd->insertDescendant(peer, OSTREL_KEY_PEER);
 
     if (sinkEnd->getValue(OSTREL_KEY_PEER, existing) == OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_DEBUG, "Node(%s) port '%s' already connected once to '%s' adding new peer",
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Node(%s) port '%s' already connected once to '%s' adding new peer",
                    sinkEnd->getAncestor() ? sinkEnd->getAncestor()->getName().c_str() : "NA",
                    sinkEnd->getName().c_str(), existing.c_str());
         auto* const back = new GraphConfigStrAttribute();
@@ -90,14 +90,14 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
 
     IGraphConfig* settingsSource = settings->getDescendant(src.node);
     if (!settingsSource) {
-        OSTREL_LOG(VO_LOG_WARNING, "WARNING: Node(%s) not found from settings(%d), ignoring connection.",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "WARNING: Node(%s) not found from settings(%d), ignoring connection.",
                    ItemUID::key2str(src.node), mKey);
         return OSTREL_OK;
     }
     if (src.port != 0) {
         settingsSource = settingsSource->getDescendant(src.port);
         if (!settingsSource) {
-            OSTREL_LOG(VO_LOG_WARNING, "WARNING: Node(%s) port %s not found from settings(%d).",
+            OSTREL_LOG(VO_LOG_COMMON_WARNING, "WARNING: Node(%s) port %s not found from settings(%d).",
                        ItemUID::key2str(src.node), ItemUID::key2str(src.port), mKey);
             return OSTREL_OK;
         }
@@ -107,22 +107,22 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
         return OSTREL_ERR_GENERAL;
     int enabled = 1;
     if (settingsSource->getValue(OSTREL_KEY_ENABLED, enabled) == OSTREL_OK && enabled == 0) {
-        OSTREL_LOG(VO_LOG_DEBUG, "Source port %s disabled, skip destination and peer processing",
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Source port %s disabled, skip destination and peer processing",
                    ItemUID::key2str(src.port));
         return OSTREL_OK;
     }
     if (dst.port == 0) {
         std::string redirected;
         if (settingsSource->getValue(OSTREL_KEY_PEER, redirected) == OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_DEBUG, "Overriding destination node %s with %s", sink.c_str(), redirected.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Overriding destination node %s with %s", sink.c_str(), redirected.c_str());
             dst.node = ItemUID::str2key(redirected);
             peerText = redirected;
         } else {
-            OSTREL_LOG(VO_LOG_DEBUG, "Using default connection %s", sink.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Using default connection %s", sink.c_str());
         }
     }
     if (!settings->getDescendant(dst.node)) {
-        OSTREL_LOG(VO_LOG_WARNING, "Skipping port %s:%s for not being active in settings.",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Skipping port %s:%s for not being active in settings.",
                    ItemUID::key2str(src.node), ItemUID::key2str(src.port));
         return OSTREL_OK;
     }
@@ -141,22 +141,22 @@ ostrel_status_t GraphQueryManager::getConnectionData(std::string const& source, 
             return OSTREL_ERR_GENERAL;
         std::string type;
         if ((status = virtualSink->getValue(OSTREL_KEY_TYPE, type)) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "No type for connected peer node");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "No type for connected peer node");
             return status;
         }
         if (type != "sink") {
-            OSTREL_LOG(VO_LOG_ERROR, "sink connection attribute without port '%s' not pointing to virtual sink",
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "sink connection attribute without port '%s' not pointing to virtual sink",
                        type.c_str());
             return OSTREL_ERR_GENERAL;
         }
         int streamId = 0;
         if (virtualSink->getValue(OSTREL_KEY_STREAM_ID, streamId) != OSTREL_OK) {
             if ((status = sourceNode->getValue(OSTREL_KEY_STREAM_ID, streamId)) != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_ERROR, "No stream_id set for connected peer");
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "No stream_id set for connected peer");
                 return status;
             }
             if ((status = virtualSink->addValue(OSTREL_KEY_STREAM_ID, streamId)) != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_ERROR, "Failed to add stream ID to sink peer");
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add stream ID to sink peer");
                 return status;
             }
         }

@@ -18,7 +18,7 @@ ostrel_status_t GraphQueryManager::addSensorModeData(GraphConfigNode* sensor, Gr
     ostrel_status_t const status =
         GraphQueryUtils::addDescendantsFromNode(sensor, sensorModes, OSTREL_MERGE_OVERWRITE);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "couldn't add settings from sensor modes node");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "couldn't add settings from sensor modes node");
         return status;
     }
     NodeIterator it(sensorModes);
@@ -28,7 +28,7 @@ ostrel_status_t GraphQueryManager::addSensorModeData(GraphConfigNode* sensor, Gr
             return GraphQueryUtils::addDescendantsFromNode(sensor, static_cast<GraphConfigNode*>(mode),
                                                            OSTREL_MERGE_OVERWRITE | OSTREL_MERGE_COPY_MISSING);
     }
-    OSTREL_LOG(VO_LOG_ERROR, "Sensor Mode %s not in the list of available modes", modeId.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Sensor Mode %s not in the list of available modes", modeId.c_str());
     return OSTREL_ERR_DATA;
 }
 
@@ -54,17 +54,17 @@ IGraphConfig* GraphQueryManager::constructNodeFromBase(IGraphConfig* derived, st
     }
     std::string const derivedName = derived->getName();
     if (!base) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to find base node %s for node %s", baseName.c_str(), derivedName.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find base node %s for node %s", baseName.c_str(), derivedName.c_str());
         return nullptr;
     }
     std::unique_ptr<GraphConfigNode> node(static_cast<GraphConfigNode*>(base)->copy());
     if (!node) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to copy base node %s to create node %s", baseName.c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to copy base node %s to create node %s", baseName.c_str(),
                    derivedName.c_str());
         return nullptr;
     }
     if (node->changeBaseNodeIntoNode(*static_cast<GraphConfigNode*>(derived)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to change base node %s into node %s", baseName.c_str(),
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to change base node %s into node %s", baseName.c_str(),
                    derivedName.c_str());
         return nullptr;
     }
@@ -75,7 +75,7 @@ IGraphConfig* GraphQueryManager::copyNodeToResult(IGraphConfig* nodes, uint32 ke
 {
     IGraphConfig* const described = nodes ? nodes->getDescendant(key) : nullptr;
     if (!described) {
-        OSTREL_LOG(VO_LOG_ERROR, "Node(%s) not found from descriptor", ItemUID::key2str(key));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node(%s) not found from descriptor", ItemUID::key2str(key));
         return nullptr;
     }
     if (IGraphConfig* const present = result->getDescendant(key))
@@ -85,7 +85,7 @@ IGraphConfig* GraphQueryManager::copyNodeToResult(IGraphConfig* nodes, uint32 ke
     if (nodeHasBaseNode(*described, baseName)) {
         node = static_cast<GraphConfigNode*>(constructNodeFromBase(described, baseName, nodes));
         if (!node) {
-            OSTREL_LOG(VO_LOG_ERROR, "Node(%s) could not be built from base node %s", ItemUID::key2str(key),
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node(%s) could not be built from base node %s", ItemUID::key2str(key),
                        baseName.c_str());
             return nullptr;
         }

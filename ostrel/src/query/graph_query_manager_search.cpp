@@ -12,12 +12,12 @@ ostrel_status_t GraphQueryManager::validateSettingsAgainstDescriptor()
     std::string descriptorVersion;
     std::string settingsVersion;
     if (mDescriptor->getValue(OSTREL_KEY_VERSION, descriptorVersion) != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_WARNING, "Couldn't get version from graph descriptor");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Couldn't get version from graph descriptor");
     if (mSettings->getValue(OSTREL_KEY_VERSION, settingsVersion) != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_WARNING, "Couldn't get version from graph settings");
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Couldn't get version from graph settings");
     /* Settings 2, 2.0 and 2.13 all fit descriptor 2. */
     if (settingsVersion.substr(0, settingsVersion.find('.')) != descriptorVersion)
-        OSTREL_LOG(VO_LOG_WARNING,
+        OSTREL_LOG(VO_LOG_COMMON_WARNING,
                    "WARNING: graph settings(%s) version is not matching graph descriptor(%s). Make sure the settings "
                    "are compatible with the graph descriptor.",
                    settingsVersion.c_str(), descriptorVersion.c_str());
@@ -65,7 +65,7 @@ void GraphQueryManager::matchCandidate(std::map<ItemUID, std::string> const& ite
 ostrel_status_t GraphQueryManager::finishSearch(std::vector<IGraphConfig*> const& results) const
 {
     if (results.empty()) {
-        OSTREL_LOG(VO_LOG_ERROR, "No settings matching the query found");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "No settings matching the query found");
         return OSTREL_ERR_GENERAL;
     }
     return OSTREL_OK;

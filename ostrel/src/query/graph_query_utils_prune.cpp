@@ -21,10 +21,10 @@ void prunePort(GraphConfigNode* port)
         return;
     IGraphConfig* peer = nullptr;
     if (GraphCameraUtil::portGetPeer(port, &peer) != OSTREL_OK || !peer) {
-        OSTREL_LOG(VO_LOG_WARNING, "port %s has no peer, disabling it.", port->getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "port %s has no peer, disabling it.", port->getName().c_str());
         GraphQueryUtils::disableNode(port);
     } else if (readIntOr(*peer, OSTREL_KEY_ENABLED, 1) == 0) {
-        OSTREL_LOG(VO_LOG_WARNING, "peer disabled, disabling port %s", port->getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "peer disabled, disabling port %s", port->getName().c_str());
         GraphQueryUtils::disableNode(port);
     }
 }
@@ -33,7 +33,7 @@ void prunePort(GraphConfigNode* port)
 
 void GraphQueryUtils::disableUnusedPorts(GraphConfigNode* root)
 {
-    OSTREL_LOG(VO_LOG_DEBUG, "disableUnusedPorts");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableUnusedPorts");
     if (root) {
         /* Only two levels: the nodes under the root and their ports. */
         NodeIterator nodes(root);
@@ -44,7 +44,7 @@ void GraphQueryUtils::disableUnusedPorts(GraphConfigNode* root)
                 prunePort(static_cast<GraphConfigNode*>(port));
         }
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "disableUnusedPorts done!");
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableUnusedPorts done!");
 }
 
 } // namespace Ostrel

@@ -14,7 +14,7 @@ constexpr char kCreate[] = "vo_cipr_buffer_create";
 constexpr char kCreateRegion[] = "vo_cipr_buffer_create_region";
 constexpr char kDestroy[] = "vo_cipr_buffer_destroy";
 
-#define CREATE_ERROR(format) MEMORY_COMMON_LOG(VO_LOG_ERROR, format, kCreate)
+#define CREATE_ERROR(format) MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, format, kCreate)
 
 vo_cipr_buffer *newBuffer(const char *caller)
 {
@@ -27,7 +27,7 @@ vo_cipr_buffer *newBuffer(const char *caller)
 bool takeUserMemory(vo_cipr_buffer *buffer, uint32_t flags, const vo_cipr_memory &user)
 {
     if (buffer->memory.size < user.size) {
-        MEMORY_COMMON_LOG(VO_LOG_WARNING,
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING,
                           "%s: requested bytes to allocate less than provided user memory in argument, truncating",
                           kCreate);
     } else if (user.size < buffer->memory.size) {
@@ -83,7 +83,7 @@ bool takeUserMemory(vo_cipr_buffer *buffer, uint32_t flags, const vo_cipr_memory
  * anchor, so that they can neither reach nor unlink from freed memory. */
 void orphanRegions(vo_cipr_buffer *parent)
 {
-    MEMORY_COMMON_LOG(VO_LOG_WARNING, "%s: parent buffer destroy leaves stale regions", kDestroy);
+    MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING, "%s: parent buffer destroy leaves stale regions", kDestroy);
     while (parent->regions != nullptr) {
         vo_list *const element = parent->regions;
         static_cast<vo_cipr_buffer *>(element->data)->memory.anchor = nullptr;
@@ -96,9 +96,9 @@ void detachFromParent(vo_cipr_buffer *region)
 {
     vo_cipr_buffer *const parent = region->memory.anchor;
     if (parent == nullptr)
-        MEMORY_COMMON_LOG(VO_LOG_WARNING, "%s: parent already released", kDestroy);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING, "%s: parent already released", kDestroy);
     else if (!vo_list_remove(&parent->regions, region))
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: region parent reference missing", kDestroy);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: region parent reference missing", kDestroy);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ vo_cipr_buffer *vo_cipr_buffer_create(uint32_t size, uint32_t flags, const vo_ci
         return nullptr;
     vo_cipr_buffer *const buffer = newBuffer(kCreate);
     if (buffer == nullptr) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s", "could not allocate buf");
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s", "could not allocate buf");
         return nullptr;
     }
     buffer->memory.size = size;
@@ -137,18 +137,18 @@ vo_cipr_buffer *vo_cipr_buffer_create_region(vo_cipr_buffer *parent, uint32_t of
     if (parent == nullptr || size == 0)
         return nullptr;
     if (static_cast<uint64_t>(offset) + size > parent->memory.size) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: parent buffer size %d not enough for region requested (offset %d, size %d)",
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: parent buffer size %d not enough for region requested (offset %d, size %d)",
                           kCreateRegion, static_cast<int>(parent->memory.size), static_cast<int>(offset),
                           static_cast<int>(size));
         return nullptr;
     }
     if (vo_cipr_buffer_is_region(parent)) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: nested regions are illecal", kCreateRegion);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: nested regions are illecal", kCreateRegion);
         return nullptr;
     }
     vo_cipr_buffer *const region = newBuffer(kCreateRegion);
     if (region == nullptr) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: failed to allocate buffer", kCreateRegion);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: failed to allocate buffer", kCreateRegion);
         return nullptr;
     }
     region->memory.flags = parent->memory.flags;
@@ -156,7 +156,7 @@ vo_cipr_buffer *vo_cipr_buffer_create_region(vo_cipr_buffer *parent, uint32_t of
     region->memory.anchor = parent;
     region->region_offset = offset;
     if (vo_list_append(&parent->regions, region) != OSTREL_OK) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: failed to append to parent buffer regions", kCreateRegion);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: failed to append to parent buffer regions", kCreateRegion);
         vo_cipr_free(region, kCreateRegion);
         return nullptr;
     }
@@ -167,7 +167,7 @@ void vo_cipr_buffer_destroy(vo_cipr_buffer *buffer)
 {
     MEMORY_COMMON_ENTRY(kDestroy);
     if (buffer == nullptr) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: NULL pointer given!", kDestroy);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: NULL pointer given!", kDestroy);
         return;
     }
     if (vo_cipr_buffer_is_region(buffer))
@@ -190,7 +190,7 @@ vo_cipr_buffer *vo_cipr_buffer_get_parent(const vo_cipr_buffer *buffer)
     MEMORY_COMMON_ENTRY("vo_cipr_buffer_get_parent");
     if (vo_cipr_buffer_is_region(buffer))
         return buffer->memory.anchor;
-    MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: not a child object", "vo_cipr_buffer_get_parent");
+    MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: not a child object", "vo_cipr_buffer_get_parent");
     return nullptr;
 }
 

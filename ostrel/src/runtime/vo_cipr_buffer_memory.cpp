@@ -16,7 +16,7 @@ constexpr char kMigrate[] = "vo_cipr_memory_device_migrate_buffer";
 int windowOnParent(const vo_cipr_buffer *region, vo_cipr_memory *out)
 {
     if (out->size < static_cast<uint64_t>(region->region_offset) + region->memory.size) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: memory region doesn't fit in parent store!", kGetMemory);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: memory region doesn't fit in parent store!", kGetMemory);
         return OSTREL_ERR_INTERNAL;
     }
     if (out->cpu_ptr != nullptr)
@@ -39,12 +39,12 @@ int vo_cipr_buffer_allocate(vo_cipr_buffer *buffer)
         return OSTREL_ERR_INTERNAL;
     int status = buffer->allocate(buffer);
     if (status != OSTREL_OK) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: allocation failed", kAllocate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: allocation failed", kAllocate);
         return status;
     }
     status = _validate_buffer_bitfield(buffer, nullptr);
     if (status != OSTREL_OK)
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: bitfield validation after allocate failed", kAllocate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: bitfield validation after allocate failed", kAllocate);
     return status;
 }
 
@@ -60,12 +60,12 @@ int vo_cipr_buffer_get_memory(vo_cipr_buffer *buffer, vo_cipr_memory *out)
         return OSTREL_ERR_INTERNAL;
     int status = owner->get_memory(owner, out);
     if (status != OSTREL_OK) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: operation failed", kGetMemory);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: operation failed", kGetMemory);
         return status;
     }
     status = _validate_buffer_bitfield(buffer, out);
     if (status != OSTREL_OK) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: bitfield validation failed for memory returned", kGetMemory);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: bitfield validation failed for memory returned", kGetMemory);
         return status;
     }
     return region ? windowOnParent(buffer, out) : OSTREL_OK;
@@ -77,7 +77,7 @@ int vo_cipr_memory_device_migrate_buffer(const vo_cipr_device_ops *ops, vo_cipr_
     if (ops == nullptr || buffer == nullptr)
         return OSTREL_ERR_ARGUMENT;
     if (vo_cipr_buffer_is_region(buffer)) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: buffer regions cannot be independently migrated", kMigrate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: buffer regions cannot be independently migrated", kMigrate);
         return OSTREL_ERR_ARGUMENT;
     }
     if (ops->allocate != nullptr)

@@ -24,13 +24,13 @@ bool accessorsMatch(const vo_cipr_memory &memory)
     bool matches = true;
     bool const cpuFlag = (memory.flags & VO_CIPR_MEMORY_CPU_PTR) != 0;
     if (cpuFlag != (memory.cpu_ptr != nullptr)) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: VO_CIPR_MEMORY_CPU_PTR (%s) ptr = %p", kValidate, setText(cpuFlag),
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_CPU_PTR (%s) ptr = %p", kValidate, setText(cpuFlag),
                           memory.cpu_ptr);
         matches = false;
     }
     bool const handleFlag = (memory.flags & VO_CIPR_MEMORY_HANDLE) != 0;
     if (handleFlag != (memory.handle != 0)) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: VO_CIPR_MEMORY_HANDLE (%s) handle = %llu", kValidate, setText(handleFlag),
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_HANDLE (%s) handle = %llu", kValidate, setText(handleFlag),
                           static_cast<unsigned long long>(memory.handle));
         matches = false;
     }
@@ -43,18 +43,18 @@ bool settled(const vo_cipr_memory &memory)
 {
     bool ok = true;
     if (memory.flags & VO_CIPR_MEMORY_ALLOCATE_CPU_PTR) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset to acknowledge allocation "
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset to acknowledge allocation "
                                         "done!",
                           kValidate);
         ok = false;
     }
     if (memory.flags & VO_CIPR_MEMORY_COPY_FROM_USER) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: VO_CIPR_MEMORY_COPY_FROM_USER needs to be unset to acknowledge copy done!",
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_COPY_FROM_USER needs to be unset to acknowledge copy done!",
                           kValidate);
         ok = false;
     }
     if ((memory.flags & kAnyAccessor) == 0) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: missing memory accessor or HW_ONLY flag for allocated memory", kValidate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: missing memory accessor or HW_ONLY flag for allocated memory", kValidate);
         ok = false;
     }
     return ok;
@@ -73,7 +73,7 @@ int _validate_buffer_bitfield(const vo_cipr_buffer *buffer, const vo_cipr_memory
 
     bool valid = accessorsMatch(checked);
     if ((checked.flags & VO_CIPR_MEMORY_CPU_ONLY) && (checked.flags & VO_CIPR_MEMORY_HW_ONLY)) {
-        MEMORY_COMMON_LOG(VO_LOG_ERROR,
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR,
                           "%s: Both VO_CIPR_MEMORY_CPU_ONLY and VO_CIPR_MEMORY_HW_ONLY are set at same time, which is "
                           "the invalid case.",
                           kValidate);
@@ -82,7 +82,7 @@ int _validate_buffer_bitfield(const vo_cipr_buffer *buffer, const vo_cipr_memory
 
     if ((checked.flags & kMemoryPresent) == 0) {
         if (checked.flags & kDirectAccessors) {
-            MEMORY_COMMON_LOG(VO_LOG_ERROR, "%s: memory accessor set before allocation", kValidate);
+            MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: memory accessor set before allocation", kValidate);
             return OSTREL_ERR_GENERAL;
         }
         return valid ? OSTREL_OK : OSTREL_ERR_GENERAL;

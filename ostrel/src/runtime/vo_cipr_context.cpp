@@ -10,7 +10,7 @@ extern "C" {
 
 vo_cipr_context *vo_cipr_create(void)
 {
-    vo_log_common_debug(VO_LOG_ENTRY, VO_CIPR_ANDROID_TAG, "E:%s", "vo_cipr_create");
+    vo_log_common_debug(VO_LOG_COMMON_ENTRY, VO_CIPR_ANDROID_TAG, "E:%s", "vo_cipr_create");
     return static_cast<vo_cipr_context *>(
         vo_cipr_calloc(1, sizeof(vo_cipr_context), "vo_cipr_create", __FILE__, __LINE__));
 }

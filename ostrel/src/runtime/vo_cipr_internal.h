@@ -14,7 +14,7 @@
 #define CIPR_TEXT(text) ((text) != nullptr ? (text) : "")
 
 /* Every buffer function traces its entry with its own name. */
-#define MEMORY_COMMON_ENTRY(name) vo_log_common_debug(VO_LOG_ENTRY, MEMORY_COMMON_TAG, "E:%s", (name))
+#define MEMORY_COMMON_ENTRY(name) vo_log_common_debug(VO_LOG_COMMON_ENTRY, MEMORY_COMMON_TAG, "E:%s", (name))
 #define MEMORY_COMMON_LOG(level, format, ...) vo_log_common_debug((level), MEMORY_COMMON_TAG, format, __VA_ARGS__)
 
 #endif

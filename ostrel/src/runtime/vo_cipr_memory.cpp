@@ -33,7 +33,7 @@ void *vo_cipr_malloc(size_t size, const char *caller, const char *file, int line
     if (vo_cipr_check_alloc_error(size))
         return nullptr;
     void *const result = std::malloc(size);
-    vo_log_common_debug(VO_LOG_ALLOC, CIPR_ALLOC_TAG, "E:%s size %lu from %s res ptr: %p", "vo_cipr_malloc",
+    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s size %lu from %s res ptr: %p", "vo_cipr_malloc",
                         static_cast<unsigned long>(size), CIPR_TEXT(caller), result);
     if (result != nullptr)
         vo_cipr_inc_alloc_counter(result, file, line);
@@ -46,7 +46,7 @@ void *vo_cipr_calloc(size_t count, size_t size, const char *caller, const char *
         return nullptr;
     /* calloc itself refuses a count * size that overflows. */
     void *const result = std::calloc(count, size);
-    vo_log_common_debug(VO_LOG_ALLOC, CIPR_ALLOC_TAG, "E:%s nmemb %lu size %lu from %s res ptr: %p", "vo_cipr_calloc",
+    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s nmemb %lu size %lu from %s res ptr: %p", "vo_cipr_calloc",
                         static_cast<unsigned long>(count), static_cast<unsigned long>(size), CIPR_TEXT(caller),
                         result);
     if (result != nullptr)
@@ -66,7 +66,7 @@ void *vo_cipr_alloc_aligned(size_t size, size_t alignment, const char *caller, c
     void *result = nullptr;
     if (posix_memalign(&result, alignment, size) != 0)
         return nullptr;
-    vo_log_common_debug(VO_LOG_ALLOC, CIPR_ALLOC_TAG, "E:%s size %ld with alignment %lu from %s res ptr: %p",
+    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s size %ld with alignment %lu from %s res ptr: %p",
                         "vo_cipr_alloc_aligned", static_cast<long>(size), static_cast<unsigned long>(alignment),
                         CIPR_TEXT(caller), result);
     if (result != nullptr)
@@ -76,7 +76,7 @@ void *vo_cipr_alloc_aligned(size_t size, size_t alignment, const char *caller, c
 
 void vo_cipr_free(void *pointer, const char *caller)
 {
-    vo_log_common_debug(VO_LOG_ALLOC, CIPR_ALLOC_TAG, "E:%s ptr %p from %s", "vo_cipr_free", pointer,
+    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s ptr %p from %s", "vo_cipr_free", pointer,
                         CIPR_TEXT(caller));
     if (pointer != nullptr)
         vo_cipr_inc_free_counter(pointer);

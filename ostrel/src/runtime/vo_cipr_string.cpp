@@ -21,7 +21,7 @@ extern "C" {
 void *vo_cipr_memcopy(void *dst, size_t dst_size, const void *src, size_t src_size)
 {
     if (dst_size < src_size)
-        vo_log_common_debug(VO_LOG_WARNING, CIPR_ALLOC_TAG, kSmallerDestination, "vo_cipr_memcopy");
+        vo_log_common_debug(VO_LOG_COMMON_WARNING, CIPR_ALLOC_TAG, kSmallerDestination, "vo_cipr_memcopy");
     size_t const length = std::min(dst_size, src_size);
     /* memmove: overlapping or null arguments must not be undefined behaviour. */
     if (length > 0 && dst != nullptr && src != nullptr)
@@ -32,7 +32,7 @@ void *vo_cipr_memcopy(void *dst, size_t dst_size, const void *src, size_t src_si
 int vo_cipr_snprintf_s(char *buffer, size_t size, size_t count, const char *format, ...)
 {
     if (size < count)
-        vo_log_common_debug(VO_LOG_WARNING, CIPR_STRING_TAG, kSmallerDestination, "vo_cipr_snprintf_s");
+        vo_log_common_debug(VO_LOG_COMMON_WARNING, CIPR_STRING_TAG, kSmallerDestination, "vo_cipr_snprintf_s");
     if (format == nullptr)
         return -1;
     /* Without a buffer nothing is written and the result is the length

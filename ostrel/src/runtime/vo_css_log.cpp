@@ -26,9 +26,9 @@ constexpr std::size_t kTagSize = 256;
 int priorityOf(int level)
 {
     switch (level) {
-    case VO_LOG_ERROR:
+    case VO_LOG_COMMON_ERROR:
         return LOG_ERR;
-    case VO_LOG_WARNING:
+    case VO_LOG_COMMON_WARNING:
         return LOG_WARNING;
     default:
         return LOG_DEBUG;

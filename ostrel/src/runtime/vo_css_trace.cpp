@@ -43,7 +43,7 @@ bool traced(uint64_t tags)
 void writeMarker(const char *marker, std::size_t length)
 {
     if (write(vo_trace_marker_fd, marker, length) != static_cast<ssize_t>(length))
-        vo_log_common_debug(VO_LOG_ERROR, VO_LOG_TAG, "write error!");
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, VO_LOG_TAG, "write error!");
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void vo_css_trace_begin(uint64_t tags, const char *name)
     int const length = vo_cipr_snprintf_s(marker, sizeof marker, sizeof marker, "B|%d|%s", static_cast<int>(getpid()),
                                           CIPR_TEXT(name));
     if (length < 0) {
-        vo_log_common_debug(VO_LOG_ERROR, VO_LOG_TAG, "snprintf error!");
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, VO_LOG_TAG, "snprintf error!");
         return;
     }
     /* A name too long for the buffer is written cut, never past it. */

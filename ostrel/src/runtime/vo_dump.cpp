@@ -41,7 +41,7 @@ int vo_dump_to_file(const char *path, const void *data, uint32_t size)
         return OSTREL_ERR_ARGUMENT;
     void *const file = vo_cipr_fopen(path, "wb");
     if (file == nullptr) {
-        vo_log_common_debug(VO_LOG_ERROR, CIPR_DUMP_TAG, "%s: failed to create file %s", "vo_dump_to_file", path);
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: failed to create file %s", "vo_dump_to_file", path);
         return OSTREL_ERR_GENERAL;
     }
     /* Data can still fail to reach the file when the stream is flushed, so
@@ -49,11 +49,11 @@ int vo_dump_to_file(const char *path, const void *data, uint32_t size)
     bool const written = vo_cipr_fwrite(data, size, 1, file) == 1;
     bool const closed = vo_cipr_fclose(file) == 0;
     if (!written || !closed) {
-        vo_log_common_debug(VO_LOG_ERROR, CIPR_DUMP_TAG, "%s: error occurs during writing file %s", "vo_dump_to_file",
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: error occurs during writing file %s", "vo_dump_to_file",
                             path);
         return OSTREL_ERR_GENERAL;
     }
-    vo_log_common_debug(VO_LOG_INFO, CIPR_DUMP_TAG, "%s: successfully created dump file %s", "vo_dump_to_file", path);
+    vo_log_common_debug(VO_LOG_COMMON_INFO, CIPR_DUMP_TAG, "%s: successfully created dump file %s", "vo_dump_to_file", path);
     return OSTREL_OK;
 }
 
@@ -63,7 +63,7 @@ int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void *data, int
         return OSTREL_ERR_ARGUMENT;
     const char *const name = dvsTerminalName(terminal & 0xFFu);
     if (name == nullptr) {
-        vo_log_common_debug(VO_LOG_ERROR, CIPR_DUMP_TAG, "%s: Undefined dvs terminal %d", "vo_dump_dvs_terminal",
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: Undefined dvs terminal %d", "vo_dump_dvs_terminal",
                             static_cast<int>(terminal));
         return OSTREL_ERR_INTERNAL;
     }
@@ -73,7 +73,7 @@ int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void *data, int
     int const length = vo_cipr_snprintf_s(fileName, sizeof fileName, sizeof fileName, "%s/dvs_%s_bufid_%d.bin",
                                           vo_css_debug_dump_path(), name, buffer_id);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof fileName) {
-        vo_log_common_debug(VO_LOG_ERROR, CIPR_DUMP_TAG, "%s: dump file name longer than %d bytes in %s",
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: dump file name longer than %d bytes in %s",
                             "vo_dump_dvs_terminal", static_cast<int>(sizeof fileName - 1), vo_css_debug_dump_path());
         return OSTREL_ERR_GENERAL;
     }

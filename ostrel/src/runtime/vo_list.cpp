@@ -13,7 +13,7 @@ vo_list *newElement(void *data)
 {
     vo_list *const element = vo_list_create();
     if (element == nullptr) {
-        vo_log_common_debug(VO_LOG_ERROR, VO_LIST_TAG, "could not create new list element");
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, VO_LIST_TAG, "could not create new list element");
         return nullptr;
     }
     element->data = data;

@@ -34,7 +34,7 @@ void setDumpPath(const char *path)
 
 extern "C" {
 
-int g_vo_log_common_level = VO_LOG_ERROR | VO_LOG_WARNING;
+int g_vo_log_common_level = VO_LOG_COMMON_ERROR | VO_LOG_COMMON_WARNING;
 int g_vo_dump_enabled = 0;
 int g_vo_burstisp_dump_enable = 0;
 char g_vo_log_dump_path[VO_LOG_DUMP_PATH_SIZE] = ".";
@@ -51,14 +51,14 @@ int vo_log_get_config_int32(const char *name)
 
 void vo_log_set_debug_level(void)
 {
-    vo_log_common_debug(VO_LOG_INFO, VO_LOG_TAG, "Debug level is 0x%x", static_cast<unsigned>(g_vo_log_common_level));
+    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Debug level is 0x%x", static_cast<unsigned>(g_vo_log_common_level));
     const char *const path = std::getenv(kDumpPathVariable);
     if (path != nullptr) {
-        vo_log_common_debug(VO_LOG_INFO, VO_LOG_TAG, "Debug dump path set to %s", path);
+        vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Debug dump path set to %s", path);
         setDumpPath(path);
     }
     g_vo_trace_level = vo_log_get_config_int32(kTraceVariable);
-    vo_log_common_debug(VO_LOG_INFO, VO_LOG_TAG, "vo trace level is 0x%x", static_cast<unsigned>(g_vo_trace_level));
+    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "vo trace level is 0x%x", static_cast<unsigned>(g_vo_trace_level));
 }
 
 void vo_log_common_init(void)
@@ -66,7 +66,7 @@ void vo_log_common_init(void)
     g_vo_log_common_level |= vo_log_get_config_int32(kLevelVariable);
     g_vo_dump_enabled = vo_log_get_config_int32(kStatsDumpVariable);
     g_vo_burstisp_dump_enable = vo_log_get_config_int32(kBurstIspDumpVariable);
-    vo_log_common_debug(VO_LOG_INFO, VO_LOG_TAG, "Libvocss version: %s\n", vo_css_get_version_string());
+    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Libvocss version: %s\n", vo_css_get_version_string());
 }
 
 int vo_css_debug_level(void)

@@ -31,7 +31,7 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
                 continue;
             std::unique_ptr<GraphConfigNode> twin(self->copy());
             if (!twin) {
-                OSTREL_LOG(VO_LOG_ERROR, "Failed create a copy during option handling");
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed create a copy during option handling");
                 return OSTREL_ERR_NO_MEMORY;
             }
             uint32 key = ItemUID::str2key(configName);
@@ -42,7 +42,7 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
             if (status != OSTREL_OK) {
                 std::string portName;
                 port->getValue(OSTREL_KEY_NAME, portName);
-                OSTREL_LOG(VO_LOG_ERROR, "Failed to insert copy %d during option handling for port %s",
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to insert copy %d during option handling for port %s",
                            static_cast<int>(key), portName.c_str());
                 return status;
             }
@@ -51,7 +51,7 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
              * copy goes too, exactly as the template's entry. */
             status = apply->removeDescendant(baseKey);
             if (status != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_ERROR, "Failed to remove original during option handling %s", baseName.c_str());
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to remove original during option handling %s", baseName.c_str());
                 return status;
             }
         }
@@ -66,12 +66,12 @@ ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode& config)
     std::string const configName = config.getName();
     std::string baseName;
     getValue(OSTREL_KEY_NAME, baseName);
-    OSTREL_LOG(VO_LOG_DEBUG, "Change base node %s into node %s ", baseName.c_str(), configName.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Change base node %s into node %s ", baseName.c_str(), configName.c_str());
 
     std::string baseType;
     ostrel_status_t status = getValue(OSTREL_KEY_BASE_TYPE, baseType);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to get base node type, change from base node failed");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get base node type, change from base node failed");
         return status;
     }
 
@@ -84,7 +84,7 @@ ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode& config)
     if (nameStatus == OSTREL_OK)
         nameStatus = nameAttribute->setValue(configName);
     if (typeStatus != OSTREL_OK || nameStatus != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Failed to set node type and name from config %s", configName.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to set node type and name from config %s", configName.c_str());
         return typeStatus | nameStatus;
     }
 
@@ -98,14 +98,14 @@ ostrel_status_t GraphConfigNode::changeBaseNodeIntoNode(GraphConfigNode& config)
         std::string value;
         entry->getValue(OSTREL_KEY_TARGET, target);
         entry->getValue(OSTREL_KEY_VALUE, value);
-        OSTREL_LOG(VO_LOG_DEBUG, "Applying override %s -> %s", target.c_str(), value.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Applying override %s -> %s", target.c_str(), value.c_str());
         status = setValueFromStr(ItemUID(target), value);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to apply override %s -> %s", target.c_str(), value.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to apply override %s -> %s", target.c_str(), value.c_str());
             return status;
         }
     }
-    OSTREL_LOG(VO_LOG_DEBUG, "Conversion from base node %s  done!", configName.c_str());
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Conversion from base node %s  done!", configName.c_str());
     return OSTREL_OK;
 }
 

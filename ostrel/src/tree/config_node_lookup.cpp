@@ -70,11 +70,11 @@ ostrel_status_t GraphConfigNode::getAttribute(ItemUID const& uid, GraphConfigAtt
     *out = nullptr;
     IGraphConfig* const holder = getDescendant(uid);
     if (!holder) {
-        OSTREL_LOG(VO_LOG_WARNING, "Warning: Failed to get descendant %s for attribute", uid.toString().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Failed to get descendant %s for attribute", uid.toString().c_str());
         return OSTREL_ERR_NO_ENTRY;
     }
     if (static_cast<GraphConfigNode*>(holder)->getAttribute(uid.back(), out) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_WARNING, "warning: Failed to get attribute object for %s", uid.toString().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "warning: Failed to get attribute object for %s", uid.toString().c_str());
         return OSTREL_ERR_NO_ENTRY;
     }
     return OSTREL_OK;
@@ -170,7 +170,7 @@ bool GraphConfigNode::isType(uint32 typeKey) const
 {
     std::string text;
     if (getValue(OSTREL_KEY_TYPE, text) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_WARNING, "Trying to find type for %s, but it doesn't have one.",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Trying to find type for %s, but it doesn't have one.",
                    tree::describeNode(this).c_str());
         return false;
     }
@@ -181,7 +181,7 @@ IGraphConfig* GraphConfigNode::getAncestor() const { return mAncestor; }
 
 ostrel_status_t GraphConfigNode::getAncestor(GraphConfigNode** out)
 {
-    OSTREL_LOG(VO_LOG_WARNING, "WARNING: GraphConfigNode implementation of getAncestor is deprecated.");
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "WARNING: GraphConfigNode implementation of getAncestor is deprecated.");
     if (!out)
         return OSTREL_ERR_ARGUMENT;
     *out = mAncestor;

@@ -25,7 +25,7 @@ ostrel_status_t addTypedAttribute(GraphConfigNode& node, uint32 key)
 ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfigAttribute** out)
 {
     if (!out) {
-        OSTREL_LOG(VO_LOG_ERROR, "Invalid argument (nullptr) to create an attribute");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid argument (nullptr) to create an attribute");
         return OSTREL_ERR_ARGUMENT;
     }
     *out = nullptr;
@@ -39,14 +39,14 @@ ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfig
         current = child;
     }
     if (depth == n) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error: item %s is not an attribute it is an existing node", uid.toString().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: item %s is not an attribute it is an existing node", uid.toString().c_str());
         return OSTREL_ERR_GENERAL;
     }
     uint32 const key = uid.back();
     if (depth > 0 && n == depth + 2) {
         std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
         if (!node || addTypedAttribute(*node, key) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
             return OSTREL_ERR_GENERAL;
         }
         GraphConfigNode* const created = node.release();
@@ -55,12 +55,12 @@ ostrel_status_t GraphConfigNode::createAttribute(ItemUID const& uid, GraphConfig
     }
     if (n == depth + 1) {
         if (addTypedAttribute(*current, key) != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add attribute %s to node", uid.toString().c_str());
             return OSTREL_ERR_GENERAL;
         }
         return current->getAttribute(key, out);
     }
-    OSTREL_LOG(VO_LOG_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
                uid.toString().c_str(), static_cast<unsigned long>(depth));
     return OSTREL_ERR_GENERAL;
 }
@@ -94,7 +94,7 @@ ostrel_status_t GraphConfigNode::setValueFromStr(ItemUID const& uid, std::string
     uint32 const key = uid.back();
     GraphConfigAttribute* attribute = nullptr;
     if (!holder->hasItem(key) && holder->createAttribute(ItemUID({key}), &attribute) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Could not create attribute");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not create attribute");
         return OSTREL_ERR_NO_ENTRY;
     }
     holder->getAttribute(key, &attribute);

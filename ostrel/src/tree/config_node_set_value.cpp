@@ -41,13 +41,13 @@ ostrel_status_t applyOption(GraphConfigNode* node, IGraphConfig* options, std::s
             continue;
         IGraphConfig* const apply = option->getDescendant(OSTREL_KEY_APPLY);
         if (!apply) {
-            OSTREL_LOG(VO_LOG_ERROR, "Found option for %s, but no apply node. Skipping.", value.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Found option for %s, but no apply node. Skipping.", value.c_str());
             return OSTREL_ERR_NOT_IMPLEMENTED;
         }
         ostrel_status_t const status = tree::mergeSubtree(node->getRootNode(), static_cast<GraphConfigNode*>(apply),
                                                           tree::MERGE_OVERWRITE | tree::MERGE_COPY_MISSING, nullptr);
         if (status != OSTREL_OK)
-            OSTREL_LOG(VO_LOG_ERROR, "Failed to apply option attributes");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to apply option attributes");
         return status;
     }
     return OSTREL_ERR_END;
@@ -62,7 +62,7 @@ ostrel_status_t setOptionValue(GraphConfigNode* node, uint32 key, Value const& v
     if (node->getAttribute(key, &attribute) != OSTREL_OK)
         return OSTREL_ERR_NO_ENTRY;
     if (attribute->type != kind) {
-        OSTREL_LOG(VO_LOG_ERROR, "Attribute is of wrong type");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Attribute is of wrong type");
         return OSTREL_ERR_ARGUMENT;
     }
     ostrel_status_t const status = GraphConfigNode::handleAttributeOptions(node, key, text);
@@ -103,19 +103,19 @@ ostrel_status_t GraphConfigNode::handleAttributeOptions(GraphConfigNode* node, u
         if (status != OSTREL_ERR_END)
             return status;
     }
-    OSTREL_LOG(VO_LOG_WARNING, "Trying to apply value but no options list available for %s.",
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "Trying to apply value but no options list available for %s.",
                tree::describeNode(node).c_str());
     return OSTREL_ERR_NO_ENTRY;
 }
 
 ostrel_status_t GraphConfigNode::setValue(uint32 key, int value)
 {
-    return setOptionValue(this, key, value, ITEM_INT_ATTRIBUTE, std::to_string(value), VO_LOG_DEBUG);
+    return setOptionValue(this, key, value, ITEM_INT_ATTRIBUTE, std::to_string(value), VO_LOG_COMMON_DEBUG);
 }
 
 ostrel_status_t GraphConfigNode::setValue(uint32 key, std::string const& value)
 {
-    return setOptionValue(this, key, value, ITEM_STR_ATTRIBUTE, value, VO_LOG_ERROR);
+    return setOptionValue(this, key, value, ITEM_STR_ATTRIBUTE, value, VO_LOG_COMMON_ERROR);
 }
 
 ostrel_status_t GraphConfigNode::setValue(ItemUID const& uid, int value) { return setPathValue(this, uid, value); }

@@ -37,7 +37,7 @@ template <typename Value>
 ostrel_status_t cursorSearch(GraphConfigNode const& node, uint32 key, Value const& value,
                              GraphConfigNode::const_iterator& it, GraphConfigNode** out)
 {
-    OSTREL_LOG(VO_LOG_WARNING, "WARNING: deprecated funtion getDescendant(). Use NodeIterator instead");
+    OSTREL_LOG(VO_LOG_COMMON_WARNING, "WARNING: deprecated funtion getDescendant(). Use NodeIterator instead");
     for (; it != node.end(); ++it) {
         GraphConfigItem* const item = it->second;
         if (item->type == ITEM_NODE && attributeMatches(*static_cast<GraphConfigNode*>(item), key, value)) {
@@ -76,20 +76,20 @@ void GraphConfigNode::dumpNodeTree(GraphConfigNode const* node, int depth)
         GraphConfigItem* const item = entry.second;
         switch (item->type) {
         case ITEM_INT_ATTRIBUTE:
-            OSTREL_LOG(VO_LOG_ERROR, "%s'%s'(%d) int [Attr] '%d'", indent.c_str(), ItemUID::key2str(key),
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s'%s'(%d) int [Attr] '%d'", indent.c_str(), ItemUID::key2str(key),
                        static_cast<int>(key), static_cast<GraphConfigIntAttribute*>(item)->value);
             break;
         case ITEM_STR_ATTRIBUTE:
-            OSTREL_LOG(VO_LOG_ERROR, "%s'%s' str [Attr] '%s'", indent.c_str(), ItemUID::key2str(key),
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s'%s' str [Attr] '%s'", indent.c_str(), ItemUID::key2str(key),
                        static_cast<GraphConfigStrAttribute*>(item)->value.c_str());
             break;
         case ITEM_NODE:
-            OSTREL_LOG(VO_LOG_ERROR, "%s'%s'(%d) [Node]", indent.c_str(), ItemUID::key2str(key),
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s'%s'(%d) [Node]", indent.c_str(), ItemUID::key2str(key),
                        static_cast<int>(key));
             dumpNodeTree(static_cast<GraphConfigNode*>(item), depth + 1);
             break;
         default:
-            OSTREL_LOG(VO_LOG_ERROR, "type?");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "type?");
             break;
         }
     }
@@ -115,10 +115,10 @@ const char* typeText(ItemType type)
 
 void GraphConfigNode::dumpNode() const
 {
-    OSTREL_LOG(VO_LOG_ERROR, "Node %p type: %s ancestor %p map size %lu", static_cast<void const*>(this),
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node %p type: %s ancestor %p map size %lu", static_cast<void const*>(this),
                typeText(type), static_cast<void const*>(mAncestor), static_cast<unsigned long>(mItems.size()));
     if (type == ITEM_NODE)
-        OSTREL_LOG(VO_LOG_ERROR, "Node number of descendants : %u", getDescendantCount());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node number of descendants : %u", getDescendantCount());
 }
 
 } // namespace Ostrel

@@ -9,7 +9,7 @@ namespace Ostrel {
 template <typename Match> IGraphConfig* NodeIterator::walk(Match const& match)
 {
     if (!mNode) {
-        OSTREL_LOG(VO_LOG_ERROR, "NodeIterator was constructed with NULL.");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "NodeIterator was constructed with NULL.");
         return nullptr;
     }
     /* Start over from the first position every call, so that items added

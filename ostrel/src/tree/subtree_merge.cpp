@@ -44,7 +44,7 @@ ostrel_status_t mergeAttribute(GraphConfigNode& to, uint32 key, GraphConfigItem&
     if (to.hasItem(key))
         return OSTREL_OK;
     if ((isInt ? to.addValue(key, number) : to.addValue(key, text)) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error adding %s: No memory", ItemUID::key2str(key));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error adding %s: No memory", ItemUID::key2str(key));
         return OSTREL_ERR_NO_MEMORY;
     }
     changed = true;
@@ -74,7 +74,7 @@ ostrel_status_t mergeItems(GraphConfigNode* to, GraphConfigNode const* from, sig
                 continue;
             GraphConfigNode* const twin = static_cast<GraphConfigNode*>(item)->copy();
             if (!twin) {
-                OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigItem: No memory");
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error creating GraphConfigItem: No memory");
                 return OSTREL_ERR_NO_MEMORY;
             }
             to->insertDescendant(twin, key);
@@ -112,7 +112,7 @@ ostrel_status_t mergeSubtree(GraphConfigNode* to, GraphConfigNode* from, signed 
      * hook) may write into the source it walks: it reads a snapshot instead. */
     std::unique_ptr<GraphConfigNode> const snapshot(from->copy());
     if (!snapshot) {
-        OSTREL_LOG(VO_LOG_ERROR, "Error creating GraphConfigItem: No memory");
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error creating GraphConfigItem: No memory");
         return OSTREL_ERR_NO_MEMORY;
     }
     return mergeItems(to, snapshot.get(), flags, finish);

@@ -73,7 +73,7 @@ static size_t lsc_sample_bytes(const uint8_t *p, uint32_t len, int *ok)
 static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
 {
     if (len < 4) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: lens-shading section of %u bytes has no header\n", len);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: lens-shading section of %u bytes has no header\n", len);
         return VO_NVM_ERR_DATA;
     }
     const uint8_t count = p[0], width = p[1], height = p[2];
@@ -81,7 +81,7 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
     int fits = 0;
     const size_t bytes = lsc_sample_bytes(p, len, &fits);
     if (!fits) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: lens-shading section of %u bytes is too short for %u tables of %ux%u\n",
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: lens-shading section of %u bytes is too short for %u tables of %ux%u\n",
                len, count, width, height);
         return VO_NVM_ERR_DATA;
     }
@@ -129,12 +129,12 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
 static int parse_grid(nvm_owner *owner, const uint8_t *p, uint32_t len)
 {
     if (len < 4) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: grid section of %u bytes has no header\n", len);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: grid section of %u bytes has no header\n", len);
         return VO_NVM_ERR_DATA;
     }
     const size_t cells = (size_t)p[0] * p[1];
     if (4 * cells > len - 4) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: grid section of %u bytes is too short for %ux%u values\n", len, p[0], p[1]);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: grid section of %u bytes is too short for %ux%u values\n", len, p[0], p[1]);
         return VO_NVM_ERR_DATA;
     }
     int32_t *values = malloc(cells ? 4 * cells : 4);
@@ -158,13 +158,13 @@ static int parse_sections(nvm_owner *owner, const uint8_t *blob, uint32_t size)
     uint32_t at = VO_NVM_HEADER_SIZE;
     while (at < size) {
         if (size - at < VO_NVM_SECTION_HEADER_SIZE) {
-            vo_log(VO_LOG_ERROR, "vo_nvm: %u stray bytes at offset %u\n", size - at, at);
+            vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: %u stray bytes at offset %u\n", size - at, at);
             return VO_NVM_ERR_DATA;
         }
         const uint16_t type = rd16(blob + at);
         const uint32_t len = rd32(blob + at + 4);
         if (len < VO_NVM_SECTION_HEADER_SIZE || len > size - at) {
-            vo_log(VO_LOG_ERROR, "vo_nvm: section at offset %u has a bad size %u\n", at, len);
+            vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: section at offset %u has a bad size %u\n", at, len);
             return VO_NVM_ERR_DATA;
         }
         const uint8_t *payload = blob + at + VO_NVM_SECTION_HEADER_SIZE;
@@ -173,7 +173,7 @@ static int parse_sections(nvm_owner *owner, const uint8_t *blob, uint32_t size)
         if (type == VO_NVM_SECTION_LSC || type == VO_NVM_SECTION_GRID) {
             int *seen = type == VO_NVM_SECTION_LSC ? &seen_lsc : &seen_grid;
             if (*seen) {
-                vo_log(VO_LOG_ERROR, "vo_nvm: section type %u appears twice\n", type);
+                vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: section type %u appears twice\n", type);
                 return VO_NVM_ERR_DATA;
             }
             *seen = 1;
@@ -199,15 +199,15 @@ int vo_nvm_parse(const cmc_blob *nvm, nvm_data **out)
     const uint8_t *blob = nvm->data;
     const uint32_t size = nvm->size;
     if (size < VO_NVM_HEADER_SIZE || memcmp(blob, VO_NVM_MAGIC, 4) != 0) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: not a module-memory blob (%u bytes)\n", size);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: not a module-memory blob (%u bytes)\n", size);
         return VO_NVM_ERR_DATA;
     }
     if (rd16(blob + 4) != VO_NVM_FORMAT_VERSION || rd16(blob + 6) != VO_NVM_HEADER_SIZE) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: unsupported format version %u\n", rd16(blob + 4));
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: unsupported format version %u\n", rd16(blob + 4));
         return VO_NVM_ERR_DATA;
     }
     if (rd32(blob + 8) != size) {
-        vo_log(VO_LOG_ERROR, "vo_nvm: header size %u differs from blob size %u\n", rd32(blob + 8), size);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: header size %u differs from blob size %u\n", rd32(blob + 8), size);
         return VO_NVM_ERR_DATA;
     }
 

@@ -36,7 +36,7 @@ static int array_fits(uint64_t offset, uint64_t count, uint64_t elem, uint64_t m
 
 static int reject(const uint8_t *r, const char *why)
 {
-    vo_log(VO_LOG_ERROR, "vo_welkob: record %u (%u bytes): %s\n", rd16(r + 6), rd32(r), why);
+    vo_log(VO_LOG_LEVEL_ERROR, "vo_welkob: record %u (%u bytes): %s\n", rd16(r + 6), rd32(r), why);
     return VO_WELKOB_ERR_DATA;
 }
 
@@ -114,13 +114,13 @@ static int parse_record34(uint8_t *r, uint32_t size)
 int vo_welkob_parse_record(void *record)
 {
     if (record == NULL) {
-        vo_log(VO_LOG_ERROR, "vo_welkob: null record\n");
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_welkob: null record\n");
         return VO_WELKOB_ERR_ARGUMENT;
     }
     uint8_t *r = record;
     const uint32_t size = rd32(r);
     if (size < 8) {
-        vo_log(VO_LOG_ERROR, "vo_welkob: record size %u is smaller than its header\n", size);
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_welkob: record size %u is smaller than its header\n", size);
         return VO_WELKOB_ERR_DATA;
     }
     switch (rd16(r + 6)) {
@@ -129,7 +129,7 @@ int vo_welkob_parse_record(void *record)
     case 32: return parse_record32(r, size);
     case 34: return parse_record34(r, size);
     default:
-        vo_log(VO_LOG_ERROR, "vo_welkob: record id %u is not handled here\n", rd16(r + 6));
+        vo_log(VO_LOG_LEVEL_ERROR, "vo_welkob: record id %u is not handled here\n", rd16(r + 6));
         return VO_WELKOB_ERR_UNSUPPORTED;
     }
 }

@@ -6,6 +6,7 @@
 // is built only without the sanitizers (which bring their own); it counts
 // live blocks itself to find leaks.
 #include "blob_builder.h"
+#include "section_records.h"
 
 #include <calvane/calvane.h>
 #include <vo_log/vo_log.h>
@@ -254,6 +255,89 @@ TEST_F(CalvaneAllocationFailure, OthersSetReportsItsFailureAlways)
     EXPECT_TRUE(g_failed);
     EXPECT_EQ(target.others, nullptr);
     EXPECT_TRUE(heard(0, "memcpy_s: nullptr received"));
+}
+
+} // namespace
+
+namespace {
+
+// Record 22 of version 102 loses only its items when memory for them runs
+// out: the grids, blocks and counts stay, the item count and the float
+// before it become 0.
+TEST_F(CalvaneAllocationFailure, DistortionKeepsItsGridsWithoutItems)
+{
+    CalvaneBlob::Distortion d;
+    d.width = 2;
+    d.height = 2;
+    d.entries = {{1, {1, 2, 3, 4}, {5, 6, 7, 8}}};
+    d.blocks.resize(1);
+    d.f_v102 = 2.0f;
+    d.items = {{1.0f, 2.0f, 3, {4, 5}}, {6.0f, 7.0f, 8, {9}}};
+    d.item_tail.assign(48, 1);
+    const CalvaneBlob::Bytes blob = CalvaneBlob::build_blob({CalvaneBlob::record22(d, 102)});
+    const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
+
+    cmc_t *reference = init(0, &desc, nullptr);
+    ASSERT_NE(reference, nullptr);
+    const long total = g_allocations;
+    calvane_deinit(reference);
+
+    int fallbacks = 0;
+    for (long n = 1; n <= total; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
+        const long live_at_start = g_live;
+        cmc_t *cmc = init(n, &desc, nullptr);
+        if (cmc == nullptr)
+            continue; // the structure itself
+        const cmc_geometric_distortion2_wfov *g = cmc->geometric_distortion2_wfov;
+        bool fallback = false, whole = false, intact = false;
+        if (g != nullptr) {
+            whole = g->item_count == 2 && g->items != nullptr && g->item_tail != nullptr && g->f_v102 == 2.0f;
+            fallback = g->item_count == 0 && g->items == nullptr && g->item_tail == nullptr && g->f_v102 == 0.0f;
+            intact = g->entry_count == 1 && g->entries[0].plane_b[3] == 8 && g->block_count == 1 && g->blocks != nullptr;
+        }
+        calvane_deinit(cmc);
+        const long leaked = g_live - live_at_start;
+
+        EXPECT_EQ(leaked, 0);
+        EXPECT_TRUE(heard(0, "no memory"));
+        if (g == nullptr)
+            continue; // the grids themselves could not be had
+        EXPECT_TRUE(intact);
+        EXPECT_TRUE(fallback) << "an item allocation failed, yet items remain";
+        EXPECT_FALSE(whole);
+        fallbacks += fallback;
+    }
+    // The item array, each value list and the bytes after the items.
+    EXPECT_EQ(fallbacks, 4);
+}
+
+// Record 24 refuses with 4 when memory runs out and leaves the record to its
+// caller, who releases it once.
+TEST_F(CalvaneAllocationFailure, Record24RefusesWithFour)
+{
+    const CalvaneBlob::Bytes record = CalvaneBlob::record24(1, 2, 3, {{1, 0, {5, 6}}, {2, 0, {7}}}).bytes();
+    for (long n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        cmc_t *cmc = static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t)));
+        void *copy = std::malloc(record.size());
+        std::memcpy(copy, record.data(), record.size());
+        const long live_before = g_live;
+        g_message_count = 0;
+        g_allocations = 0;
+        g_fail_at = n;
+        g_failed = false;
+        g_armed = true;
+        const int rc = cmc_parse(copy, cmc, nullptr);
+        g_armed = false;
+        EXPECT_TRUE(g_failed);
+        EXPECT_EQ(rc, 4);
+        EXPECT_EQ(g_live, live_before) << "the handler kept or freed something";
+        EXPECT_EQ(cmc->record_24_set, nullptr);
+        EXPECT_TRUE(heard(0, "no memory"));
+        std::free(copy); // the caller's release, the only one
+        calvane_deinit(cmc);
+    }
 }
 
 } // namespace

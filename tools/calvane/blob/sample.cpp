@@ -1,6 +1,7 @@
 // The bundled sample: one record of every kind the parser handles, with
 // values chosen to be recognisable in a dump.
 #include "blob_builder.h"
+#include "section_records.h"
 
 namespace CalvaneBlob {
 namespace {
@@ -171,6 +172,149 @@ Record others722()
     return r;
 }
 
+// Lens shading: legacy 2 x 2 records first, then the current 4 x 4 ones,
+// which replace what the legacy ones were converted into.
+constexpr uint16_t kLscWidth = 17, kLscHeight = 13;
+constexpr uint16_t kLegacyWidth = 6, kLegacyHeight = 4;
+
+// An RGB-IR-like 4 x 4 pattern: four planes, some cells without one.
+const PlaneMap kSampleMap = {0, 1, 2, 1, 3, -1, 3, -1, 2, 1, 0, 1, 3, -1, 3, -1};
+
+Record legacy_tables()
+{
+    std::vector<LegacyTable> tables;
+    for (uint16_t light = 0; light < 2; ++light) {
+        LegacyTable t;
+        t.id = static_cast<uint16_t>(2800 + 3700 * light);
+        t.c = static_cast<uint16_t>(0x4000 + light);
+        t.d = 0x8000;
+        t.a = 0x0180;
+        t.b = static_cast<uint16_t>(0x0100 + 0x40 * light);
+        for (int p = 0; p < 4; ++p)
+            t.planes[p] = radial_plane(kLegacyWidth, kLegacyHeight, 4096, 0.5f + 0.1f * static_cast<float>(p));
+        tables.push_back(t);
+    }
+    return record10(kLegacyWidth, kLegacyHeight, tables);
+}
+
+Record legacy_ratios()
+{
+    std::vector<LegacyTable> tables;
+    for (uint16_t light = 0; light < 2; ++light) {
+        LegacyTable t;
+        t.module_table = static_cast<uint16_t>(light + 1);
+        t.id = static_cast<uint16_t>(2800 + 3700 * light);
+        t.c = 0x2000;
+        t.d = 0x1000;
+        t.a = 0x0100;
+        t.b = 0x0200;
+        for (int p = 0; p < 4; ++p)
+            t.planes[p] = radial_plane(kLegacyWidth, kLegacyHeight, 4096, 0.02f * static_cast<float>(p));
+        tables.push_back(t);
+    }
+    return record11(kLegacyWidth, kLegacyHeight, tables);
+}
+
+std::vector<LscTable> lsc_tables(bool ratios)
+{
+    std::vector<LscTable> tables;
+    for (uint16_t light = 0; light < 2; ++light) {
+        LscTable t;
+        t.id = 2800u + 3700u * light; // colour temperatures
+        t.module_table = light;
+        t.value[0] = 0.25f * static_cast<float>(light + 1);
+        t.value[1] = 1.5f;
+        t.value[2] = static_cast<float>(t.id) / 10000.0f;
+        t.value[3] = -1.0f;
+        t.integer_bits = 4;
+        for (int p = 0; p < 4; ++p) {
+            const float rise = ratios ? 0.02f * static_cast<float>(p + light) : 0.8f + 0.1f * static_cast<float>(p);
+            t.planes.push_back(radial_plane(kLscWidth, kLscHeight, 4096, rise));
+        }
+        tables.push_back(t);
+    }
+    return tables;
+}
+
+Record entries15()
+{
+    R15Entry first{0x1515, 3, {10, 20, 30}, {11, 21, 31}};
+    R15Entry second{0x2525, 4, {40}, {41}};
+    return record15({0xa1, 0xa2}, {0xb1, 0xb2}, {0xc1, 0xc2}, {0xd1}, {first, second});
+}
+
+Record distortion22()
+{
+    Distortion d;
+    d.w08 = 22;
+    d.width = 3;
+    d.height = 2;
+    d.w16 = 0x16;
+    for (uint16_t tag = 1; tag <= 2; ++tag) {
+        DistortionEntry e{tag, {}, {}};
+        for (uint32_t i = 0; i < 6; ++i) {
+            e.plane_a.push_back(1000u * tag + i);
+            e.plane_b.push_back(2000u * tag + i);
+        }
+        d.entries.push_back(e);
+    }
+    d.w_v101 = -3;
+    DistortionBlock block{};
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint32_t>(i);
+    d.blocks.push_back(block);
+    d.last_block = block;
+    d.last_block[259] = 0x1a57;
+    d.f_v102 = 0.75f;
+    d.items = {{1.0f, 2.0f, 7, {1, 2, 3}}, {3.0f, 4.0f, 8, {4}}};
+    d.item_tail.assign(48, 0x22);
+    return record22(d, 102);
+}
+
+Record items24()
+{
+    return record24(24, 240, 2400, {{1, 0x2401, {10, 20}}, {2, 0x2402, {}}, {3, 0x2403, {30, 40, 50}}});
+}
+
+Record entries27()
+{
+    std::vector<R27Entry> entries;
+    for (uint16_t i = 0; i < 2; ++i) {
+        R27Entry e{0x2700u + i, 0x2710u + i, 27u * (i + 1u), {}};
+        for (uint16_t k = 0; k < 12; ++k)
+            e.samples.push_back(static_cast<uint16_t>(100 * i + k));
+        entries.push_back(e);
+    }
+    return record27(2, 2, 3, entries);
+}
+
+Record grid30()
+{
+    R30 s;
+    s.w08[0] = 30;
+    s.items = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+    s.grid_width = 5;
+    s.grid_height = 3;
+    for (int i = 0; i < 15; ++i)
+        s.grid.push_back(i == 7 ? 100 : 10 * i);
+    s.block_rows = 2;
+    s.block_columns = 3;
+    s.block = {301, 302, 303, 304, 305, 306};
+    return record30(s, 101);
+}
+
+Record pipe_curve35()
+{
+    PipeCurve c;
+    c.w08 = 35;
+    c.value = 2.2f;
+    c.p = {0, 1024, 4096, 16383};
+    c.q = {0, 256, 1024, 4095};
+    c.r = {8, 16, 32};
+    c.s = {64, 128, 256};
+    return record35(c);
+}
+
 } // namespace
 
 Bytes sample_blob()
@@ -183,26 +327,41 @@ Bytes sample_blob()
     records.push_back(Record(7, 101).u32(8, 77).u32(12, 7));
     records.push_back(Record(8).u32(8, 8));
     records.push_back(tagged_values());
+    records.push_back(legacy_tables());
+    records.push_back(legacy_ratios());
     records.push_back(u16_array());
     records.push_back(stepped_table());
+    records.push_back(entries15());
     records.push_back(entries16());
     records.push_back(orientation());
     records.push_back(entries18());
     records.push_back(curve19());
     records.push_back(curve20());
     records.push_back(Record(21).u32(8, 21).u32(12, 42));
+    records.push_back(distortion22());
     records.push_back(Record(23).u32(8, 23).u32(16, 46));
+    records.push_back(items24());
     records.push_back(indexed25());
     records.push_back(params26());
+    records.push_back(entries27());
+    records.push_back(record28(kSampleMap, kLscWidth, kLscHeight, lsc_tables(false)));
     records.push_back(planes29());
+    records.push_back(grid30());
     records.push_back(record31({{1, 1.5f, {1.0f, 1.25f, 0.75f, 2.0f}}, {2, 3.0f, {0.5f, 1.0f, 1.5f, 1.75f}}}));
     records.push_back(plane32());
+    records.push_back(record33(kSampleMap, kLscWidth, kLscHeight, lsc_tables(true)));
+    records.push_back(pipe_curve35());
+    records.push_back(record36(36, -512, 1024, {0, 1024, 2048, 4095}, {0, 4096, 65536, 1048575}));
     records.push_back(Record(37).u32(8, 37));
+    records.push_back(record38(38, {1, 2, 3}, {10, 20, 30}));
     records.push_back(Record(200).u32(8, 0xfeedf00d)); // another reader's record
     records.push_back(others722());
     return build_blob(records, Checksum::Whole);
 }
 
+// The module memory of the sample module: two lens-shading tables, the ones
+// the ratios of record 33 name (module tables 1 and 2), and a 13 x 9 grid
+// that record 30 (version 101) blends with its own centre value.
 Bytes sample_nvm()
 {
     NvmContent content;

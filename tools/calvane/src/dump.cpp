@@ -2,7 +2,13 @@
 #include "dump.h"
 
 #include "blob_builder.h"
+#include "dump_json.h"
+#include "input.h"
+#include "messages.h"
+#include "record_results.h"
 #include "file_input.h"
+#include "plane_image.h"
+#include "sections.h"
 #include "slots.h"
 
 #include <calvane/calvane.h>
@@ -21,45 +27,23 @@ namespace {
 
 using CalvaneBlob::Bytes;
 
-// Collects the library's messages; echoes them to stderr when verbose.
-struct LogCapture {
-    std::vector<std::string> lines;
-    bool echo = false;
-    std::FILE *err = stderr;
-
-    static void handler(int level, const char *message, void *user)
-    {
-        auto *self = static_cast<LogCapture *>(user);
-        std::string text = message;
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        if (self->echo)
-            std::fprintf(self->err, "  [log %d] %s\n", level, text.c_str());
-        self->lines.push_back(text);
+// Reads a blob or module-memory file, or standard input for "-"; on
+// failure sets `cause` to what the one-line message says.
+bool read_input(const std::string &path, Bytes &data, std::string &cause)
+{
+    if (!is_standard_input(path))
+        return read_blob_file(path, data, cause);
+    std::optional<Bytes> bytes = read_standard_input();
+    if (!bytes) {
+        cause = "read error";
+        return false;
     }
-    std::vector<std::string> take() { return std::exchange(lines, {}); }
-};
-
-// The part of a library message after its "calvane: record ... : " prefix.
-std::string reason(std::string message)
-{
-    const std::string unused = "; record not used";
-    if (message.size() > unused.size() && message.compare(message.size() - unused.size(), unused.size(), unused) == 0)
-        message.resize(message.size() - unused.size());
-    const size_t colon = message.find("): ");
-    if (message.rfind("calvane: record", 0) == 0 && colon != std::string::npos)
-        return message.substr(colon + 3);
-    if (message.rfind("calvane: ", 0) == 0)
-        return message.substr(9);
-    return message;
-}
-
-std::string join_reasons(const std::vector<std::string> &messages)
-{
-    std::string out;
-    for (const std::string &m : messages)
-        out += (out.empty() ? "" : "; ") + reason(m);
-    return out;
+    if (bytes->size() > kMaxBlobSize) {
+        cause = "larger than a blob can be: 4 GiB";
+        return false;
+    }
+    data = std::move(*bytes);
+    return true;
 }
 
 struct CmcDeleter {
@@ -96,48 +80,29 @@ void print_nvm(std::FILE *out, const nvm_data *nvm)
     std::fprintf(out, "\n");
 }
 
-// Replays the record walk on a scratch structure to tell, record by record,
-// what the parser did: which slots it filled, or why it refused.
+// Record by record, what the parser did: which slots it filled, or why it
+// refused.
 void print_records(std::FILE *out, const Bytes &blob, nvm_data *nvm, LogCapture &log)
 {
-    const CalvaneBlob::Framing framing = CalvaneBlob::walk(blob.data(), blob.size());
-    CmcPtr scratch(static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t))));
-    if (!scratch)
-        return;
+    const RecordReplay replay = replay_records(blob, nvm, log);
     std::fprintf(out, "records:\n  %-7s %-5s %-4s %-6s %s\n", "offset", "id", "ver", "size", "result");
-    for (const CalvaneBlob::RecordView &r : framing.records) {
+    for (const RecordResult &r : replay.records) {
         std::string result;
-        if (r.id >= CMC_RECORD_ID_LIMIT) {
-            result = r.id == CMC_RECORD_ID_OTHERS ? "skipped: read by vo_welkob_others_parser_init"
-                                                  : "skipped: id of another reader";
-        } else {
-            const std::vector<uintptr_t> before = slot_values(*scratch);
-            void *copy = std::malloc(r.size);
-            if (copy == nullptr)
-                return;
-            std::memcpy(copy, blob.data() + r.offset, r.size);
-            log.take();
-            const int rc = cmc_parse(copy, scratch.get(), nvm);
-            const std::vector<std::string> messages = log.take();
-            if (rc != 0) {
-                std::free(copy);
-                result = "refused (" + std::to_string(rc) + "): " + join_reasons(messages);
-            } else {
-                const std::vector<uintptr_t> after = slot_values(*scratch);
-                std::string slots;
-                for (size_t i = 0; i < after.size(); ++i) {
-                    if (after[i] != before[i])
-                        slots += (slots.empty() ? "" : ", ") + std::string(slot_name(i));
-                }
-                result = slots.empty() ? "not used: " + join_reasons(messages) : "handled -> " + slots;
-                if (!slots.empty() && !messages.empty())
-                    result += " (" + join_reasons(messages) + ")";
-            }
+        switch (r.outcome) {
+        case RecordResult::Skipped: result = "skipped: " + r.reason; break;
+        case RecordResult::Refused: result = "refused (" + std::to_string(r.code) + "): " + r.reason; break;
+        case RecordResult::NotUsed: result = "not used: " + r.reason; break;
+        case RecordResult::Handled:
+            for (const std::string &slot : r.slots)
+                result += (result.empty() ? "handled -> " : ", ") + slot;
+            if (!r.reason.empty())
+                result += " (" + r.reason + ")";
+            break;
         }
         std::fprintf(out, "  %-7u %-5u %-4u %-6u %s\n", r.offset, r.id, r.version, r.size, result.c_str());
     }
-    if (!framing.stop.empty())
-        std::fprintf(out, "  walk stopped: %s; later bytes ignored\n", framing.stop.c_str());
+    if (!replay.stop.empty())
+        std::fprintf(out, "  walk stopped: %s; later bytes ignored\n", replay.stop.c_str());
 }
 
 void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
@@ -145,6 +110,8 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
     std::fprintf(out, "slots:\n");
     for (const std::string &line : describe_slots(cmc))
         std::fprintf(out, "  %s\n", line.c_str());
+    for (const std::string &line : section_details(cmc))
+        std::fprintf(out, "%s\n", line.c_str());
 
     cmc_t others_holder{};
     vo_welkob_others_parser_init(&blob, &others_holder);
@@ -161,7 +128,8 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
 // The one line a file that cannot be dumped gets; the exit status.
 int fail(std::FILE *err, const std::string &path, const std::string &cause)
 {
-    std::fprintf(err, "calvane: %s: %s\n", printable_path(path).c_str(), cause.c_str());
+    const std::string name = is_standard_input(path) ? input_name(path) : printable_path(path);
+    std::fprintf(err, "calvane: %s: %s\n", name.c_str(), cause.c_str());
     return 1;
 }
 
@@ -171,19 +139,19 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
 {
     Bytes blob;
     std::string cause;
-    if (!read_blob_file(options.blob_path, blob, cause))
+    if (!read_input(options.blob_path, blob, cause))
         return fail(err, options.blob_path, cause);
     std::optional<Bytes> nvm_bytes;
     if (!options.nvm_path.empty()) {
         nvm_bytes.emplace();
-        if (!read_blob_file(options.nvm_path, *nvm_bytes, cause))
+        if (!read_input(options.nvm_path, *nvm_bytes, cause))
             return fail(err, options.nvm_path, cause);
     }
 
     // The record table is made of the library's diagnostics, so the tool
     // asks for all of them; -v shows them as they come.
     LogCapture log;
-    log.echo = options.verbose;
+    log.verbosity = options.verbosity;
     log.err = err;
     vo_log_set_handler(&LogCapture::handler, &log);
     calvane_set_diagnostics(3);
@@ -200,25 +168,39 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
     if (nvm_bytes)
         nvm_desc = {nvm_bytes->data(), static_cast<uint32_t>(nvm_bytes->size())};
 
-    print_header(out, options.blob_path, blob);
+    // An image leaves standard output to itself.
+    const bool image = !options.plane.empty();
+    if (!image && !options.json)
+        print_header(out, input_name(options.blob_path), blob);
     CmcPtr cmc(calvane_init_v1(&cmc_desc, nvm_bytes ? &nvm_desc : nullptr));
     const std::vector<std::string> init_messages = log.take();
     if (!cmc) {
         cause = init_messages.empty() ? "unknown cause" : reason(init_messages.back());
+        if (options.json)
+            print_rejected_json(out, options, blob, cause);
         return fail(err, options.blob_path, "rejected: " + cause);
     }
+    if (image)
+        return write_plane_image(options, *cmc, out, err);
 
     NvmPtr nvm;
+    std::string nvm_problem;
     if (nvm_bytes) {
         nvm_data *parsed = nullptr;
         vo_nvm_parse(&nvm_desc, &parsed);
         nvm.reset(parsed);
         const std::vector<std::string> messages = log.take();
-        if (nvm)
+        nvm_problem = messages.empty() ? "empty" : messages.back();
+        if (!options.json && nvm)
             print_nvm(out, nvm.get());
-        else
-            std::fprintf(out, "module memory: %s unusable: %s\n", options.nvm_path.c_str(),
-                         messages.empty() ? "empty" : messages.back().c_str());
+        else if (!options.json)
+            std::fprintf(out, "module memory: %s unusable: %s\n", input_name(options.nvm_path).c_str(),
+                         nvm_problem.c_str());
+    }
+    if (options.json) {
+        print_json(out, options, blob, nvm_bytes ? nvm.get() : nullptr, nvm_bytes && !nvm ? nvm_problem : "", *cmc,
+                   cmc_desc, log);
+        return 0;
     }
     print_records(out, blob, nvm.get(), log);
     print_slots(out, *cmc, cmc_desc);

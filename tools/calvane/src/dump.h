@@ -8,9 +8,12 @@
 namespace CalvaneTool {
 
 struct DumpOptions {
-    std::string blob_path;
-    std::string nvm_path; // empty: no module memory
-    bool verbose = false;
+    std::string blob_path; // "-": standard input
+    std::string nvm_path;  // empty: no module memory; "-": standard input
+    int verbosity = 0;     // 1: the library's errors and warnings, 2: everything
+    bool json = false;     // one JSON document instead of the text
+    std::string plane;  // --plane: write this lens-shading plane as an image instead
+    std::string output; // -o: the image's file; empty: standard output
 };
 
 // Prints the dump to out; returns the process exit status (0 when the blob

@@ -1,36 +1,58 @@
 // `calvane`: looks inside camera-module characterization blobs.
 #include "dump.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#ifndef CALVANE_TOOL_VERSION
+#error "CALVANE_TOOL_VERSION must be defined by the build"
+#endif
+
 namespace {
 
 const char kUsage[] =
-    "usage: calvane dump [BLOB] [--nvm FILE] [-v]\n"
+    "Usage: calvane dump [BLOB] [--nvm FILE] [--json] [-v | -vv]\n"
+    "       calvane dump [BLOB] [--nvm FILE] --plane N [-o FILE]\n"
+    "  or:  calvane --help | --version\n"
     "\n"
     "Reads a camera-module characterization blob with libcalvane and shows what\n"
-    "it holds:\n"
-    "  - the container header: its size and which checksum form it satisfies\n"
-    "    (whole blob, or records only);\n"
-    "  - every record in blob order: offset, id, version, size, and what the\n"
-    "    parser did with it: the cmc_t slots it filled, or why it was refused,\n"
-    "    not used, or skipped;\n"
-    "  - a summary of every filled slot of the resulting cmc_t.\n"
+    "it holds: the container header (its size and which checksum form it\n"
+    "satisfies: whole blob, or records only); every record in blob order (offset,\n"
+    "id, version, size, and what the parser did with it: the cmc_t slots it\n"
+    "filled, or why it was refused, not used, or skipped); a summary of every\n"
+    "filled slot of the resulting cmc_t; then the lens-shading plane maps as 4x4\n"
+    "grids, with each table's plane numbers.\n"
+    "\n"
+    "With --plane, it writes one lens-shading plane as a 16-bit PGM image\n"
+    "instead (white: the plane's largest sample). N counts the planes of\n"
+    "lens_shading4x4 table by table, each table's colour cells row by row;\n"
+    "ratio:N those of lens_shading_ratio. The image goes to -o FILE, or to\n"
+    "standard output when that is not a terminal.\n"
     "\n"
     "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
-    "to the tool's bin/ folder). A file that cannot be read (BLOB or the module\n"
-    "memory: missing, a directory, not a regular file, unreadable, empty, larger\n"
-    "than a blob can be) or a rejected blob gets one line, \"calvane: FILE:\n"
-    "CAUSE\", and exit status 1.\n"
+    "to the tool's bin/ folder); '-' reads it from standard input. A file that\n"
+    "cannot be read (BLOB or the module memory: missing, a directory, not a\n"
+    "regular file, unreadable, empty, larger than a blob can be) or a rejected\n"
+    "blob gets one line, \"calvane: FILE: CAUSE\", and exit status 1.\n"
     "\n"
-    "options:\n"
-    "  --nvm FILE   also read this module-memory blob (sample: sample_module.nvm)\n"
-    "  -v           print the library's own messages to standard error\n"
-    "  -h, --help   show this help\n";
+    "Options (before or after the command):\n"
+    "  --nvm FILE     also read this module-memory blob (sample: sample_module.nvm);\n"
+    "                 '-' reads it from standard input\n"
+    "  --json         print one JSON document instead: blob, header, accepted, error,\n"
+    "                 module_memory, records, walk_stopped, slots, others\n"
+    "  --plane N      write lens-shading plane N (or ratio:N) as a PGM image\n"
+    "  -o FILE        the image's file (with --plane)\n"
+    "  -v, --verbose  print the library's errors and warnings on standard error;\n"
+    "                 -vv also its information and debug messages\n"
+    "  -h, --help     show this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "Exit status: 0 when the blob was accepted, 1 when it was rejected or a file\n"
+    "could not be read, 2 on a usage error.\n";
 
 // share/calvane/ relative to the running executable's bin/ folder.
 std::string sample_dir()
@@ -47,7 +69,7 @@ std::string sample_dir()
 
 int usage_error(const char *message)
 {
-    std::fprintf(stderr, "calvane: %s\n%s", message, kUsage);
+    std::fprintf(stderr, "calvane: %s (see 'calvane --help')\n", message);
     return 2;
 }
 
@@ -55,38 +77,60 @@ int usage_error(const char *message)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage_error("missing command");
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (command != "dump")
-        return usage_error(("unknown command '" + command + "'").c_str());
-
     CalvaneTool::DumpOptions options;
-    for (int i = 2; i < argc; ++i) {
+    std::string command;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("calvane %s\n", CALVANE_TOOL_VERSION);
+            return 0;
+        }
         if (arg == "-v" || arg == "--verbose") {
-            options.verbose = true;
+            options.verbosity = std::min(options.verbosity + 1, 2);
+        } else if (arg == "-vv") {
+            options.verbosity = 2;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--nvm") {
             if (++i == argc)
                 return usage_error("--nvm needs a file");
             options.nvm_path = argv[i];
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg == "--plane") {
+            if (++i == argc)
+                return usage_error("--plane needs a plane number");
+            options.plane = argv[i];
+        } else if (arg == "-o" || arg == "--output") {
+            if (++i == argc)
+                return usage_error("-o needs a file");
+            options.output = argv[i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error(("unknown option '" + arg + "'").c_str());
+        } else if (command.empty()) {
+            command = arg;
+            if (command != "dump")
+                return usage_error(("unknown command '" + command + "'").c_str());
         } else if (options.blob_path.empty()) {
             options.blob_path = arg;
         } else {
             return usage_error("only one blob can be dumped at a time");
         }
     }
+    if (command.empty())
+        return usage_error("missing command");
+    if (options.blob_path == "-" && options.nvm_path == "-")
+        return usage_error("standard input can be read once: the blob or the module memory");
+    if (!options.output.empty() && options.plane.empty())
+        return usage_error("-o names the file of a --plane image");
     if (options.blob_path.empty())
         options.blob_path = sample_dir() + "sample_module.cmc";
-    return CalvaneTool::dump(options, stdout, stderr);
+    const int status = CalvaneTool::dump(options, stdout, stderr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "calvane: standard output: write error\n");
+        return 1;
+    }
+    return status;
 }

@@ -1,6 +1,8 @@
 // Slot summaries for `calvane dump`.
 #include "slots.h"
 
+#include "sections.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
@@ -175,6 +177,8 @@ bool holds_record(size_t index)
 std::string describe(const cmc_t &c, size_t index, uintptr_t value)
 {
     const void *p = reinterpret_cast<const void *>(value);
+    if (std::string section = describe_section(c, index); !section.empty())
+        return section;
     switch (index) {
     case slot_record_1: return header_text(c.record_1) + ": " + describe_record_1(c);
     case slot_record_1_name: return "\"" + std::string(c.record_1_name) + "\"";

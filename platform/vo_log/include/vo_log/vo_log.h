@@ -21,10 +21,10 @@ extern "C" {
 #endif
 
 enum {
-    VO_LOG_ERROR = 0,
-    VO_LOG_WARNING = 1,
-    VO_LOG_INFO = 2,
-    VO_LOG_DEBUG = 3
+    VO_LOG_LEVEL_ERROR = 0,
+    VO_LOG_LEVEL_WARNING = 1,
+    VO_LOG_LEVEL_INFO = 2,
+    VO_LOG_LEVEL_DEBUG = 3
 };
 
 /* Name of the environment variable that switches the standard-error sink on. */

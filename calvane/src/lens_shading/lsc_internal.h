@@ -1,0 +1,29 @@
+/* What the lens-shading handlers share: plane copies and releases over the
+ * 4 x 4 cell array every entry carries. */
+#ifndef CALVANE_SRC_LENS_SHADING_LSC_INTERNAL_H
+#define CALVANE_SRC_LENS_SHADING_LSC_INTERNAL_H
+
+#include "cmc_internal.h"
+
+/* Plane index of a cell of a plane map; negative: no plane. */
+static inline int cmc_lsc_cell(const int8_t *plane_map, int row, int column)
+{
+    return plane_map[row * CMC_LSC_CELLS + column];
+}
+
+/* Copies the planes an entry's cells name, visiting the cells column by
+ * column (column 0 rows 0 to 3, then column 1, ...). Plane i of the entry
+ * starts at first + 2 * samples * i; the caller has checked that the largest
+ * index's plane lies inside the record. Returns 0 or cmc_result_no_memory
+ * (the planes copied so far stay in plane[][] for the release). */
+int cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
+                        size_t samples);
+
+/* Frees every plane of an entry. */
+void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]);
+
+/* The plane map of the legacy 2 x 2 records: planes 0 to 3 at (0,0), (0,1),
+ * (1,0), (1,1), no plane elsewhere. */
+void cmc_lsc_legacy_map(int8_t *plane_map);
+
+#endif /* CALVANE_SRC_LENS_SHADING_LSC_INTERNAL_H */

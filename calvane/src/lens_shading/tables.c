@@ -1,0 +1,212 @@
+/* Records 28 (lens-shading tables) and 33 (lens-shading ratios): a 4 x 4
+ * plane map, then per light source a 22-byte head and the planes the map
+ * names. Both replace whatever their section held, a converted legacy record
+ * included. */
+#include "lsc_internal.h"
+
+#include <string.h>
+
+_Static_assert(sizeof(cmc_lens_shading_entry) == 152, "lens-shading entry layout");
+_Static_assert(offsetof(cmc_lens_shading_entry, plane) == 24, "lens-shading entry layout");
+_Static_assert(sizeof(cmc_lens_shading_ratio_entry) == 160, "lens-shading ratio entry layout");
+_Static_assert(offsetof(cmc_lens_shading_ratio_entry, module_table) == 152, "lens-shading ratio entry layout");
+_Static_assert(sizeof(cmc_lens_shading4x4) == 40, "lens-shading layout");
+_Static_assert(offsetof(cmc_lens_shading4x4, table_count) == 24, "lens-shading layout");
+_Static_assert(offsetof(cmc_lens_shading4x4, entries) == 32, "lens-shading layout");
+_Static_assert(sizeof(cmc_lens_shading_ratio) == sizeof(cmc_lens_shading4x4), "ratio layout");
+
+/* Offsets in records 28 and 33. */
+enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32, HEAD_SIZE = 22 };
+
+int cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
+                        size_t samples)
+{
+    for (int column = 0; column < CMC_LSC_CELLS; ++column) {
+        for (int row = 0; row < CMC_LSC_CELLS; ++row) {
+            const int index = cmc_lsc_cell(plane_map, row, column);
+            if (index < 0)
+                continue;
+            if (cmc_copy_u16(&plane[row][column], first + 2 * samples * (size_t)index, samples) != 0)
+                return cmc_result_no_memory;
+        }
+    }
+    return cmc_result_ok;
+}
+
+void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS])
+{
+    for (int row = 0; row < CMC_LSC_CELLS; ++row) {
+        for (int column = 0; column < CMC_LSC_CELLS; ++column) {
+            free(plane[row][column]);
+            plane[row][column] = NULL;
+        }
+    }
+}
+
+void cmc_lsc_legacy_map(int8_t *plane_map)
+{
+    memset(plane_map, -1, CMC_LSC_CELLS * CMC_LSC_CELLS);
+    plane_map[0] = 0;
+    plane_map[1] = 1;
+    plane_map[CMC_LSC_CELLS] = 2;
+    plane_map[CMC_LSC_CELLS + 1] = 3;
+}
+
+void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables)
+{
+    if (tables == NULL)
+        return;
+    for (uint16_t i = 0; tables->entries != NULL && i < tables->table_count; ++i)
+        cmc_lsc_release_planes(tables->entries[i].plane);
+    free(tables->entries);
+    free(tables);
+}
+
+void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio)
+{
+    if (ratio == NULL)
+        return;
+    for (uint16_t i = 0; ratio->entries != NULL && i < ratio->table_count; ++i)
+        cmc_lsc_release_planes(ratio->entries[i].plane);
+    free(ratio->entries);
+    free(ratio);
+}
+
+void cmc_release_lens_shading4x4(cmc_t *cmc)
+{
+    cmc_lens_shading4x4_deinit(cmc->lens_shading4x4);
+    cmc->lens_shading4x4 = NULL;
+}
+
+void cmc_release_lens_shading_ratio(cmc_t *cmc)
+{
+    cmc_lens_shading_ratio_deinit(cmc->lens_shading_ratio);
+    cmc->lens_shading_ratio = NULL;
+}
+
+/* Counts and sizes of a record 28 or 33, all checked against the record
+ * before anything is allocated: every entry has the same size, so the last
+ * plane of the last entry bounds every read. */
+typedef struct lsc_layout {
+    uint16_t count, width, height;
+    size_t samples;      /* w*h per plane */
+    uint64_t entry_size; /* head, then (k + 1) planes */
+} lsc_layout;
+
+static int largest_index(const uint8_t *map)
+{
+    int k = -1;
+    for (int i = 0; i < CMC_LSC_CELLS * CMC_LSC_CELLS; ++i) {
+        if ((int8_t)map[i] > k)
+            k = (int8_t)map[i];
+    }
+    return k;
+}
+
+/* Fills l; returns 0 when the record holds all it announces, else drops it
+ * and returns 1. */
+static int read_layout(uint8_t *r, lsc_layout *l)
+{
+    const uint32_t size = cmc_record_size(r);
+    if (size < ENTRIES_AT) {
+        cmc_drop(r, "too short for its plane map and grid");
+        return 1;
+    }
+    l->count = cmc_rd16(r + COUNT_AT);
+    l->width = cmc_rd16(r + WIDTH_AT);
+    l->height = cmc_rd16(r + HEIGHT_AT);
+    l->samples = (size_t)l->width * l->height;
+    const int k = largest_index(r + MAP_AT);
+    l->entry_size = HEAD_SIZE + (uint64_t)(k + 1) * 2 * l->samples;
+    if (size < cmc_round8(ENTRIES_AT + l->count * l->entry_size)) {
+        cmc_drop(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
+        return 1;
+    }
+    return 0;
+}
+
+/* The record's header, plane map and counts, common to both structures. */
+#define LSC_FILL_TOP(s, r, l)                                                                                          \
+    do {                                                                                                               \
+        (s)->header.size = cmc_record_size(r);                                                                         \
+        (s)->header.version = cmc_record_version(r);                                                                   \
+        (s)->header.flags = (r)[5];                                                                                    \
+        (s)->header.id = cmc_record_id(r);                                                                             \
+        memcpy((s)->plane_map, (r) + MAP_AT, sizeof (s)->plane_map);                                                   \
+        (s)->table_count = (l).count;                                                                                  \
+        (s)->width = (l).width;                                                                                        \
+        (s)->height = (l).height;                                                                                      \
+    } while (0)
+
+/* Stored integer bits to precision; a stored value above 16 gives a
+ * negative precision, which is what the table says. */
+static int16_t precision_of(const uint8_t *head) { return (int16_t)(16 - (int)cmc_rd16(head + 20)); }
+
+int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+{
+    (void)nvm;
+    cmc_release_lens_shading4x4(cmc);
+    lsc_layout l;
+    if (read_layout(r, &l) != 0)
+        return 0;
+    cmc_lens_shading4x4 *t = calloc(1, sizeof *t);
+    if (t == NULL)
+        return cmc_drop_no_memory(r, "no memory for the lens-shading tables");
+    LSC_FILL_TOP(t, r, l);
+    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
+        cmc_lens_shading4x4_deinit(t);
+        return cmc_drop_no_memory(r, "no memory for %u lens-shading tables", l.count);
+    }
+    for (uint16_t i = 0; i < l.count; ++i) {
+        const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
+        cmc_lens_shading_entry *e = &t->entries[i];
+        e->id = cmc_rd32(head);
+        e->value_a = cmc_rdf32(head + 4);
+        e->value_b = cmc_rdf32(head + 8);
+        e->value_c = cmc_rdf32(head + 12);
+        e->value_d = cmc_rdf32(head + 16);
+        e->precision = precision_of(head);
+        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
+            cmc_lens_shading4x4_deinit(t);
+            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading table %u", i);
+        }
+    }
+    cmc->lens_shading4x4 = t;
+    free(r);
+    return 0;
+}
+
+int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+{
+    (void)nvm;
+    cmc_release_lens_shading_ratio(cmc);
+    lsc_layout l;
+    if (read_layout(r, &l) != 0)
+        return 0;
+    cmc_lens_shading_ratio *t = calloc(1, sizeof *t);
+    if (t == NULL)
+        return cmc_drop_no_memory(r, "no memory for the lens-shading ratios");
+    LSC_FILL_TOP(t, r, l);
+    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
+        cmc_lens_shading_ratio_deinit(t);
+        return cmc_drop_no_memory(r, "no memory for %u lens-shading ratios", l.count);
+    }
+    for (uint16_t i = 0; i < l.count; ++i) {
+        const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
+        cmc_lens_shading_ratio_entry *e = &t->entries[i];
+        e->id = cmc_rd16(head);
+        e->module_table = (int16_t)(cmc_rd16(head + 2) + 1); /* stored 0-based */
+        e->value_a = cmc_rdf32(head + 4);
+        e->value_b = cmc_rdf32(head + 8);
+        e->value_c = cmc_rdf32(head + 12);
+        e->value_d = cmc_rdf32(head + 16);
+        e->precision = precision_of(head);
+        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
+            cmc_lens_shading_ratio_deinit(t);
+            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading ratio %u", i);
+        }
+    }
+    cmc->lens_shading_ratio = t;
+    free(r);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// The resampling and matrix routines when memory runs out: every allocation
+// of a call fails in turn; the call answers 4, leaks nothing and leaves its
+// outputs as they were.
+//
+// This binary replaces malloc and its kin to fail the n-th allocation, so it
+// is built only without the sanitizers (which bring their own); it counts
+// live blocks itself to find leaks.
+#include <calvane/calvane.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void __libc_free(void *p);
+}
+
+namespace {
+
+// Injection state. Only touched by this test's single thread.
+bool g_armed = false;
+long g_allocations = 0; // while armed
+long g_fail_at = 0;     // 1-based allocation that fails; 0: none
+bool g_failed = false;  // the chosen allocation came and failed
+long g_live = 0;        // blocks allocated and not yet freed, always counted
+
+bool fail_now()
+{
+    if (!g_armed)
+        return false;
+    if (++g_allocations != g_fail_at)
+        return false;
+    g_failed = true;
+    return true;
+}
+
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    if (fail_now())
+        return nullptr;
+    void *p = __libc_malloc(size);
+    if (p != nullptr)
+        ++g_live;
+    return p;
+}
+
+extern "C" void *calloc(size_t count, size_t size)
+{
+    if (fail_now())
+        return nullptr;
+    void *p = __libc_calloc(count, size);
+    if (p != nullptr)
+        ++g_live;
+    return p;
+}
+
+extern "C" void *realloc(void *old, size_t size)
+{
+    if (old == nullptr)
+        return malloc(size);
+    if (size == 0) {
+        free(old);
+        return nullptr;
+    }
+    if (fail_now())
+        return nullptr;
+    return __libc_realloc(old, size);
+}
+
+extern "C" void free(void *p)
+{
+    if (p != nullptr)
+        --g_live;
+    __libc_free(p);
+}
+
+namespace {
+
+// Runs call once failing allocation fail_at (0: none); returns its result.
+int run(const std::function<int()> &call, long fail_at)
+{
+    g_allocations = 0;
+    g_fail_at = fail_at;
+    g_failed = false;
+    g_armed = true;
+    const int rc = call();
+    g_armed = false;
+    return rc;
+}
+
+// A call together with a snapshot of its outputs.
+struct Case {
+    const char *name;
+    std::function<int()> call;
+    std::function<std::vector<float>()> outputs;
+};
+
+TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
+{
+    std::vector<uint16_t> src16(5 * 4);
+    std::vector<uint8_t> src8(5 * 4);
+    std::vector<float> src32(5 * 4);
+    for (size_t k = 0; k < src16.size(); ++k) {
+        src16[k] = uint16_t(k * 37);
+        src8[k] = uint8_t(k * 11);
+        src32[k] = float(k) / 3;
+    }
+    std::vector<uint16_t> dst16(9 * 7, 0xABCD);
+    std::vector<float> dst32a(9 * 7, -1.0f), dst32b(9 * 7, -1.0f);
+    const uint16_t *planes16[2] = {src16.data(), src16.data()};
+    const uint8_t *planes8[1] = {src8.data()};
+    float *out_planes[2] = {dst32a.data(), dst32b.data()};
+    const float matrix[9] = {4, 1, 0, 1, 4, 1, 0, 1, 4};
+    std::vector<float> lu(15 * 15, -1.0f), design(12 * 15, -1.0f), design_t(12 * 15, -1.0f);
+    std::vector<uint32_t> perm(15, 99);
+
+    auto as_floats = [](const auto &v) { return std::vector<float>(v.begin(), v.end()); };
+    auto images = [&] {
+        auto all = as_floats(dst16);
+        all.insert(all.end(), dst32a.begin(), dst32a.end());
+        all.insert(all.end(), dst32b.begin(), dst32b.end());
+        return all;
+    };
+    auto factors = [&] {
+        auto all = lu;
+        all.insert(all.end(), perm.begin(), perm.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"bicubic_resize_u16_to_u16",
+         [&] { return bicubic_resize_u16_to_u16(src16.data(), 4, 5, 2, dst16.data(), 7, 9); }, images},
+        {"bicubic_resize_32f_to_u16p10",
+         [&] { return bicubic_resize_32f_to_u16p10(src32.data(), 4, 5, dst16.data(), 7, 9); }, images},
+        {"image_bicubic_upscale_uint16_to_float",
+         [&] { return image_bicubic_upscale_uint16_to_float(planes16, out_planes, 5, 4, 9, 7, 2); }, images},
+        {"image_bicubic_upscale_uint8_to_float",
+         [&] { return image_bicubic_upscale_uint8_to_float(planes8, out_planes, 5, 4, 9, 7, 1); }, images},
+        {"lu_decomposition_m",
+         [&] { return lu_decomposition_m(matrix, 12, 4, perm.data(), lu.data(), 12, 4, 3); }, factors},
+        // The design matrices may be filled before the working copy of the
+        // factorisation fails; lu and perm are not.
+        {"lu_decomposition",
+         [&] { return lu_decomposition(design.data(), design_t.data(), lu.data(), perm.data(), 4, 3, 15); }, factors},
+    };
+    auto reset = [&] {
+        std::fill(dst16.begin(), dst16.end(), 0xABCD);
+        std::fill(dst32a.begin(), dst32a.end(), -1.0f);
+        std::fill(dst32b.begin(), dst32b.end(), -1.0f);
+        std::fill(lu.begin(), lu.end(), -1.0f);
+        std::fill(perm.begin(), perm.end(), 99u);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long live_before = g_live;
+        reset();
+        ASSERT_EQ(run(c.call, 0), 0);
+        const long total = g_allocations;
+        ASSERT_GT(total, 0) << "allocates nothing";
+        ASSERT_EQ(g_live, live_before) << "the plain call leaks";
+        const std::vector<float> done = c.outputs();
+
+        for (long n = 1; n <= total; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
+            reset();
+            const std::vector<float> before = c.outputs();
+            const long live_at_start = g_live;
+            const int rc = run(c.call, n);
+            const long leaked = g_live - live_at_start;
+            EXPECT_TRUE(g_failed);
+            EXPECT_EQ(rc, 4);
+            EXPECT_EQ(leaked, 0) << "blocks leaked";
+            EXPECT_EQ(c.outputs(), before) << "outputs written";
+        }
+        // And once more with memory: the same result as the first time.
+        reset();
+        ASSERT_EQ(run(c.call, 0), 0);
+        EXPECT_EQ(c.outputs(), done);
+    }
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+# Writes the man page of one tool from its own --help and --version with
+# help2man, plus a section with the --help of each of its commands.
+# Run with cmake -P and:
+#   TOOL      the built tool
+#   HELP2MAN  help2man
+#   WORK      a scratch folder
+#   OUTPUT    the page to write
+#   NAME      the one-line description for the NAME section
+#   COMMANDS  the tool's commands, separated by commas (empty for none)
+foreach(var TOOL HELP2MAN WORK OUTPUT NAME)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make_man_page.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+# A copy away from share/ so that the help names the sample's place in an
+# installed tree, not this build tree's path.
+get_filename_component(tool_name "${TOOL}" NAME)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/bin")
+file(COPY "${TOOL}" DESTINATION "${WORK}/bin")
+set(copy "${WORK}/bin/${tool_name}")
+
+# roff: a backslash is \e; a line that starts with '.' or '\'' would be a request.
+function(roff_text text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+set(include "")
+if(COMMANDS)
+  string(APPEND include "[COMMANDS IN DETAIL]\n")
+  foreach(command IN LISTS COMMANDS)
+    execute_process(COMMAND "${copy}" ${command} --help
+      OUTPUT_VARIABLE help RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${tool_name} ${command} --help failed: ${status}")
+    endif()
+    roff_text("${help}" help)
+    string(APPEND include ".SS ${tool_name} ${command}\n.nf\n${help}.fi\n")
+  endforeach()
+endif()
+set(include_option "")
+if(include)
+  file(WRITE "${WORK}/extra.h2m" "${include}")
+  set(include_option "--include=${WORK}/extra.h2m")
+endif()
+
+execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${NAME}" ${include_option}
+    "--output=${OUTPUT}" "${copy}"
+  RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "help2man ${tool_name} failed: ${errors}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
