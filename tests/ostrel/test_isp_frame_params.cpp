@@ -142,13 +142,13 @@ TEST(SensorFrameParams, CroppedAreaAndRatiosFromTheStages)
         ASSERT_EQ(GraphWelkoUtil::getSensorFrameParams(params, makeGraph(c.mode)), OSTREL_OK);
         EXPECT_EQ(fields(params), c.expected);
         if (c.message) {
-            EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+            EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
         } else {
             for (auto const& m : log.all())
-                EXPECT_NE(m.level, VO_LOG_ERROR) << m.text;
+                EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << m.text;
         }
-        EXPECT_EQ(log.contains("Warning, no binner found", VO_LOG_WARNING), !c.mode.hasBinner);
-        EXPECT_EQ(log.contains("Warning, no scaler found", VO_LOG_WARNING), !c.mode.hasScaler);
+        EXPECT_EQ(log.contains("Warning, no binner found", VO_LOG_COMMON_WARNING), !c.mode.hasBinner);
+        EXPECT_EQ(log.contains("Warning, no scaler found", VO_LOG_COMMON_WARNING), !c.mode.hasScaler);
         for (auto const& m : log.all())
             EXPECT_EQ(m.tag, "OSTREL_WELKO_UTILS[XOS]");
     }
@@ -196,7 +196,7 @@ TEST(SensorFrameParams, FailuresLeaveTheRecordAlone)
         vo_welko_frame_params params = poisoned();
         vo_welko_frame_params const before = params;
         EXPECT_EQ(GraphWelkoUtil::getSensorFrameParams(params, graph), c.status);
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
         EXPECT_EQ(std::memcmp(&params, &before, sizeof params), 0);
     }
     vo_welko_frame_params params = poisoned();
@@ -228,7 +228,7 @@ TEST(PortFrameParams, TheWholeFrameOfThePort)
         params = poisoned();
         vo_welko_frame_params const before = params;
         EXPECT_EQ(GraphWelkoUtil::getPortFrameParams(params, graph, c.path), OSTREL_ERR_INTERNAL);
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
         EXPECT_EQ(std::memcmp(&params, &before, sizeof params), 0);
     }
 }

@@ -78,7 +78,7 @@ TEST_F(SimUtilsOnSample, ProgramGroupsOfOneGraph)
     pgs.clear();
     EXPECT_EQ(VornTamsuSimUtils::getPgsInGraph(mDescriptor.get(), 999, pgs), OSTREL_ERR_NO_ENTRY);
     EXPECT_TRUE(pgs.empty());
-    EXPECT_TRUE(log.contains("Graph id 999 not found", VO_LOG_WARNING));
+    EXPECT_TRUE(log.contains("Graph id 999 not found", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(SimUtilsOnSample, TheGraphsOverridesChangeTheDescriptor)
@@ -110,7 +110,7 @@ TEST_F(SimUtilsOnSample, KernelsOfAStream)
     kernels.clear();
     EXPECT_EQ(VornTamsuSimUtils::getKernelList(mDescriptor.get(), 999, 1, kernels), OSTREL_ERR_NO_ENTRY);
     EXPECT_TRUE(kernels.empty());
-    EXPECT_TRUE(log.contains("Error retrieving pg from graph info!", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Error retrieving pg from graph info!", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(SimUtilsOnSample, KernelPalUuidInAResultGraph)
@@ -140,7 +140,7 @@ TEST_F(SimUtilsOnSample, KernelPalUuidInAResultGraph)
     palUuid = 77;
     EXPECT_EQ(VornTamsuSimUtils::getKernelPalUuid(graph.get(), "no_such_kernel", palUuid), OSTREL_ERR_NO_ENTRY);
     EXPECT_EQ(palUuid, 77);
-    EXPECT_TRUE(log.contains("Couldn't find no_such_kernel", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Couldn't find no_such_kernel", VO_LOG_COMMON_ERROR));
 }
 
 TEST_F(SimUtilsOnSample, CloneSettingsIsADeepCopy)
@@ -168,7 +168,7 @@ TEST_F(SimUtilsOnTrees, SetValueAddsThenUpdates)
     LogCapture log;
     ASSERT_EQ(VornTamsuSimUtils::setValue(root.get(), OSTREL_KEY_FPS, 30), OSTREL_OK);
     EXPECT_EQ(intAt(*root, "fps"), 30);
-    EXPECT_TRUE(log.contains("added new attr", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("added new attr", VO_LOG_COMMON_ERROR));
 
     log.clear();
     ASSERT_EQ(VornTamsuSimUtils::setValue(root.get(), OSTREL_KEY_FPS, 60), OSTREL_OK);
@@ -211,7 +211,7 @@ TEST_F(SimUtilsOnTrees, DescriptorShapesThatAreRefused)
         LogCapture log;
         std::set<IGraphConfig*> pgs;
         EXPECT_EQ(VornTamsuSimUtils::getPgsInGraph(&gdf, 7, pgs), c.status);
-        EXPECT_TRUE(log.contains(c.message, VO_LOG_ERROR));
+        EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(SimUtilsOnTrees, KernelInfoStopsAtAKernelWithoutPalUuid)
     LogCapture log;
     int palUuid = 0;
     EXPECT_EQ(VornTamsuSimUtils::getKernelPalUuid(root.get(), "k1", palUuid), OSTREL_ERR_GENERAL);
-    EXPECT_TRUE(log.contains("Couldn't get pal uuid for k1", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Couldn't get pal uuid for k1", VO_LOG_COMMON_ERROR));
 }
 
 /* A stream 0 program group with a demux and a mux, and one of stream 1
@@ -271,7 +271,7 @@ TEST_F(SimUtilsOnTrees, MuxConfigurationOfAStream)
     config = Config({{"m0", 9}});
     EXPECT_EQ(VornTamsuSimUtils::getMuxConfiguration(root.get(), 0, config), OSTREL_ERR_INTERNAL);
     EXPECT_EQ(config, Config({{"d0", 1}, {"m0", 9}})) << "demuxes are read before muxes";
-    EXPECT_TRUE(log.contains("Failed to get active output for demuxer d1", VO_LOG_ERROR));
+    EXPECT_TRUE(log.contains("Failed to get active output for demuxer d1", VO_LOG_COMMON_ERROR));
 }
 
 /* Null arguments outside the contract: each operation refuses with a status

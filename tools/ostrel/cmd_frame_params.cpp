@@ -121,10 +121,6 @@ bool placeFiles(SearchOptions& options, LibraryMessages& messages, std::string& 
     return true;
 }
 
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { Ostrel::GraphQueryManager::destroyGraph(graph); }
-};
-
 void printParams(vo_welko_frame_params const& params)
 {
     std::printf("horizontal_crop_offset %u\n"
@@ -154,7 +150,7 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
         return kExitOk;
     }
 
-    LibraryMessages messages(options.common.verbose);
+    LibraryMessages messages(options.common.verbosity);
     std::string usage;
     if (!placeFiles(options, messages, usage))
         return usage.empty() ? kExitFailure : usageError(usage, "ostrel frame-params");
@@ -185,14 +181,14 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
     try {
         status = manager.createGraph(matches.front(), &raw);
     } catch (std::exception const& failure) {
-        printLibraryProblems(messages, options.common.verbose);
+        printLibraryProblems(messages, options.common.verbosity > 0);
         reportFailure(subject, "building the result graph failed: a value is not a number (" +
                                    escapeText(failure.what(), false) + ")");
         return kExitFailure;
     }
-    std::shared_ptr<const IGraphConfig> const graph(raw, GraphDeleter());
+    std::shared_ptr<const IGraphConfig> const graph(raw, ostrel_tool::GraphDeleter());
     if (status != OSTREL_OK || !graph) {
-        printLibraryProblems(messages, options.common.verbose);
+        printLibraryProblems(messages, options.common.verbosity > 0);
         reportFailure(subject, "building the result graph failed: " + statusText(status));
         return kExitFailure;
     }
@@ -202,7 +198,7 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
     status = portGiven ? Ostrel::GraphWelkoUtil::getPortFrameParams(params, graph, port)
                        : Ostrel::GraphWelkoUtil::getSensorFrameParams(params, graph);
     if (status != OSTREL_OK) {
-        printLibraryProblems(messages, options.common.verbose);
+        printLibraryProblems(messages, options.common.verbosity > 0);
         reportFailure(subject, std::string("no frame parameters for ") +
                                    (portGiven ? "port '" + escapeText(port, false) + "'" : "the sensor") + ": " +
                                    statusText(status));

@@ -50,7 +50,7 @@ void repairZero(int& factor, char const* message)
 {
     if (factor != 0)
         return;
-    WELKO_LOG(VO_LOG_ERROR, "%s", message);
+    WELKO_LOG(VO_LOG_COMMON_ERROR, "%s", message);
     factor = 1;
 }
 
@@ -70,17 +70,17 @@ int readPixelArray(IGraphConfig const& sensor, SensorStages& stages, FrameGeomet
 {
     IGraphConfig const* const output = sensor.getDescendantByString("pixel_array:output");
     if (!output) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get pixel_array:output");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel_array:output");
         return OSTREL_ERR_GENERAL;
     }
     int left = 0, top = 0;
     int const status =
         GraphCameraUtil::getDimensions(output, &stages.arrayWidth, &stages.arrayHeight, &left, &top, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get pixel array output dimension and crop");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel array output dimension and crop");
         return status;
     }
-    WELKO_LOG(VO_LOG_DEBUG, "%s: PixelArray output: w: %d, h: %d, crop l: %d, crop t: %d", kFunction,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: PixelArray output: w: %d, h: %d, crop l: %d, crop t: %d", kFunction,
               stages.arrayWidth, stages.arrayHeight, left, top);
     geometry.horizontalOffset = left;
     geometry.verticalOffset = top;
@@ -93,12 +93,12 @@ int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& 
 {
     IGraphConfig const* const binner = sensor.getDescendant(OSTREL_KEY_BINNER);
     if (!binner) {
-        WELKO_LOG(VO_LOG_WARNING, "Warning, no binner found, make sure sensor has no binner");
+        WELKO_LOG(VO_LOG_COMMON_WARNING, "Warning, no binner found, make sure sensor has no binner");
         return OSTREL_OK;
     }
     int status = GraphCameraUtil::sensorGetBinningFactor(binner, stages.binningH, stages.binningV);
     if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Error: Couldn't get binning factor");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get binning factor");
         return status;
     }
     repairZero(stages.binningH, "Horizontal binning is 0! Wrong setting! Set to 1");
@@ -106,16 +106,16 @@ int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& 
 
     IGraphConfig const* const output = binner->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get binner:output");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:output");
         return OSTREL_ERR_INTERNAL;
     }
     int width = 0, height = 0, left = 0, top = 0;
     status = GraphCameraUtil::getDimensions(output, &width, &height, &left, &top, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get binner output dimensions and crop");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner output dimensions and crop");
         return status;
     }
-    WELKO_LOG(VO_LOG_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
               width, height, stages.binningH, stages.binningV, left, top);
     geometry.horizontalOffset = wrap32::add(geometry.horizontalOffset, wrap32::mul(left, stages.binningH));
     geometry.verticalOffset = wrap32::add(geometry.verticalOffset, wrap32::mul(top, stages.binningV));
@@ -130,12 +130,12 @@ int readScaler(IGraphConfig const& sensor, SensorStages& stages)
     stages.scaledHeight = stages.arrayHeight;
     IGraphConfig const* const scaler = sensor.getDescendant(OSTREL_KEY_SCALER);
     if (!scaler) {
-        WELKO_LOG(VO_LOG_WARNING, "Warning, no scaler found, make sure sensor has no scaler");
+        WELKO_LOG(VO_LOG_COMMON_WARNING, "Warning, no scaler found, make sure sensor has no scaler");
         return OSTREL_OK;
     }
     int status = GraphCameraUtil::sensorGetScalingFactor(scaler, stages.scaleNum, stages.scaleDenom);
     if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Error: Couldn't get scaling factor");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get scaling factor");
         return status;
     }
     repairZero(stages.scaleDenom, "Scaling Denominator is 0! Wrong setting! Set to 1");
@@ -143,7 +143,7 @@ int readScaler(IGraphConfig const& sensor, SensorStages& stages)
 
     IGraphConfig const* const output = scaler->getDescendant(OSTREL_KEY_OUTPUT);
     if (!output) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get scaler:output");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler:output");
         return OSTREL_ERR_INTERNAL;
     }
     /* The scaler's crop is already inside its output size; it moves no offset. */
@@ -151,10 +151,10 @@ int readScaler(IGraphConfig const& sensor, SensorStages& stages)
     status = GraphCameraUtil::getDimensions(output, &stages.scaledWidth, &stages.scaledHeight, &left, &top, nullptr,
                                             nullptr);
     if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get scaler output dimensions and crop");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler output dimensions and crop");
         return status;
     }
-    WELKO_LOG(VO_LOG_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction, stages.scaledWidth,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction, stages.scaledWidth,
               stages.scaledHeight, left, top);
     return OSTREL_OK;
 }
@@ -174,15 +174,15 @@ void computeCroppedArea(SensorStages const& stages, FrameGeometry& geometry)
 
 void reportFrameParams(FrameGeometry const& geometry)
 {
-    WELKO_LOG(VO_LOG_DEBUG, "------------------- frameParams ---------------------------");
-    WELKO_LOG(VO_LOG_DEBUG, "%s: Final cropped Image w = %d, Final cropped Image h = %d", kFunction, geometry.width,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "------------------- frameParams ---------------------------");
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Final cropped Image w = %d, Final cropped Image h = %d", kFunction, geometry.width,
               geometry.height);
-    WELKO_LOG(VO_LOG_DEBUG, "%s: Horizontal_crop_offset = %d, Vertical_crop_offset = %d", kFunction,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_crop_offset = %d, Vertical_crop_offset = %d", kFunction,
               geometry.horizontalOffset, geometry.verticalOffset);
-    WELKO_LOG(VO_LOG_DEBUG, "%s: Horizontal_scaling_factor = %d/%d, Vertical_scaling factor = %d/%d", kFunction,
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_scaling_factor = %d/%d, Vertical_scaling factor = %d/%d", kFunction,
               geometry.horizontalNumerator, geometry.horizontalDenominator, geometry.verticalNumerator,
               geometry.verticalDenominator);
-    WELKO_LOG(VO_LOG_DEBUG, "%s", std::string(65, '-').c_str());
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s", std::string(65, '-').c_str());
 }
 
 } // namespace
@@ -192,13 +192,13 @@ int GraphWelkoUtil::getPortFrameParams(vo_welko_frame_params& params, std::share
 {
     IGraphConfig const* const node = graph ? graph->getDescendantByString(port) : nullptr;
     if (!node) {
-        WELKO_LOG(VO_LOG_ERROR, "Error: Couldn't get port \"%s\" node from the graph", port.c_str());
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get port \"%s\" node from the graph", port.c_str());
         return OSTREL_ERR_INTERNAL;
     }
     FrameGeometry geometry;
     if (GraphCameraUtil::getDimensions(node, &geometry.width, &geometry.height, nullptr, nullptr, nullptr, nullptr) !=
         OSTREL_OK) {
-        WELKO_LOG(VO_LOG_ERROR, "Failed to get dimension for port \"%s\" node", port.c_str());
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimension for port \"%s\" node", port.c_str());
         return OSTREL_ERR_INTERNAL;
     }
     store(params, geometry);
@@ -209,7 +209,7 @@ int GraphWelkoUtil::getSensorFrameParams(vo_welko_frame_params& params, std::sha
 {
     IGraphConfig const* const sensor = graph ? graph->getDescendant(OSTREL_KEY_SENSOR) : nullptr;
     if (!sensor) {
-        WELKO_LOG(VO_LOG_ERROR, "Error: Couldn't get sensor mode node from the graph");
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get sensor mode node from the graph");
         return OSTREL_ERR_GENERAL;
     }
     SensorStages stages;

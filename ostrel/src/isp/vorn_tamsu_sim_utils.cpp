@@ -48,7 +48,7 @@ int collectActive(IGraphConfig const& owner, uint32 kind, uint32 key, char const
     for (IGraphConfig* child = children.iterateByType(kind); child; child = children.iterateByType(kind)) {
         int active = 0;
         if (child->getValue(key, active) != OSTREL_OK) {
-            SIM_LOG(VO_LOG_ERROR, missingMessage, child->getName().c_str());
+            SIM_LOG(VO_LOG_COMMON_ERROR, missingMessage, child->getName().c_str());
             return OSTREL_ERR_INTERNAL;
         }
         muxConfig[child->getName()] = static_cast<unsigned>(active);
@@ -77,14 +77,14 @@ IGraphConfig* findGraph(IGraphConfig const& graphs, int id, int& status)
          graph = children.iterateByUid(OSTREL_KEY_GRAPH)) {
         int graphId = 0;
         if (graph->getValue(OSTREL_KEY_ID, graphId) != OSTREL_OK) {
-            SIM_LOG(VO_LOG_ERROR, "Graph without id attribute, invalid");
+            SIM_LOG(VO_LOG_COMMON_ERROR, "Graph without id attribute, invalid");
             status = OSTREL_ERR_DATA;
             return nullptr;
         }
         if (graphId == id)
             return graph;
     }
-    SIM_LOG(VO_LOG_WARNING, "Graph id %d not found", id);
+    SIM_LOG(VO_LOG_COMMON_WARNING, "Graph id %d not found", id);
     status = OSTREL_ERR_NO_ENTRY;
     return nullptr;
 }
@@ -94,12 +94,12 @@ IGraphConfig* findGraph(IGraphConfig const& graphs, int id, int& status)
 int VornTamsuSimUtils::cloneSettings(const IGraphConfig* settings, IGraphConfig** copy)
 {
     if (!settings || !copy) {
-        SIM_LOG(VO_LOG_ERROR, "cloneSettings: null argument");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "cloneSettings: null argument");
         return kCloneNullArgument;
     }
     GraphConfigNode* const twin = static_cast<GraphConfigNode const*>(settings)->copy();
     if (!twin) {
-        SIM_LOG(VO_LOG_ERROR, "Error copying: No memory");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "Error copying: No memory");
         return OSTREL_ERR_NO_MEMORY;
     }
     *copy = twin;
@@ -109,7 +109,7 @@ int VornTamsuSimUtils::cloneSettings(const IGraphConfig* settings, IGraphConfig*
 int VornTamsuSimUtils::setValue(IGraphConfig* node, unsigned key, int value)
 {
     if (!node) {
-        SIM_LOG(VO_LOG_ERROR, "setValue: null node");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "setValue: null node");
         return OSTREL_ERR_ARGUMENT;
     }
     GraphConfigNode* const target = asNode(node);
@@ -122,7 +122,7 @@ int VornTamsuSimUtils::setValue(IGraphConfig* node, unsigned key, int value)
         } else {
             status |= attribute->insertInteger(value);
             status |= target->insertDescendant(attribute.release(), key);
-            SIM_LOG(VO_LOG_ERROR, "added new attr");
+            SIM_LOG(VO_LOG_COMMON_ERROR, "added new attr");
         }
     } else {
         GraphConfigAttribute* attribute = nullptr;
@@ -131,14 +131,14 @@ int VornTamsuSimUtils::setValue(IGraphConfig* node, unsigned key, int value)
             status |= attribute->setValue(value);
     }
     if (status != OSTREL_OK)
-        SIM_LOG(VO_LOG_ERROR, "was not able to update %s", ItemUID::key2str(key));
+        SIM_LOG(VO_LOG_COMMON_ERROR, "was not able to update %s", ItemUID::key2str(key));
     return status;
 }
 
 int VornTamsuSimUtils::getKernelPalUuid(const IGraphConfig* graph, const std::string& kernelName, int& palUuid)
 {
     if (!graph) {
-        SIM_LOG(VO_LOG_ERROR, "getKernelPalUuid: null graph");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "getKernelPalUuid: null graph");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = graph->getRoot();
@@ -152,31 +152,31 @@ int VornTamsuSimUtils::getKernelPalUuid(const IGraphConfig* graph, const std::st
                 continue;
             int const status = kernel->getValue(OSTREL_KEY_PAL_UUID, palUuid);
             if (status != OSTREL_OK)
-                SIM_LOG(VO_LOG_ERROR, "Couldn't get pal uuid for %s", kernelName.c_str());
+                SIM_LOG(VO_LOG_COMMON_ERROR, "Couldn't get pal uuid for %s", kernelName.c_str());
             return status;
         }
     }
     /* A name no kernel carries is a failure of its own, not a success with
      * an untouched palUuid. */
-    SIM_LOG(VO_LOG_ERROR, "Couldn't find %s", kernelName.c_str());
+    SIM_LOG(VO_LOG_COMMON_ERROR, "Couldn't find %s", kernelName.c_str());
     return OSTREL_ERR_NO_ENTRY;
 }
 
 int VornTamsuSimUtils::getPgsInGraph(const IGraphConfig* gdf, int graphId, std::set<IGraphConfig*>& pgs)
 {
     if (!gdf) {
-        SIM_LOG(VO_LOG_ERROR, "getPgsInGraph: null graph descriptor");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "getPgsInGraph: null graph descriptor");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig const* const root = gdf->getRoot();
     IGraphConfig* const graphs = root->getDescendant(OSTREL_KEY_GRAPHS);
     if (!graphs) {
-        SIM_LOG(VO_LOG_ERROR, "No Graphs found from input GDF node");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "No Graphs found from input GDF node");
         return OSTREL_ERR_ARGUMENT;
     }
     IGraphConfig* const nodes = root->getDescendant(OSTREL_KEY_NODES);
     if (!nodes) {
-        SIM_LOG(VO_LOG_ERROR, "No Nodes found from input GDF node");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "No Nodes found from input GDF node");
         return OSTREL_ERR_ARGUMENT;
     }
     int status = OSTREL_OK;
@@ -194,7 +194,7 @@ int VornTamsuSimUtils::getPgsInGraph(const IGraphConfig* gdf, int graphId, std::
         std::string source, sink;
         if (connection->getValue(OSTREL_KEY_SOURCE, source) != OSTREL_OK ||
             connection->getValue(OSTREL_KEY_SINK, sink) != OSTREL_OK) {
-            SIM_LOG(VO_LOG_ERROR, "Connection without src or sink attribute, invalid!");
+            SIM_LOG(VO_LOG_COMMON_ERROR, "Connection without src or sink attribute, invalid!");
             return OSTREL_ERR_DATA;
         }
         addProgramGroupOf(*nodes, source, pgs);
@@ -224,7 +224,7 @@ int VornTamsuSimUtils::getKernelList(const IGraphConfig* gdf, int graphId, int s
     std::set<IGraphConfig*> pgs;
     int const status = getPgsInGraph(gdf, graphId, pgs);
     if (status != OSTREL_OK) {
-        SIM_LOG(VO_LOG_ERROR, "Error retrieving pg from graph info!");
+        SIM_LOG(VO_LOG_COMMON_ERROR, "Error retrieving pg from graph info!");
         return status;
     }
     for (IGraphConfig* pg : pgs) {
@@ -240,7 +240,7 @@ int VornTamsuSimUtils::getMuxConfiguration(const IGraphConfig* graph, int stream
     if (!graph)
         return OSTREL_ERR_ARGUMENT;
     uint32 const kind = muxOwnerKind(*graph);
-    SIM_LOG(VO_LOG_DEBUG, "Getting mux config from nodes of type %s", ItemUID::key2str(kind));
+    SIM_LOG(VO_LOG_COMMON_DEBUG, "Getting mux config from nodes of type %s", ItemUID::key2str(kind));
     NodeIterator owners = tree::readOnlyWalk(*graph);
     for (IGraphConfig* owner = owners.iterateByType(kind); owner; owner = owners.iterateByType(kind)) {
         if (tree::readIntOr(*owner, OSTREL_KEY_STREAM_ID, -1) != streamId)
