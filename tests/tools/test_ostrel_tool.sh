@@ -55,7 +55,11 @@ expect_block "sample descriptor" "$work/sample.out" '  sensor [type "source", na
         top = 0 (int)
         width = 4208 (int)
       output
+        bottom = 0 (int)
         height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
         width = 4208 (int)
     binner
       input
@@ -118,7 +122,11 @@ sensor_modes
         top = 0 (int)
         width = 4208 (int)
       output
+        bottom = 0 (int)
         height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
         width = 4208 (int)
     binner
       input
@@ -168,7 +176,11 @@ sensor_modes
         top = 0 (int)
         width = 4208 (int)
       output
+        bottom = 0 (int)
         height = 3120 (int)
+        left = 0 (int)
+        right = 0 (int)
+        top = 0 (int)
         width = 4208 (int)
     binner
       input
@@ -218,7 +230,11 @@ sensor_modes
         top = 390 (int)
         width = 4208 (int)
       output
+        bottom = 390 (int)
         height = 2340 (int)
+        left = 24 (int)
+        right = 24 (int)
+        top = 390 (int)
         width = 4160 (int)
     binner
       input

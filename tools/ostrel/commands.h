@@ -20,6 +20,7 @@ int runDump(std::vector<std::string> const& args, CommonOptions const& global);
 int runQuery(std::vector<std::string> const& args, CommonOptions const& global);
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global);
 int runFormats(std::vector<std::string> const& args, CommonOptions const& global);
+int runFrameParams(std::vector<std::string> const& args, CommonOptions const& global);
 
 } // namespace ostrel_tool
 

@@ -25,6 +25,7 @@ Command const kCommands[] = {
     {"query", "list the graph settings that match PATH=VALUE criteria", runQuery},
     {"graph", "build the result graph of matching settings; print it or its DOT", runGraph},
     {"formats", "list the pixel formats, or the stride and buffer size of a frame", runFormats},
+    {"frame-params", "the sensor frame parameters of a result graph, or of one port", runFrameParams},
 };
 
 void printHelp()
@@ -37,7 +38,7 @@ void printHelp()
                 "\n"
                 "Commands:\n");
     for (Command const& command : kCommands)
-        std::printf("  %-8s %s\n", command.name, command.summary);
+        std::printf("  %-12s %s\n", command.name, command.summary);
     std::printf("\n"
                 "Options (before or after the command):\n"
                 "  -v, --verbose  print the library's errors and warnings on standard error;\n"

@@ -9,6 +9,7 @@
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/graph_query_utils.h>
 #include <ostrel/graph_util.h>
+#include <ostrel/graph_welko_util.h>
 #include <ostrel/isp_utils.h>
 #include <ostrel/kernel_graph_nodes.h>
 #include <ostrel/node_iterator.h>
@@ -26,6 +27,8 @@
 #include <ostrel/vo_list.h>
 #include <ostrel/vo_isp_kernel_records.h>
 #include <ostrel/vo_log_common.h>
+#include <ostrel/vo_welko_frame_params.h>
+#include <ostrel/vorn_tamsu_sim_utils.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
 #endif /* OSTREL_OSTREL_H */

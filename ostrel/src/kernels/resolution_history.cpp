@@ -3,7 +3,7 @@
  * step. */
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "kernels/wrapping_int32.h"
+#include "common/wrapping_int32.h"
 #include "common/log.h"
 
 namespace Ostrel {

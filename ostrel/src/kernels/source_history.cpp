@@ -6,7 +6,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "kernels/wrapping_int32.h"
+#include "common/wrapping_int32.h"
 #include "common/log.h"
 
 namespace Ostrel {

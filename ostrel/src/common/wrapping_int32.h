@@ -1,9 +1,10 @@
-/* Internal: the 32-bit signed arithmetic of the resolution rules. The
- * consumer of the records computed them with 32-bit integers that wrap on
- * overflow and shift right keeping the sign; these helpers give the same
- * numbers without the undefined behaviour of overflowing an int. */
-#ifndef OSTREL_SRC_KERNELS_WRAPPING_INT32_H
-#define OSTREL_SRC_KERNELS_WRAPPING_INT32_H
+/* Internal: the 32-bit signed arithmetic of the resolution rules and the
+ * sensor frame parameters. The consumers of those records computed them
+ * with 32-bit integers that wrap on overflow and shift right keeping the
+ * sign; these helpers give the same numbers without the undefined
+ * behaviour of overflowing an int. */
+#ifndef OSTREL_SRC_COMMON_WRAPPING_INT32_H
+#define OSTREL_SRC_COMMON_WRAPPING_INT32_H
 
 #include <cstdint>
 

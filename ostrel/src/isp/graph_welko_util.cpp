@@ -1,0 +1,230 @@
+/* Sensor frame parameters: which part of the pixel array a sensor mode
+ * delivers, and how it was binned and scaled on the way. */
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <ostrel/graph_camera_util.h>
+#include <ostrel/graph_welko_util.h>
+#include <ostrel/vo_log_common.h>
+
+#include "common/wrapping_int32.h"
+
+#define WELKO_TAG "OSTREL_WELKO_UTILS[XOS]"
+#define WELKO_LOG(level, ...) vo_log_common_debug((level), WELKO_TAG, __VA_ARGS__)
+
+namespace Ostrel {
+namespace {
+
+char const kFunction[] = "getSensorFrameParams";
+
+/* The parameters before they are narrowed into the record. */
+struct FrameGeometry {
+    int32_t horizontalOffset = 0;
+    int32_t verticalOffset = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t horizontalNumerator = 1;
+    int32_t horizontalDenominator = 1;
+    int32_t verticalNumerator = 1;
+    int32_t verticalDenominator = 1;
+};
+
+/* The record's fields are narrower than the arithmetic: the consumer keeps
+ * only the low bits, so a value that does not fit is cut, not clamped. */
+void store(vo_welko_frame_params& params, FrameGeometry const& geometry)
+{
+    params.horizontal_crop_offset = static_cast<uint16_t>(geometry.horizontalOffset);
+    params.vertical_crop_offset = static_cast<uint16_t>(geometry.verticalOffset);
+    params.cropped_image_width = static_cast<uint16_t>(geometry.width);
+    params.cropped_image_height = static_cast<uint16_t>(geometry.height);
+    params.horizontal_scaling_numerator = static_cast<uint8_t>(geometry.horizontalNumerator);
+    params.horizontal_scaling_denominator = static_cast<uint8_t>(geometry.horizontalDenominator);
+    params.vertical_scaling_numerator = static_cast<uint8_t>(geometry.verticalNumerator);
+    params.vertical_scaling_denominator = static_cast<uint8_t>(geometry.verticalDenominator);
+}
+
+/* A zero factor is a broken sensor mode; it is repaired rather than refused
+ * so that the frame still gets parameters. */
+void repairZero(int& factor, char const* message)
+{
+    if (factor != 0)
+        return;
+    WELKO_LOG(VO_LOG_COMMON_ERROR, "%s", message);
+    factor = 1;
+}
+
+/* What the pixel array and the binner deliver. */
+struct SensorStages {
+    int arrayWidth = 0;
+    int arrayHeight = 0;
+    int binningH = 1;
+    int binningV = 1;
+    int scaleNum = 1;
+    int scaleDenom = 1;
+    int scaledWidth = 0;
+    int scaledHeight = 0;
+};
+
+int readPixelArray(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& geometry)
+{
+    IGraphConfig const* const output = sensor.getDescendantByString("pixel_array:output");
+    if (!output) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel_array:output");
+        return OSTREL_ERR_GENERAL;
+    }
+    int left = 0, top = 0;
+    int const status =
+        GraphCameraUtil::getDimensions(output, &stages.arrayWidth, &stages.arrayHeight, &left, &top, nullptr, nullptr);
+    if (status != OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get pixel array output dimension and crop");
+        return status;
+    }
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: PixelArray output: w: %d, h: %d, crop l: %d, crop t: %d", kFunction,
+              stages.arrayWidth, stages.arrayHeight, left, top);
+    geometry.horizontalOffset = left;
+    geometry.verticalOffset = top;
+    return OSTREL_OK;
+}
+
+/* A crop after the binner is counted in binned pixels; the offsets are in
+ * pixel-array pixels. */
+int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& geometry)
+{
+    IGraphConfig const* const binner = sensor.getDescendant(OSTREL_KEY_BINNER);
+    if (!binner) {
+        WELKO_LOG(VO_LOG_COMMON_WARNING, "Warning, no binner found, make sure sensor has no binner");
+        return OSTREL_OK;
+    }
+    int status = GraphCameraUtil::sensorGetBinningFactor(binner, stages.binningH, stages.binningV);
+    if (status != OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get binning factor");
+        return status;
+    }
+    repairZero(stages.binningH, "Horizontal binning is 0! Wrong setting! Set to 1");
+    repairZero(stages.binningV, "Vertical binning is 0! Wrong setting! Set to 1");
+
+    IGraphConfig const* const output = binner->getDescendant(OSTREL_KEY_OUTPUT);
+    if (!output) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:output");
+        return OSTREL_ERR_INTERNAL;
+    }
+    int width = 0, height = 0, left = 0, top = 0;
+    status = GraphCameraUtil::getDimensions(output, &width, &height, &left, &top, nullptr, nullptr);
+    if (status != OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner output dimensions and crop");
+        return status;
+    }
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
+              width, height, stages.binningH, stages.binningV, left, top);
+    geometry.horizontalOffset = wrap32::add(geometry.horizontalOffset, wrap32::mul(left, stages.binningH));
+    geometry.verticalOffset = wrap32::add(geometry.verticalOffset, wrap32::mul(top, stages.binningV));
+    return OSTREL_OK;
+}
+
+/* The scaled size starts as the pixel array's output, not the binner's:
+ * without a scaler the cropped area is the binning times that size. */
+int readScaler(IGraphConfig const& sensor, SensorStages& stages)
+{
+    stages.scaledWidth = stages.arrayWidth;
+    stages.scaledHeight = stages.arrayHeight;
+    IGraphConfig const* const scaler = sensor.getDescendant(OSTREL_KEY_SCALER);
+    if (!scaler) {
+        WELKO_LOG(VO_LOG_COMMON_WARNING, "Warning, no scaler found, make sure sensor has no scaler");
+        return OSTREL_OK;
+    }
+    int status = GraphCameraUtil::sensorGetScalingFactor(scaler, stages.scaleNum, stages.scaleDenom);
+    if (status != OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get scaling factor");
+        return status;
+    }
+    repairZero(stages.scaleDenom, "Scaling Denominator is 0! Wrong setting! Set to 1");
+    repairZero(stages.scaleNum, "Scaling Numerator is 0! Wrong setting! Set to 1");
+
+    IGraphConfig const* const output = scaler->getDescendant(OSTREL_KEY_OUTPUT);
+    if (!output) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler:output");
+        return OSTREL_ERR_INTERNAL;
+    }
+    /* The scaler's crop is already inside its output size; it moves no offset. */
+    int left = 0, top = 0;
+    status = GraphCameraUtil::getDimensions(output, &stages.scaledWidth, &stages.scaledHeight, &left, &top, nullptr,
+                                            nullptr);
+    if (status != OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler output dimensions and crop");
+        return status;
+    }
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction, stages.scaledWidth,
+              stages.scaledHeight, left, top);
+    return OSTREL_OK;
+}
+
+/* The scaled size taken back through the scaler (den/num) and the binner. */
+void computeCroppedArea(SensorStages const& stages, FrameGeometry& geometry)
+{
+    geometry.width = wrap32::mul(
+        stages.binningH, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledWidth), stages.scaleNum));
+    geometry.height = wrap32::mul(
+        stages.binningV, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledHeight), stages.scaleNum));
+    geometry.horizontalNumerator = stages.scaleNum;
+    geometry.horizontalDenominator = wrap32::mul(stages.scaleDenom, stages.binningH);
+    geometry.verticalNumerator = stages.scaleNum;
+    geometry.verticalDenominator = wrap32::mul(stages.scaleDenom, stages.binningV);
+}
+
+void reportFrameParams(FrameGeometry const& geometry)
+{
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "------------------- frameParams ---------------------------");
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Final cropped Image w = %d, Final cropped Image h = %d", kFunction, geometry.width,
+              geometry.height);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_crop_offset = %d, Vertical_crop_offset = %d", kFunction,
+              geometry.horizontalOffset, geometry.verticalOffset);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_scaling_factor = %d/%d, Vertical_scaling factor = %d/%d", kFunction,
+              geometry.horizontalNumerator, geometry.horizontalDenominator, geometry.verticalNumerator,
+              geometry.verticalDenominator);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s", std::string(65, '-').c_str());
+}
+
+} // namespace
+
+int GraphWelkoUtil::getPortFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph,
+                                       const std::string& port)
+{
+    IGraphConfig const* const node = graph ? graph->getDescendantByString(port) : nullptr;
+    if (!node) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get port \"%s\" node from the graph", port.c_str());
+        return OSTREL_ERR_INTERNAL;
+    }
+    FrameGeometry geometry;
+    if (GraphCameraUtil::getDimensions(node, &geometry.width, &geometry.height, nullptr, nullptr, nullptr, nullptr) !=
+        OSTREL_OK) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimension for port \"%s\" node", port.c_str());
+        return OSTREL_ERR_INTERNAL;
+    }
+    store(params, geometry);
+    return OSTREL_OK;
+}
+
+int GraphWelkoUtil::getSensorFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph)
+{
+    IGraphConfig const* const sensor = graph ? graph->getDescendant(OSTREL_KEY_SENSOR) : nullptr;
+    if (!sensor) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get sensor mode node from the graph");
+        return OSTREL_ERR_GENERAL;
+    }
+    SensorStages stages;
+    FrameGeometry geometry;
+    int status = readPixelArray(*sensor, stages, geometry);
+    if (status == OSTREL_OK)
+        status = readBinner(*sensor, stages, geometry);
+    if (status == OSTREL_OK)
+        status = readScaler(*sensor, stages);
+    if (status != OSTREL_OK)
+        return status;
+    computeCroppedArea(stages, geometry);
+    reportFrameParams(geometry);
+    store(params, geometry);
+    return OSTREL_OK;
+}
+
+} // namespace Ostrel

@@ -1,0 +1,216 @@
+/* ostrel frame-params: builds the result graph of the first settings node
+ * that matches and prints the sensor frame parameters the image-quality
+ * library would get for it, or those of one port. */
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ostrel/graph_query_manager.h>
+#include <ostrel/graph_welko_util.h>
+#include <ostrel/ostrel_keys.h>
+
+#include "cli.h"
+#include "commands.h"
+#include "graph_inputs.h"
+
+namespace ostrel_tool {
+namespace {
+
+using Ostrel::IGraphConfig;
+
+void printFrameParamsHelp()
+{
+    std::printf("Usage: ostrel frame-params [-v] [--descriptor FILE] [--settings FILE] [--port PATH]\n"
+                "                           [FILE...] PATH=VALUE...\n"
+                "\n"
+                "Build the result graph of the first settings node that satisfies every\n"
+                "criterion (PATH=VALUE as in 'ostrel query') and print the sensor frame\n"
+                "parameters the image-quality library gets for it: where the delivered part\n"
+                "of the pixel array starts, its size in pixel-array pixels, and the\n"
+                "horizontal and vertical scaling ratios, from the sensor mode's pixel array,\n"
+                "binner and scaler. With --port, the whole frame of that port instead (no\n"
+                "offset, its size, ratios 1/1). Values are printed as the 12-byte record\n"
+                "holds them: 16-bit offsets and sizes, 8-bit ratio terms, cut to their width.\n"
+                "\n"
+                "A FILE (a word without '=') is a graph descriptor or graph settings file,\n"
+                "taken as the kind its content is; what no FILE or option gives is the\n"
+                "bundled sample's.\n"
+                "\n"
+                "Options:\n"
+                "  --descriptor FILE  graph descriptor (default: the bundled sample's)\n"
+                "  --settings FILE    graph settings (default: the bundled sample's)\n"
+                "  --port PATH        a port of the result graph, as owner:port\n"
+                "  -v, --verbose      also print the library's messages on standard error\n"
+                "  -h, --help         print this help\n"
+                "\n"
+                "The bundled sample is in %s.\n"
+                "\n"
+                "Exit status: 0 when the parameters were printed; 1 when nothing matched, a\n"
+                "file could not be loaded, the graph could not be built or the library could\n"
+                "not work out the parameters (its errors and warnings are printed, then one\n"
+                "line with its status); 2 on a usage error.\n",
+                sampleDirectoryHint().c_str());
+}
+
+/* Takes "--port PATH" and "--port=PATH" out of `args`, up to a "--". */
+bool takePortOption(std::vector<std::string>& args, std::string& port, bool& given, std::string& error)
+{
+    std::vector<std::string> rest;
+    for (size_t index = 0; index < args.size(); ++index) {
+        std::string const& arg = args[index];
+        if (arg == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(index), args.end());
+            break;
+        }
+        std::string value;
+        if (arg == "--port") {
+            if (index + 1 >= args.size()) {
+                error = "option '--port' needs a PATH";
+                return false;
+            }
+            value = args[++index];
+        } else if (arg.compare(0, 7, "--port=") == 0) {
+            value = arg.substr(7);
+        } else {
+            rest.push_back(arg);
+            continue;
+        }
+        if (value.empty()) {
+            error = "option '--port' needs a PATH";
+            return false;
+        }
+        if (given) {
+            error = "option '--port' given twice";
+            return false;
+        }
+        port = value;
+        given = true;
+    }
+    args.swap(rest);
+    return true;
+}
+
+/* Moves the words without '=' out of the criteria: they are files, placed
+ * as descriptor or settings by what they hold. */
+bool placeFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage)
+{
+    std::vector<std::string> criteria;
+    for (std::string const& word : options.criteria) {
+        if (word.find('=') != std::string::npos) {
+            criteria.push_back(word);
+            continue;
+        }
+        LoadedGraph const peek = loadGraph(word, messages);
+        if (!peek.root) {
+            reportFailure(word, peek.cause);
+            return false;
+        }
+        bool const isDescriptor =
+            peek.root->getDescendant(OSTREL_KEY_GRAPHS) || peek.root->getDescendant(OSTREL_KEY_NODES);
+        std::string& slot = isDescriptor ? options.descriptorPath : options.settingsPath;
+        if (!slot.empty()) {
+            usage = std::string("more than one ") + (isDescriptor ? "graph descriptor" : "graph settings file") +
+                    " given ('" + escapeText(slot, false) + "' and '" + escapeText(word, false) + "')";
+            return false;
+        }
+        slot = word;
+    }
+    options.criteria.swap(criteria);
+    return true;
+}
+
+void printParams(vo_welko_frame_params const& params)
+{
+    std::printf("horizontal_crop_offset %u\n"
+                "vertical_crop_offset %u\n"
+                "cropped_image_width %u\n"
+                "cropped_image_height %u\n"
+                "horizontal_scaling %u/%u\n"
+                "vertical_scaling %u/%u\n",
+                unsigned(params.horizontal_crop_offset), unsigned(params.vertical_crop_offset),
+                unsigned(params.cropped_image_width), unsigned(params.cropped_image_height),
+                unsigned(params.horizontal_scaling_numerator), unsigned(params.horizontal_scaling_denominator),
+                unsigned(params.vertical_scaling_numerator), unsigned(params.vertical_scaling_denominator));
+}
+
+} // namespace
+
+int runFrameParams(std::vector<std::string> const& args, CommonOptions const& global)
+{
+    std::vector<std::string> words = args;
+    std::string port, error;
+    bool portGiven = false;
+    SearchOptions options;
+    if (!takePortOption(words, port, portGiven, error) || !parseSearchArguments(words, global, 0, options, error))
+        return usageError(error, "ostrel frame-params");
+    if (options.common.help) {
+        printFrameParamsHelp();
+        return kExitOk;
+    }
+
+    LibraryMessages messages(options.common.verbosity);
+    std::string usage;
+    if (!placeFiles(options, messages, usage))
+        return usage.empty() ? kExitFailure : usageError(usage, "ostrel frame-params");
+    std::vector<Criterion> criteria;
+    if (!parseCriteria(options.criteria, criteria, error))
+        return usageError(error, "ostrel frame-params");
+    if (criteria.empty())
+        return usageError("no PATH=VALUE given", "ostrel frame-params");
+
+    GraphInputs inputs;
+    if (!loadGraphInputs(options, messages, inputs))
+        return kExitFailure;
+    if (!resolveCriteria(criteria, error)) {
+        std::fprintf(stderr, "ostrel: frame-params: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    Ostrel::GraphQueryManager manager;
+    std::vector<IGraphConfig*> matches;
+    if (!searchSettings(inputs, criteria, true, manager, messages, matches))
+        return kExitFailure;
+
+    int key = -1;
+    matches.front()->getValue(OSTREL_KEY_KEY, key);
+    std::string const subject = "frame-params: settings key " + std::to_string(key);
+    messages.clear();
+    IGraphConfig* raw = nullptr;
+    int status = OSTREL_OK;
+    try {
+        status = manager.createGraph(matches.front(), &raw);
+    } catch (std::exception const& failure) {
+        printLibraryProblems(messages, options.common.verbosity > 0);
+        reportFailure(subject, "building the result graph failed: a value is not a number (" +
+                                   escapeText(failure.what(), false) + ")");
+        return kExitFailure;
+    }
+    std::shared_ptr<const IGraphConfig> const graph(raw, ostrel_tool::GraphDeleter());
+    if (status != OSTREL_OK || !graph) {
+        printLibraryProblems(messages, options.common.verbosity > 0);
+        reportFailure(subject, "building the result graph failed: " + statusText(status));
+        return kExitFailure;
+    }
+
+    messages.clear();
+    vo_welko_frame_params params{};
+    status = portGiven ? Ostrel::GraphWelkoUtil::getPortFrameParams(params, graph, port)
+                       : Ostrel::GraphWelkoUtil::getSensorFrameParams(params, graph);
+    if (status != OSTREL_OK) {
+        printLibraryProblems(messages, options.common.verbosity > 0);
+        reportFailure(subject, std::string("no frame parameters for ") +
+                                   (portGiven ? "port '" + escapeText(port, false) + "'" : "the sensor") + ": " +
+                                   statusText(status));
+        return kExitFailure;
+    }
+    std::printf("# frame parameters of %s, settings key %d: the first of %zu match%s for '%s'\n",
+                portGiven ? ("port " + escapeText(port, false)).c_str() : "the sensor", key, matches.size(),
+                matches.size() == 1 ? "" : "es", escapeText(criteriaText(criteria), false).c_str());
+    std::printf("# descriptor %s\n# settings %s\n", escapeText(inputs.descriptorPath, false).c_str(),
+                escapeText(inputs.settingsPath, false).c_str());
+    printParams(params);
+    return kExitOk;
+}
+
+} // namespace ostrel_tool
