@@ -9,6 +9,7 @@
 #include <ostrel/vo_log_common.h>
 
 #include "common/wrapping_int32.h"
+#include "common/entry.h"
 
 #define WELKO_TAG "OSTREL_WELKO_UTILS[XOS]"
 #define WELKO_LOG(level, ...) vo_log_common_debug((level), WELKO_TAG, __VA_ARGS__)
@@ -189,7 +190,8 @@ void reportFrameParams(FrameGeometry const& geometry)
 
 int GraphWelkoUtil::getPortFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph,
                                        const std::string& port)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig const* const node = graph ? graph->getDescendantByString(port) : nullptr;
     if (!node) {
         WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get port \"%s\" node from the graph", port.c_str());
@@ -203,10 +205,13 @@ int GraphWelkoUtil::getPortFrameParams(vo_welko_frame_params& params, std::share
     }
     store(params, geometry);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int GraphWelkoUtil::getSensorFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig const* const sensor = graph ? graph->getDescendant(OSTREL_KEY_SENSOR) : nullptr;
     if (!sensor) {
         WELKO_LOG(VO_LOG_COMMON_ERROR, "Error: Couldn't get sensor mode node from the graph");
@@ -225,6 +230,8 @@ int GraphWelkoUtil::getSensorFrameParams(vo_welko_frame_params& params, std::sha
     reportFrameParams(geometry);
     store(params, geometry);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -9,6 +9,7 @@
 
 #include "runtime/init_priority.h"
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -60,7 +61,8 @@ IspUtils* makeIspUtils(const IGraphConfig* graph, GdfVersion version)
 IspUtils::~IspUtils() = default;
 
 std::shared_ptr<IspUtils> IspUtils::Factory(const IGraphConfig* graph)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Given pointer is null. OSTREL Isp Utils not initialized.");
         return nullptr;
@@ -78,13 +80,9 @@ std::shared_ptr<IspUtils> IspUtils::Factory(const IGraphConfig* graph)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Out of memory creating the OSTREL Isp Utils");
         return nullptr;
     }
-    /* The control block is the one allocation left that could throw. */
-    try {
-        return std::shared_ptr<IspUtils>(std::move(utils));
-    } catch (std::bad_alloc const&) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Out of memory creating the OSTREL Isp Utils");
-        return nullptr;
-    }
+    return std::shared_ptr<IspUtils>(std::move(utils));
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, nullptr);
 }
 
 IspUtilsCommon::~IspUtilsCommon() = default;

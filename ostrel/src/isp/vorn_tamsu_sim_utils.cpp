@@ -13,6 +13,7 @@
 #include <ostrel/vorn_tamsu_sim_utils.h>
 
 #include "tree/node_read.h"
+#include "common/entry.h"
 
 #define SIM_TAG "OSTREL_TAMSU_SIMULATION_UTILS[XOS]"
 #define SIM_LOG(level, ...) vo_log_common_debug((level), SIM_TAG, __VA_ARGS__)
@@ -92,7 +93,8 @@ IGraphConfig* findGraph(IGraphConfig const& graphs, int id, int& status)
 } // namespace
 
 int VornTamsuSimUtils::cloneSettings(const IGraphConfig* settings, IGraphConfig** copy)
-{
+try {
+    common::Entry const entryScope;
     if (!settings || !copy) {
         SIM_LOG(VO_LOG_COMMON_ERROR, "cloneSettings: null argument");
         return kCloneNullArgument;
@@ -104,10 +106,13 @@ int VornTamsuSimUtils::cloneSettings(const IGraphConfig* settings, IGraphConfig*
     }
     *copy = twin;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::setValue(IGraphConfig* node, unsigned key, int value)
-{
+try {
+    common::Entry const entryScope;
     if (!node) {
         SIM_LOG(VO_LOG_COMMON_ERROR, "setValue: null node");
         return OSTREL_ERR_ARGUMENT;
@@ -133,10 +138,13 @@ int VornTamsuSimUtils::setValue(IGraphConfig* node, unsigned key, int value)
     if (status != OSTREL_OK)
         SIM_LOG(VO_LOG_COMMON_ERROR, "was not able to update %s", ItemUID::key2str(key));
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::getKernelPalUuid(const IGraphConfig* graph, const std::string& kernelName, int& palUuid)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         SIM_LOG(VO_LOG_COMMON_ERROR, "getKernelPalUuid: null graph");
         return OSTREL_ERR_ARGUMENT;
@@ -160,10 +168,13 @@ int VornTamsuSimUtils::getKernelPalUuid(const IGraphConfig* graph, const std::st
      * an untouched palUuid. */
     SIM_LOG(VO_LOG_COMMON_ERROR, "Couldn't find %s", kernelName.c_str());
     return OSTREL_ERR_NO_ENTRY;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::getPgsInGraph(const IGraphConfig* gdf, int graphId, std::set<IGraphConfig*>& pgs)
-{
+try {
+    common::Entry const entryScope;
     if (!gdf) {
         SIM_LOG(VO_LOG_COMMON_ERROR, "getPgsInGraph: null graph descriptor");
         return OSTREL_ERR_ARGUMENT;
@@ -201,10 +212,13 @@ int VornTamsuSimUtils::getPgsInGraph(const IGraphConfig* gdf, int graphId, std::
         addProgramGroupOf(*nodes, sink, pgs);
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::getKernelInfoList(const IGraphConfig& pg, std::vector<KernelInfo>& kernels)
-{
+try {
+    common::Entry const entryScope;
     NodeIterator children = tree::readOnlyWalk(pg);
     for (IGraphConfig* kernel = children.iterateByType(OSTREL_KEY_KERNEL); kernel;
          kernel = children.iterateByType(OSTREL_KEY_KERNEL)) {
@@ -216,11 +230,14 @@ int VornTamsuSimUtils::getKernelInfoList(const IGraphConfig& pg, std::vector<Ker
         kernels.push_back(info);
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::getKernelList(const IGraphConfig* gdf, int graphId, int streamId,
                                      std::vector<KernelInfo>& kernels)
-{
+try {
+    common::Entry const entryScope;
     std::set<IGraphConfig*> pgs;
     int const status = getPgsInGraph(gdf, graphId, pgs);
     if (status != OSTREL_OK) {
@@ -232,11 +249,14 @@ int VornTamsuSimUtils::getKernelList(const IGraphConfig* gdf, int graphId, int s
             getKernelInfoList(*pg, kernels);
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int VornTamsuSimUtils::getMuxConfiguration(const IGraphConfig* graph, int streamId,
                                            std::map<std::string, unsigned>& muxConfig)
-{
+try {
+    common::Entry const entryScope;
     if (!graph)
         return OSTREL_ERR_ARGUMENT;
     uint32 const kind = muxOwnerKind(*graph);
@@ -254,6 +274,8 @@ int VornTamsuSimUtils::getMuxConfiguration(const IGraphConfig* graph, int stream
             return status;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -11,6 +11,7 @@
 
 #include "tree/node_read.h"
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -59,7 +60,8 @@ int peerForFormat(const IGraphConfig* port, IGraphConfig** peer)
 Zelu5IspUtils::~Zelu5IspUtils() = default;
 
 int Zelu5IspUtils::getKernelConfigurations(std::vector<KernelConfigContainer>& configs)
-{
+try {
+    common::Entry const entryScope;
     if (!graph) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "ostrel isp utils uninitialized");
         return OSTREL_ERR_GENERAL;
@@ -72,19 +74,25 @@ int Zelu5IspUtils::getKernelConfigurations(std::vector<KernelConfigContainer>& c
     config.enable = VO_ISP_KERNEL_DISABLED;
     configs.push_back(config);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int Zelu5IspUtils::applyFormat(const IGraphConfig* port, const std::string& format)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* peer = nullptr;
     int const status = peerForFormat(port, &peer);
     if (status != OSTREL_OK)
         return status;
     return setFormat(*peer, format, format);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int Zelu5IspUtils::applyCompression(const IGraphConfig* port, const std::string& format)
-{
+try {
+    common::Entry const entryScope;
     if (!OstrelFormats::isCompressedFormat(format)) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Trying to apply compression with non-compressed format %s", format.c_str());
         return OSTREL_ERR_ARGUMENT;
@@ -114,6 +122,8 @@ int Zelu5IspUtils::applyCompression(const IGraphConfig* port, const std::string&
         }
     }
     return setFormat(*peer, format, format);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

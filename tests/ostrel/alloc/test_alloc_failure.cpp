@@ -299,6 +299,8 @@ struct Subject {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     std::map<std::string, uint32> keys;
+    std::shared_ptr<IspUtils> isp;
+    std::shared_ptr<const IGraphConfig> shared; /* `graph`, not owned */
 };
 Subject gSubject;
 
@@ -333,6 +335,7 @@ void releaseAnswer()
     decltype(gSubject.inputs)().swap(gSubject.inputs);
     decltype(gSubject.outputs)().swap(gSubject.outputs);
     decltype(gSubject.keys)().swap(gSubject.keys);
+    gSubject.isp.reset();
 }
 
 /* What one run did. */
@@ -350,6 +353,7 @@ protected:
     void TearDown() override
     {
         releaseAnswer();
+        gSubject.shared.reset();
         gSubject.graph.reset();
         gSubject.descriptor.reset();
         gSubject.settings.reset();
@@ -574,6 +578,36 @@ TEST_F(AllocationFailure, QuestionsFailCleanly)
          [] { return gSubject.number == 0; }, [] { return std::string("added"); }},
         {"copy of the key map", [] { getOstrelKeys(gSubject.keys); }, [] { return gSubject.keys.empty(); },
          [] { return std::to_string(gSubject.keys.size()); }},
+    };
+    for (Probe const& probe : probes) {
+        sweep(probe, untouched);
+        if (HasFailure())
+            return;
+    }
+}
+
+/* The ISP helpers stop the containers' exceptions like every other
+ * exported operation. */
+TEST_F(AllocationFailure, IspQuestionsFailCleanly)
+{
+    build(1);
+    ASSERT_FALSE(HasFatalFailure());
+    gSubject.shared = std::shared_ptr<const IGraphConfig>(gSubject.graph.get(), [](IGraphConfig const*) {});
+    std::vector<IGraphConfig const*> const untouched = {gSubject.graph.get()};
+
+    Probe const probes[] = {
+        {"ISP utilities of a result graph", [] { gSubject.isp = IspUtils::Factory(gSubject.graph.get()); },
+         [] { return !gSubject.isp; }, [] { return std::to_string(static_cast<int>(gSubject.isp->getZeluVersion())); }},
+        {"sensor frame parameters",
+         [] {
+             vo_welko_frame_params params{};
+             gSubject.status = GraphWelkoUtil::getSensorFrameParams(params, gSubject.shared);
+             gSubject.text.assign(reinterpret_cast<char const*>(&params), sizeof params);
+         },
+         [] { return gSubject.status != OSTREL_OK; }, [] { return gSubject.text; }},
+        {"copy of the settings",
+         [] { gSubject.status = VornTamsuSimUtils::cloneSettings(gSubject.chosen, &gSubject.tree); }, treeFailed,
+         treeText},
     };
     for (Probe const& probe : probes) {
         sweep(probe, untouched);
