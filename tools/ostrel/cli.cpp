@@ -143,6 +143,21 @@ std::vector<std::string> const& sampleFileNames()
     return names;
 }
 
+bool useSampleWhenEmpty(std::vector<std::string>& files)
+{
+    if (!files.empty())
+        return true;
+    std::string error;
+    std::string const directory = sampleDirectory(error);
+    if (directory.empty()) {
+        std::fprintf(stderr, "ostrel: %s\n", error.c_str());
+        return false;
+    }
+    for (std::string const& name : sampleFileNames())
+        files.push_back(directory + "/" + name);
+    return true;
+}
+
 /* The sink is a plain function, so the collected messages live here. */
 namespace {
 

@@ -53,6 +53,9 @@ std::string sampleDirectory(std::string& error);
 std::string sampleDirectoryHint();
 /* Sample files in the order the commands use them: descriptor, settings. */
 std::vector<std::string> const& sampleFileNames();
+/* Fills an empty `files` with the bundled sample's paths. False, after
+ * printing why, when the sample is not there. */
+bool useSampleWhenEmpty(std::vector<std::string>& files);
 
 /* While alive, the library's messages are collected and, by verbosity,
  * echoed to stderr: errors and warnings from 1, everything (debug detail,

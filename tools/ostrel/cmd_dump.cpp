@@ -92,15 +92,8 @@ int runDump(std::vector<std::string> const& args, CommonOptions const& global)
     if (options.version)
         return printVersion();
 
-    if (files.empty()) {
-        std::string const directory = sampleDirectory(error);
-        if (directory.empty()) {
-            std::fprintf(stderr, "ostrel: %s\n", error.c_str());
-            return kExitFailure;
-        }
-        for (std::string const& name : sampleFileNames())
-            files.push_back(directory + "/" + name);
-    }
+    if (!useSampleWhenEmpty(files))
+        return kExitFailure;
 
     LibraryMessages messages(options.verbosity);
     bool allLoaded = true;

@@ -88,6 +88,20 @@ int readPixelArray(IGraphConfig const& sensor, SensorStages& stages, FrameGeomet
     return OSTREL_OK;
 }
 
+/* The output size and crop of a binner or scaler stage called `name`. */
+int readStageOutput(IGraphConfig const& stage, char const* name, int& width, int& height, int& left, int& top)
+{
+    IGraphConfig const* const output = stage.getDescendant(OSTREL_KEY_OUTPUT);
+    if (!output) {
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s:output", name);
+        return OSTREL_ERR_INTERNAL;
+    }
+    int const status = GraphCameraUtil::getDimensions(output, &width, &height, &left, &top, nullptr, nullptr);
+    if (status != OSTREL_OK)
+        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s output dimensions and crop", name);
+    return status;
+}
+
 /* A crop after the binner is counted in binned pixels; the offsets are in
  * pixel-array pixels. */
 int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& geometry)
@@ -105,17 +119,10 @@ int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& 
     repairZero(stages.binningH, "Horizontal binning is 0! Wrong setting! Set to 1");
     repairZero(stages.binningV, "Vertical binning is 0! Wrong setting! Set to 1");
 
-    IGraphConfig const* const output = binner->getDescendant(OSTREL_KEY_OUTPUT);
-    if (!output) {
-        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:output");
-        return OSTREL_ERR_INTERNAL;
-    }
     int width = 0, height = 0, left = 0, top = 0;
-    status = GraphCameraUtil::getDimensions(output, &width, &height, &left, &top, nullptr, nullptr);
-    if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner output dimensions and crop");
+    status = readStageOutput(*binner, "binner", width, height, left, top);
+    if (status != OSTREL_OK)
         return status;
-    }
     WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
               width, height, stages.binningH, stages.binningV, left, top);
     geometry.horizontalOffset = wrap32::add(geometry.horizontalOffset, wrap32::mul(left, stages.binningH));
@@ -142,19 +149,11 @@ int readScaler(IGraphConfig const& sensor, SensorStages& stages)
     repairZero(stages.scaleDenom, "Scaling Denominator is 0! Wrong setting! Set to 1");
     repairZero(stages.scaleNum, "Scaling Numerator is 0! Wrong setting! Set to 1");
 
-    IGraphConfig const* const output = scaler->getDescendant(OSTREL_KEY_OUTPUT);
-    if (!output) {
-        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler:output");
-        return OSTREL_ERR_INTERNAL;
-    }
     /* The scaler's crop is already inside its output size; it moves no offset. */
     int left = 0, top = 0;
-    status = GraphCameraUtil::getDimensions(output, &stages.scaledWidth, &stages.scaledHeight, &left, &top, nullptr,
-                                            nullptr);
-    if (status != OSTREL_OK) {
-        WELKO_LOG(VO_LOG_COMMON_ERROR, "Failed to get scaler output dimensions and crop");
+    status = readStageOutput(*scaler, "scaler", stages.scaledWidth, stages.scaledHeight, left, top);
+    if (status != OSTREL_OK)
         return status;
-    }
     WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction, stages.scaledWidth,
               stages.scaledHeight, left, top);
     return OSTREL_OK;
