@@ -5,6 +5,7 @@
 #define CALVANE_CALVANE_H
 
 #include <calvane/calvane_export.h>
+#include <calvane/calvane_lsc.h>
 #include <calvane/calvane_resample.h>
 #include <calvane/cmc.h>
 #include <calvane/cmc_records.h>
@@ -14,9 +15,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Parsed module-memory data, owned by the module-memory library. */
-typedef struct nvm_data nvm_data;
 
 /* Same as calvane_init_v1(cmc, NULL). */
 CALVANE_EXPORT cmc_t *calvane_init(const cmc_blob *cmc);
