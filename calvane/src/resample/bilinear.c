@@ -36,7 +36,28 @@ static inline uint64_t fixed_step(int64_t src_size, int64_t dst_size, unsigned s
  * so that this needs no allocation. */
 enum { BILINEAR_BLOCK = 512 };
 
-#define DEFINE_RESIZE_8_8(name, T)                                                                                     \
+/* An output row from two rows interpolated along x. The loop is plain
+ * 32-bit integer arithmetic on contiguous rows; where the processor has
+ * AVX2 it runs eight columns at a time (the baseline x86-64 has no 32-bit
+ * vector multiply), with the same results. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BILINEAR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BILINEAR_CLONES
+#endif
+
+#define DEFINE_BLEND(name, T)                                                                                          \
+    BILINEAR_CLONES static void name(const uint32_t *top, const uint32_t *bottom, uint32_t wy1, T *out, size_t n)     \
+    {                                                                                                                  \
+        const uint32_t wy0 = 256 - wy1;                                                                                \
+        for (size_t k = 0; k < n; ++k)                                                                                 \
+            out[k] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                                             \
+    }
+
+DEFINE_BLEND(blend_u16, uint16_t)
+DEFINE_BLEND(blend_u8, uint8_t)
+
+#define DEFINE_RESIZE_8_8(name, T, blend)                                                                              \
     static void name(const T *src, int64_t src_width, int64_t x0, int64_t y0, int64_t crop_width,                    \
                      int64_t crop_height, T *dst, int64_t dst_width, int64_t dst_height, size_t step)                 \
     {                                                                                                                  \
@@ -67,8 +88,7 @@ enum { BILINEAR_BLOCK = 512 };
                 const uint32_t *top = along_x[y.index % 2], *bottom = along_x[(y.index + 1) % 2];                      \
                 T *out = dst + ((size_t)i * (size_t)dst_width + (size_t)j0) * step;                                    \
                 if (step == 1) {                                                                                       \
-                    for (size_t k = 0; k < n; ++k)                                                                     \
-                        out[k] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                                 \
+                    blend(top, bottom, wy1, out, n);                                                                   \
                 } else {                                                                                               \
                     for (size_t k = 0; k < n; ++k)                                                                     \
                         out[k * step] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                          \
@@ -77,8 +97,8 @@ enum { BILINEAR_BLOCK = 512 };
         }                                                                                                              \
     }
 
-DEFINE_RESIZE_8_8(resize_8_8_u16, uint16_t)
-DEFINE_RESIZE_8_8(resize_8_8_u8, uint8_t)
+DEFINE_RESIZE_8_8(resize_8_8_u16, uint16_t, blend_u16)
+DEFINE_RESIZE_8_8(resize_8_8_u8, uint8_t, blend_u8)
 
 /* 20.12 fixed point for 32-bit samples in 64-bit arithmetic of the
  * samples' signedness (A: the accumulator type). The shift of a negative
