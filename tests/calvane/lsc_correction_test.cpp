@@ -251,6 +251,26 @@ TEST(CalvaneLscFit, ArgumentErrors)
 
 // --- The upscaled module tables ----------------------------------------------
 
+// A table of four width x height planes holds expected[p] moved by the
+// orientation: mirrored (bit 0) and flipped (bit 1); to within tolerance,
+// or exactly for 0.
+void expect_oriented(const float *table, int orientation, int width, int height,
+                     const std::array<std::vector<float>, 4> &expected, float tolerance)
+{
+    for (int p = 0; p < 4; ++p) {
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                const int rr = orientation & 2 ? height - 1 - r : r, cc = orientation & 1 ? width - 1 - c : c;
+                const float got = table[(p * height + rr) * width + cc], want = expected[p][r * width + c];
+                if (tolerance == 0.0f)
+                    ASSERT_EQ(got, want) << "plane " << p << " at " << c << "," << r;
+                else
+                    ASSERT_NEAR(got, want, tolerance) << "plane " << p << " at " << c << "," << r;
+            }
+        }
+    }
+}
+
 // Equal gains everywhere fit to a constant: after the normalisation every
 // value is 1, or above it only by float rounding, never below.
 TEST(CalvaneLscModuleTables, EqualGainsNormaliseToOne)
@@ -307,15 +327,7 @@ TEST(CalvaneLscModuleTables, PolynomialTablesAreTheNormalisedFitOfTheGains)
         SCOPED_TRACE("orientation " + std::to_string(orientation));
         TablesPtr o(compute_upscaled_lsc_tables_polynom4th(width, height, m->data, orientation));
         ASSERT_NE(o, nullptr);
-        for (int p = 0; p < 4; ++p) {
-            for (int r = 0; r < height; ++r) {
-                for (int c = 0; c < width; ++c) {
-                    const int rr = orientation & 2 ? height - 1 - r : r, cc = orientation & 1 ? width - 1 - c : c;
-                    ASSERT_NEAR(o->tables[0][(p * height + rr) * width + cc], expected[p][r * width + c], 5e-4)
-                        << "plane " << p << " at " << c << "," << r;
-                }
-            }
-        }
+        expect_oriented(o->tables[0], orientation, width, height, expected, 5e-4f);
     }
 }
 
@@ -349,19 +361,15 @@ TEST(CalvaneLscModuleTables, BicubicTablesAreGainsAtTheirOrientedPositions)
     const uint16_t *src[4] = {raw[0].data(), raw[1].data(), raw[2].data(), raw[3].data()};
     float *dst[4] = {up[0].data(), up[1].data(), up[2].data(), up[3].data()};
     ASSERT_EQ(image_bicubic_upscale_uint16_to_float(src, dst, gw, gh, width, height, 4), 0);
+    std::array<std::vector<float>, 4> gains;
+    for (int p = 0; p < 4; ++p)
+        for (float v : up[p])
+            gains[p].push_back(v / 1024.0f + 1.0f);
     for (int orientation = 0; orientation <= 3; ++orientation) {
         SCOPED_TRACE("orientation " + std::to_string(orientation));
         TablesPtr t(compute_upscaled_lsc_tables_bicubic(width, height, m->data, orientation));
         ASSERT_NE(t, nullptr);
-        for (int p = 0; p < 4; ++p) {
-            for (int r = 0; r < height; ++r) {
-                for (int c = 0; c < width; ++c) {
-                    const int rr = orientation & 2 ? height - 1 - r : r, cc = orientation & 1 ? width - 1 - c : c;
-                    ASSERT_EQ(t->tables[0][(p * height + rr) * width + cc], up[p][r * width + c] / 1024.0f + 1.0f)
-                        << "plane " << p << " at " << c << "," << r;
-                }
-            }
-        }
+        expect_oriented(t->tables[0], orientation, width, height, gains, 0.0f);
     }
 }
 
