@@ -72,6 +72,21 @@ DEFINE_BLEND(blend_u8, uint8_t)
                 index[k] = (uint32_t)x.index;                                                                          \
                 wx1[k] = (uint32_t)x.weight;                                                                           \
             }                                                                                                          \
+            if (sy >= 512 && step == 1) { /* no output row shares a source row with the next */                    \
+                for (int64_t i = 0; i < dst_height; ++i) {                                                             \
+                    const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                       \
+                    const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                          \
+                    const T *upper = src + y.index * (uint64_t)src_width, *lower = upper + src_width;                  \
+                    T *out = dst + (size_t)i * (size_t)dst_width + (size_t)j0;                                         \
+                    for (size_t k = 0; k < n; ++k) {                                                                   \
+                        const uint32_t c = index[k], w1 = wx1[k], w0 = 256 - w1;                                       \
+                        const uint32_t top = (uint32_t)upper[c] * w0 + (uint32_t)upper[c + 1] * w1;                    \
+                        const uint32_t bottom = (uint32_t)lower[c] * w0 + (uint32_t)lower[c + 1] * w1;                 \
+                        out[k] = (T)((wy0 * top + wy1 * bottom + 32768u) >> 16);                                       \
+                    }                                                                                                  \
+                }                                                                                                      \
+                continue;                                                                                              \
+            }                                                                                                          \
             uint64_t held[2] = {UINT64_MAX, UINT64_MAX};                                                               \
             for (int64_t i = 0; i < dst_height; ++i) {                                                                 \
                 const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                           \
