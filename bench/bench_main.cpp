@@ -33,7 +33,7 @@ public:
             result.name = full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
             result.argument = argSlash == std::string::npos ? "" : full.substr(argSlash + 1);
             result.seconds = run.GetAdjustedRealTime();
-            results.push_back(result);
+            keepFastest(result);
         }
     }
 
@@ -52,6 +52,21 @@ public:
 
 private:
     static bool isOurs(Result const& result) { return result.name == "ostrel" || result.name == "libcalvane"; }
+
+    /* With --benchmark_repetitions each measurement runs several times; the
+     * fastest run is the one least disturbed by whatever else the machine
+     * did meanwhile, so that is the one compared. */
+    void keepFastest(Result const& result)
+    {
+        for (Result& known : results) {
+            if (known.group == result.group && known.name == result.name && known.argument == result.argument) {
+                if (result.seconds < known.seconds)
+                    known.seconds = result.seconds;
+                return;
+            }
+        }
+        results.push_back(result);
+    }
 
     std::vector<Result> results;
 };

@@ -392,8 +392,11 @@ int64_t reference_bilinear(const std::vector<T> &src, int sw, int x0, int y0, in
     return int64_t(u >> 24);
 }
 
-const Size kBilinearSizes[] = {{2, 2, 3, 3}, {2, 2, 2, 2}, {7, 5, 19, 3}, {17, 13, 65, 49},
-                               {40, 30, 7, 9}, {5, 9, 5, 9}, {3, 3, 100, 2}, {64, 2, 3, 17}};
+// The last two are wider than the blocks of columns the routines work in,
+// one enlarged and one reduced by at least two rows per output row.
+const Size kBilinearSizes[] = {{2, 2, 3, 3},     {2, 2, 2, 2},     {7, 5, 19, 3},    {17, 13, 65, 49},
+                               {40, 30, 7, 9},   {5, 9, 5, 9},     {3, 3, 100, 2},   {64, 2, 3, 17},
+                               {600, 4, 1100, 7}, {1300, 9, 700, 3}};
 
 TEST(CalvaneBilinear, TwoByTwoToThreeByThree)
 {
@@ -731,6 +734,15 @@ TEST(CalvaneNearest, FixedPointScaleCopiesTheDescribedSamples)
                             ASSERT_EQ(dst[size_t(i) * dw + j],
                                       src[size_t(fixed_source(sh, dh, i)) * sw + fixed_source(sw, dw, j)]);
                 }
+    // Wider than the blocks of columns the routine works in.
+    const int sw = 700, sh = 3, dw = 2500, dh = 7;
+    const auto src = random_plane<uint32_t>(size_t(sw) * sh, rng, 0, UINT32_MAX);
+    std::vector<uint32_t> dst(size_t(dw) * dh);
+    ASSERT_EQ(image_nearest_neighbor_scale_uint32(src.data(), sw, sh, dst.data(), dw, dh), 0);
+    for (int i = 0; i < dh; ++i)
+        for (int j = 0; j < dw; ++j)
+            ASSERT_EQ(dst[size_t(i) * dw + j], src[size_t(fixed_source(sh, dh, i)) * sw + fixed_source(sw, dw, j)])
+                << size_text(sw, sh, dw, dh) << " at " << i << "," << j;
 }
 
 TEST(CalvaneNearest, FixedPointScaleStaysInThePlaneWhenEnlargingALot)

@@ -1,4 +1,5 @@
 // `calvane dump` as a person runs it.
+#include "section_records.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,76 @@ TEST(CalvaneTool, PlaneChoicesItCannotMeet)
     EXPECT_EQ(run("dump --plane ratio: -o /dev/null").status, 2);
     EXPECT_EQ(run("dump -o /dev/null").status, 2) << "-o without --plane";
     EXPECT_EQ(run("dump --plane").status, 2);
+}
+
+// With module memory, the dump ends with what the correction did, and the
+// plane images show the corrected plane and, with --before, the plane as
+// the blob gave it.
+TEST(CalvaneTool, ShowsTheModuleLensShadingCorrection)
+{
+    const Bytes nvm = CalvaneBlob::sample_nvm();
+    const auto nvm_path = write_temp(nvm, "correction.nvm");
+    const Bytes blob = CalvaneBlob::sample_blob();
+    const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
+    const cmc_blob nvm_desc{nvm.data(), static_cast<uint32_t>(nvm.size())};
+    CmcPtr plain(calvane_init_v1(&desc, nullptr));
+    CmcPtr corrected(calvane_init_v1(&desc, &nvm_desc));
+    ASSERT_TRUE(plain && corrected);
+
+    const ToolRun r = run("dump --nvm " + nvm_path);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The sample's colour pattern is a 2 x 2 one (code 1): of the twelve
+    // planes per table, those of the three cells of the quad that have one.
+    const uint16_t *after = corrected->lens_shading4x4->entries[1].plane[0][0];
+    const uint16_t *before = plain->lens_shading4x4->entries[1].plane[0][0];
+    const size_t cells = 17 * 13;
+    EXPECT_NE(std::vector<uint16_t>(after, after + cells), std::vector<uint16_t>(before, before + cells));
+    EXPECT_NE(r.output.find("\nlens-shading correction from module memory: lens shading corrected with 2 module "
+                            "tables of 17x13\n  table 0: id 2800, module table 1, 3 of 12 planes corrected, samples "),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("\n  table 1: id 6500, module table 2, 3 of 12 planes corrected"), std::string::npos);
+    EXPECT_EQ(run("dump").output.find("lens-shading correction"), std::string::npos) << "only with --nvm";
+
+    // Without record 17 there is no correction, and the dump says why.
+    CalvaneBlob::LscTable table;
+    table.planes.assign(4, CalvaneBlob::Plane(4, 4096));
+    const CalvaneBlob::PlaneMap map = {0, 1, -1, -1, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const auto no_orientation = write_temp(
+        CalvaneBlob::build_blob({CalvaneBlob::record28(map, 2, 2, {table}), CalvaneBlob::record33(map, 2, 2, {table})}),
+        "no_orientation.cmc");
+    const ToolRun missing = run("dump " + no_orientation + " --nvm " + nvm_path);
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_NE(missing.output.find("lens-shading correction from module memory: lens shading, ratios, record 17 or "
+                                  "record 2 missing: no module lens-shading correction\n"),
+              std::string::npos)
+        << missing.output;
+    EXPECT_EQ(missing.output.find("planes corrected"), std::string::npos);
+
+    // Plane 12 is table 1, cell (0,0): corrected, and before the correction.
+    const std::string after_path = testing::TempDir() + "after.pgm", before_path = testing::TempDir() + "before.pgm";
+    const ToolRun images = run("dump --nvm " + nvm_path + " --plane 12 -o " + after_path + " --before " + before_path);
+    ASSERT_EQ(images.status, 0) << images.output;
+    EXPECT_EQ(images.output, "plane 12 after the module correction: lens_shading4x4 table 1 cell (0,0), 17x13, "
+                             "written to " + after_path + "\nplane 12 before the module correction: lens_shading4x4 "
+                             "table 1 cell (0,0), 17x13, written to " + before_path + "\n");
+    Pgm after_image, before_image;
+    ASSERT_TRUE(read_pgm(slurp(after_path), after_image));
+    ASSERT_TRUE(read_pgm(slurp(before_path), before_image));
+    EXPECT_EQ(after_image.samples, std::vector<uint16_t>(after, after + cells));
+    EXPECT_EQ(before_image.samples, std::vector<uint16_t>(before, before + cells));
+    EXPECT_NE(before_image.comment.find(", before the module correction"), std::string::npos) << before_image.comment;
+
+    // Without --nvm the plane is the blob's, as before.
+    const ToolRun plain_image = run("dump --plane 12 -o " + after_path);
+    ASSERT_EQ(plain_image.status, 0);
+    Pgm plain_pgm;
+    ASSERT_TRUE(read_pgm(slurp(after_path), plain_pgm));
+    EXPECT_EQ(plain_pgm.samples, before_image.samples);
+
+    EXPECT_EQ(run("dump --plane 12 --before " + before_path).status, 2) << "--before without --nvm";
+    EXPECT_EQ(run("dump --nvm " + nvm_path + " --before " + before_path).status, 2) << "--before without --plane";
+    EXPECT_EQ(run("dump --nvm " + nvm_path + " --plane 12 --before").status, 2);
 }
 
 } // namespace

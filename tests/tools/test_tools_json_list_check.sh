@@ -203,7 +203,14 @@ assert {"offset": 12456, "id": 200, "version": 100, "size": 16, "result": "skipp
         "reason": "id of another reader"} in d["records"]
 assert d["others"]["record"] == 722 and d["others"]["value"] == 5
 assert any(s["name"] == "record_1_name" and s["summary"].endswith(": \"demo-module-a2\"") for s in d["slots"])
+assert d["lens_shading_correction"] is None
 ' "$calvane" dump --json - <"$blob"
+json_check "calvane dump --json --nvm" '
+c = d["lens_shading_correction"]
+assert c["applied"] is True and c["status"].startswith("lens shading corrected with 2 module tables"), c
+assert [(t["table"], t["module_table"], t["planes"], t["corrected_planes"]) for t in c["tables"]] == [(0, 1, 12, 3), (1, 2, 12, 3)]
+assert all(t["before"] != t["after"] for t in c["tables"])
+' "$calvane" dump --json --nvm "$(dirname "$blob")/sample_module.nvm" "$blob"
 head -c 100 "$blob" >"$work/short.cmc"
 json_check "calvane dump --json of a rejected blob" '
 assert d["accepted"] is False and d["error"].startswith("blob header says"), d["error"]
@@ -257,5 +264,7 @@ got=$(complete_words "$completion_dir/ostrel" _ostrel "$tool" formats YUV420_8)
 [[ $got == *YUV420_8_SP* ]] || fail "completion of format names: got '$got'"
 got=$(complete_words "$completion_dir/calvane" _calvane "$calvane" dump --j)
 [ "$got" = "--json " ] || fail "calvane completion of --json: got '$got'"
+got=$(complete_words "$completion_dir/calvane" _calvane "$calvane" dump --plane 3 --b)
+[ "$got" = "--before " ] || fail "calvane completion of --before after --plane N: got '$got'"
 
 finish "ostrel list, check and --json; calvane --json"

@@ -5,6 +5,7 @@
 #define CALVANE_CALVANE_H
 
 #include <calvane/calvane_export.h>
+#include <calvane/calvane_lsc.h>
 #include <calvane/calvane_resample.h>
 #include <calvane/cmc.h>
 #include <calvane/cmc_records.h>
@@ -14,9 +15,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Parsed module-memory data, owned by the module-memory library. */
-typedef struct nvm_data nvm_data;
 
 /* Same as calvane_init_v1(cmc, NULL). */
 CALVANE_EXPORT cmc_t *calvane_init(const cmc_blob *cmc);
@@ -41,7 +39,10 @@ CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
  * legacy record 10 into lens_shading4x4). Module-memory data that could not be
  * parsed, for lack of memory or otherwise, is reported at level 1 ("module-
  * memory data unusable"); the lens-shading tables then stay as the blob gave
- * them. vo_welkob_others_parser_init reports a failed allocation with the
+ * them. So they do when the module's lens-shading correction runs out of
+ * memory (level 0, "no memory for the module's lens-shading tables") or
+ * fails otherwise (level 1; a failure at one table leaves the tables before
+ * it corrected). vo_welkob_others_parser_init reports a failed allocation with the
  * level-0 message "memcpy_s: nullptr received", diagnostics or not. The
  * handler is process-wide: it also hears structures built on other threads
  * at the same time. */

@@ -1,5 +1,6 @@
 /* Container checks and the record walk of calvane_init_v1. */
 #include "cmc_internal.h"
+#include "lens_shading/lsc_internal.h"
 
 #include "vo_nvm/vo_nvm.h"
 
@@ -138,7 +139,7 @@ cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm)
     walk_records(cmc->data, cmc->size, result, module);
 
     if (module != NULL) {
-        /* The module's own lens-shading correction will run here. */
+        cmc_lsc_correct_from_module(result, module);
         vo_nvm_deinit(module);
     }
     if (result->record_34 == NULL)

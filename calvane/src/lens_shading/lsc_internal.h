@@ -26,4 +26,18 @@ void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]);
  * (1,0), (1,1), no plane elsewhere. */
 void cmc_lsc_legacy_map(int8_t *plane_map);
 
+/* compute_upscaled_lsc_tables_polynom4th with the reason of a failure:
+ * 0 with the tables in *out, or (*out null) 4 when memory ran out, 32 for
+ * refused arguments, 8 when the module data cannot be fitted, 2 when a step
+ * failed. */
+int cmc_lsc_fit_module_tables(uint16_t width, uint16_t height, const nvm_data *nvm, int orientation,
+                              computed_lsc_tables **out);
+
+/* The module-memory correction of calvane_init_v1: when the lens-shading
+ * tables, their ratios, record 17 and record 2 are all there, the tables
+ * are corrected with the module's fitted tables. A failure leaves them as
+ * they are (or corrected up to the failing entry), reported only as a
+ * diagnostic. */
+void cmc_lsc_correct_from_module(cmc_t *cmc, const nvm_data *nvm);
+
 #endif /* CALVANE_SRC_LENS_SHADING_LSC_INTERNAL_H */

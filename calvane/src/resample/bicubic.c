@@ -21,11 +21,9 @@ static inline float extrapolate(float near, float far) { return 2.0f * near - fa
 
 static inline float mean(float vertical, float horizontal) { return (vertical + horizontal) / 2.0f; }
 
-/* Columns 0, w + 1 and w + 2 of padded row r. */
-static void pad_columns(const padded *p, size_t r)
+/* Columns 0, w + 1 and w + 2 of a padded row of w source columns. */
+static void pad_columns_of(float *row, uint32_t w)
 {
-    float *row = pad_row(p, r);
-    const uint32_t w = p->w;
     if (w == 1) {
         row[0] = row[2] = row[3] = row[1];
         return;
@@ -34,6 +32,8 @@ static void pad_columns(const padded *p, size_t r)
     row[w + 1] = extrapolate(row[w], row[w - 1]);
     row[w + 2] = extrapolate(row[w + 1], row[w]);
 }
+
+static void pad_columns(const padded *p, size_t r) { pad_columns_of(pad_row(p, r), p->w); }
 
 /* Padded row `to` from rows `near` and `far`, source columns only. */
 static void pad_row_from(const padded *p, size_t to, size_t near, size_t far)
@@ -95,31 +95,87 @@ static void pad_rows(const padded *p)
 /* A source plane of one of the sample types, read row-major. */
 typedef enum sample_kind { samples_u8, samples_u16, samples_f32 } sample_kind;
 
-static float sample_at(const void *src, sample_kind kind, size_t k)
+/* Source row r (w samples) into padded row `row` with its padded columns,
+ * each sample multiplied by `scale` unless the source is float. */
+static void fill_row(float *row, const void *src, sample_kind kind, float scale, size_t r, uint32_t w)
 {
+    const size_t first = r * w;
     switch (kind) {
     case samples_u8:
-        return (float)((const uint8_t *)src)[k];
+        for (size_t c = 0; c < w; ++c)
+            row[c + 1] = (float)((const uint8_t *)src)[first + c] * scale;
+        break;
     case samples_u16:
-        return (float)((const uint16_t *)src)[k];
+        for (size_t c = 0; c < w; ++c)
+            row[c + 1] = (float)((const uint16_t *)src)[first + c] * scale;
+        break;
     default:
-        return ((const float *)src)[k];
+        for (size_t c = 0; c < w; ++c)
+            row[c + 1] = ((const float *)src)[first + c];
+        break;
     }
+    pad_columns_of(row, w);
 }
 
-/* Fills p from the source, each sample multiplied by `scale` unless the
- * source is float, and extrapolates the border. */
+/* Fills p from the source and extrapolates the border. */
 static void pad_plane(const padded *p, const void *src, sample_kind kind, float scale)
 {
-    for (size_t r = 0; r < p->h; ++r) {
-        float *row = pad_row(p, r + 1) + 1;
-        for (size_t c = 0; c < p->w; ++c) {
-            const float s = sample_at(src, kind, r * p->w + c);
-            row[c] = kind == samples_f32 ? s : s * scale;
-        }
-        pad_columns(p, r + 1);
-    }
+    for (size_t r = 0; r < p->h; ++r)
+        fill_row(pad_row(p, r + 1), src, kind, scale, r, p->w);
     pad_rows(p);
+}
+
+/* The padded rows of a plane one at a time, so that a large plane is never
+ * padded whole. The border rows of a plane depend only on its first two and
+ * its last two rows, so they are taken from two small planes padded from
+ * those rows alone; the rows in between come straight from the source. */
+typedef struct padded_rows {
+    const void *src;
+    sample_kind kind;
+    float scale;
+    uint32_t w, h;
+    padded top, bottom; /* each padded from two source rows */
+    float *scratch;     /* one padded row */
+} padded_rows;
+
+enum { BORDER_ROWS = 2, MINI_FLOATS_ROWS = BORDER_ROWS + 3 };
+
+/* Byte offset of source row r in a plane of w samples. */
+static size_t row_offset(sample_kind kind, size_t r, uint32_t w)
+{
+    const size_t size = kind == samples_u8 ? 1 : kind == samples_u16 ? 2 : 4;
+    return r * w * size;
+}
+
+/* rows->scratch and room for the two small planes: (w + 3) * (1 + 2 * 5)
+ * floats from `room`; the source must have 3 rows or more. */
+static void padded_rows_init(padded_rows *rows, const void *src, sample_kind kind, float scale, uint32_t w,
+                             uint32_t h, float *room)
+{
+    const size_t stride = (size_t)w + 3;
+    rows->src = src;
+    rows->kind = kind;
+    rows->scale = scale;
+    rows->w = w;
+    rows->h = h;
+    rows->scratch = room;
+    const padded top = {room + stride, stride, w, BORDER_ROWS};
+    const padded bottom = {room + stride * (1 + MINI_FLOATS_ROWS), stride, w, BORDER_ROWS};
+    rows->top = top;
+    rows->bottom = bottom;
+    pad_plane(&rows->top, src, kind, scale);
+    pad_plane(&rows->bottom, (const char *)src + row_offset(kind, h - BORDER_ROWS, w), kind, scale);
+}
+
+/* Padded row r (0 to h + 2). */
+static const float *padded_row(const padded_rows *rows, size_t r)
+{
+    if (r == 0)
+        return pad_row(&rows->top, 0);
+    if (r > rows->h) /* h + 1 and h + 2: rows 3 and 4 of the bottom plane */
+        return pad_row(&rows->bottom, r - rows->h + BORDER_ROWS);
+    fill_row(rows->scratch, rows->src, rows->kind, rows->scale, r - 1, rows->w);
+    return rows->scratch;
 }
 
 static inline float catmull_rom(float p0, float p1, float p2, float p3, float t)
@@ -150,6 +206,33 @@ static inline cell_position resize_position(uint32_t i, uint32_t n, uint32_t siz
     return cell_of((float)i / (float)(n - 1) * (float)(size - 1));
 }
 
+/* One output row from four rows reduced along x, times 1024. A loop of
+ * plain float operations on contiguous rows, which the compiler can run
+ * several columns at a time without changing a result. */
+static void reduce_down_rows(const float *r0, const float *r1, const float *r2, const float *r3, float t, float *out,
+                             size_t n)
+{
+    for (size_t j = 0; j < n; ++j)
+        out[j] = catmull_rom(r0[j], r1[j], r2[j], r3[j], t) * 1024.0f;
+}
+
+/* The row stored as 16 bits. Truncating through int32 gives the same as
+ * through int64 while every value is inside int32's range, which is what
+ * the fast path checks first. */
+static void store_row(const float *v, uint16_t *out, size_t n)
+{
+    int inside = 1;
+    for (size_t j = 0; j < n; ++j)
+        inside &= (v[j] > -0x1p31f) & (v[j] < 0x1p31f);
+    if (inside) {
+        for (size_t j = 0; j < n; ++j)
+            out[j] = (uint16_t)(int32_t)v[j];
+    } else {
+        for (size_t j = 0; j < n; ++j)
+            out[j] = resample_store_u16(v[j]);
+    }
+}
+
 static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16_t src_height, uint16_t src_width,
                           uint16_t *dst, uint16_t dst_height, uint16_t dst_width)
 {
@@ -158,19 +241,26 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
     if (dst_width == 0 || dst_height == 0)
         return cmc_result_ok;
 
-    /* One block: the padded plane, four rows already reduced along x (padded
-     * row r in slot r % 4), and the position of every output column. */
+    /* One block: the padded plane (or, from 3 rows on, room for its rows one
+     * at a time), four rows already reduced along x (padded row r in slot
+     * r % 4), and the position of every output column. */
     const size_t w = src_width;
     const size_t dw = dst_width;
-    const size_t padded_floats = (w + 3) * ((size_t)src_height + 3);
-    char *block = malloc((padded_floats + 4 * dw) * sizeof(float) + dw * sizeof(cell_position));
+    const int streamed = src_height >= 3;
+    const size_t padded_floats = (w + 3) * (streamed ? 1 + 2 * MINI_FLOATS_ROWS : (size_t)src_height + 3);
+    char *block = malloc((padded_floats + 5 * dw) * sizeof(float) + dw * sizeof(cell_position));
     if (block == NULL)
         return cmc_result_no_memory;
     const padded p = {(float *)(void *)block, w + 3, src_width, src_height};
     float *reduced = p.v + padded_floats;
-    cell_position *columns = (cell_position *)(void *)(reduced + 4 * dw);
+    float *values = reduced + 4 * dw; /* one output row before its store */
+    cell_position *columns = (cell_position *)(void *)(values + dw);
 
-    pad_plane(&p, src, kind, scale);
+    padded_rows rows;
+    if (streamed)
+        padded_rows_init(&rows, src, kind, scale, src_width, src_height, p.v);
+    else
+        pad_plane(&p, src, kind, scale);
     for (uint32_t j = 0; j < dw; ++j)
         columns[j] = resize_position(j, dst_width, src_width);
     uint32_t held[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
@@ -180,7 +270,7 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
         for (uint32_t r = y.cell; r < y.cell + 4; ++r) {
             if (held[r % 4] == r)
                 continue;
-            const float *row = pad_row(&p, r);
+            const float *row = streamed ? padded_row(&rows, r) : pad_row(&p, r);
             float *out = reduced + (r % 4) * dw;
             for (size_t j = 0; j < dw; ++j) {
                 const float *q = row + columns[j].cell;
@@ -192,9 +282,8 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
         const float *r1 = reduced + ((y.cell + 1) % 4) * dw;
         const float *r2 = reduced + ((y.cell + 2) % 4) * dw;
         const float *r3 = reduced + ((y.cell + 3) % 4) * dw;
-        uint16_t *out = dst + (size_t)i * dw;
-        for (size_t j = 0; j < dw; ++j)
-            out[j] = resample_store_u16(catmull_rom(r0[j], r1[j], r2[j], r3[j], y.frac) * 1024.0f);
+        reduce_down_rows(r0, r1, r2, r3, y.frac, values, dw);
+        store_row(values, dst + (size_t)i * dw, dw);
     }
     free(block);
     return cmc_result_ok;

@@ -27,32 +27,93 @@ static inline uint64_t fixed_step(int64_t src_size, int64_t dst_size, unsigned s
 /* 8.8 fixed point for 8- and 16-bit samples, in unsigned 32-bit
  * arithmetic, from the crop whose top left sample is (x0, y0) and whose size
  * is crop_width x crop_height in a source of src_width columns; output k
- * goes to dst[k * step]. */
-#define DEFINE_RESIZE_8_8(name, T)                                                                                     \
+ * goes to dst[k * step].
+ *
+ * The interpolation along x of a source row, s[cx] * wx0 + s[cx + 1] * wx1,
+ * is the same for every output row that reads that source row, so it is
+ * done once per source row and column block (two rows held, slot r % 2) and
+ * the output rows only blend two such rows. The columns are taken in blocks
+ * so that this needs no allocation. */
+enum { BILINEAR_BLOCK = 512 };
+
+/* An output row from two rows interpolated along x. The loop is plain
+ * 32-bit integer arithmetic on contiguous rows; where the processor has
+ * AVX2 it runs eight columns at a time (the baseline x86-64 has no 32-bit
+ * vector multiply), with the same results. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BILINEAR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BILINEAR_CLONES
+#endif
+
+#define DEFINE_BLEND(name, T)                                                                                          \
+    BILINEAR_CLONES static void name(const uint32_t *top, const uint32_t *bottom, uint32_t wy1, T *out, size_t n)     \
+    {                                                                                                                  \
+        const uint32_t wy0 = 256 - wy1;                                                                                \
+        for (size_t k = 0; k < n; ++k)                                                                                 \
+            out[k] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                                             \
+    }
+
+DEFINE_BLEND(blend_u16, uint16_t)
+DEFINE_BLEND(blend_u8, uint8_t)
+
+#define DEFINE_RESIZE_8_8(name, T, blend)                                                                              \
     static void name(const T *src, int64_t src_width, int64_t x0, int64_t y0, int64_t crop_width,                    \
                      int64_t crop_height, T *dst, int64_t dst_width, int64_t dst_height, size_t step)                 \
     {                                                                                                                  \
         const uint64_t sx = fixed_step(crop_width, dst_width, 8);                                                      \
         const uint64_t sy = fixed_step(crop_height, dst_height, 8);                                                    \
-        T *out = dst;                                                                                                  \
-        for (int64_t i = 0; i < dst_height; ++i) {                                                                     \
-            const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                               \
-            const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                                  \
-            const T *upper = src + y.index * (uint64_t)src_width;                                                      \
-            const T *lower = upper + src_width;                                                                        \
-            for (int64_t j = 0; j < dst_width; ++j) {                                                                  \
-                const fixed_position x = fixed_at((uint64_t)x0 * 256 + (uint64_t)j * sx, 8);                           \
-                const uint32_t wx1 = (uint32_t)x.weight, wx0 = 256 - wx1;                                              \
-                const uint32_t top = (uint32_t)upper[x.index] * wx0 + (uint32_t)upper[x.index + 1] * wx1;              \
-                const uint32_t bottom = (uint32_t)lower[x.index] * wx0 + (uint32_t)lower[x.index + 1] * wx1;           \
-                *out = (T)((wy0 * top + wy1 * bottom + 32768u) >> 16);                                                 \
-                out += step;                                                                                           \
+        uint32_t index[BILINEAR_BLOCK], wx1[BILINEAR_BLOCK];                                                           \
+        uint32_t along_x[2][BILINEAR_BLOCK];                                                                           \
+        for (int64_t j0 = 0; j0 < dst_width; j0 += BILINEAR_BLOCK) {                                                   \
+            const size_t n = (size_t)(dst_width - j0 < BILINEAR_BLOCK ? dst_width - j0 : BILINEAR_BLOCK);              \
+            for (size_t k = 0; k < n; ++k) {                                                                           \
+                const fixed_position x = fixed_at((uint64_t)x0 * 256 + (uint64_t)(j0 + (int64_t)k) * sx, 8);           \
+                index[k] = (uint32_t)x.index;                                                                          \
+                wx1[k] = (uint32_t)x.weight;                                                                           \
+            }                                                                                                          \
+            if (sy >= 512 && step == 1) { /* no output row shares a source row with the next */                    \
+                for (int64_t i = 0; i < dst_height; ++i) {                                                             \
+                    const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                       \
+                    const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                          \
+                    const T *upper = src + y.index * (uint64_t)src_width, *lower = upper + src_width;                  \
+                    T *out = dst + (size_t)i * (size_t)dst_width + (size_t)j0;                                         \
+                    for (size_t k = 0; k < n; ++k) {                                                                   \
+                        const uint32_t c = index[k], w1 = wx1[k], w0 = 256 - w1;                                       \
+                        const uint32_t top = (uint32_t)upper[c] * w0 + (uint32_t)upper[c + 1] * w1;                    \
+                        const uint32_t bottom = (uint32_t)lower[c] * w0 + (uint32_t)lower[c + 1] * w1;                 \
+                        out[k] = (T)((wy0 * top + wy1 * bottom + 32768u) >> 16);                                       \
+                    }                                                                                                  \
+                }                                                                                                      \
+                continue;                                                                                              \
+            }                                                                                                          \
+            uint64_t held[2] = {UINT64_MAX, UINT64_MAX};                                                               \
+            for (int64_t i = 0; i < dst_height; ++i) {                                                                 \
+                const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                           \
+                for (uint64_t r = y.index; r <= y.index + 1; ++r) {                                                    \
+                    if (held[r % 2] == r)                                                                              \
+                        continue;                                                                                      \
+                    const T *row = src + r * (uint64_t)src_width;                                                      \
+                    uint32_t *h = along_x[r % 2];                                                                      \
+                    for (size_t k = 0; k < n; ++k)                                                                     \
+                        h[k] = (uint32_t)row[index[k]] * (256 - wx1[k]) + (uint32_t)row[index[k] + 1] * wx1[k];        \
+                    held[r % 2] = r;                                                                                   \
+                }                                                                                                      \
+                const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                              \
+                const uint32_t *top = along_x[y.index % 2], *bottom = along_x[(y.index + 1) % 2];                      \
+                T *out = dst + ((size_t)i * (size_t)dst_width + (size_t)j0) * step;                                    \
+                if (step == 1) {                                                                                       \
+                    blend(top, bottom, wy1, out, n);                                                                   \
+                } else {                                                                                               \
+                    for (size_t k = 0; k < n; ++k)                                                                     \
+                        out[k * step] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                          \
+                }                                                                                                      \
             }                                                                                                          \
         }                                                                                                              \
     }
 
-DEFINE_RESIZE_8_8(resize_8_8_u16, uint16_t)
-DEFINE_RESIZE_8_8(resize_8_8_u8, uint8_t)
+DEFINE_RESIZE_8_8(resize_8_8_u16, uint16_t, blend_u16)
+DEFINE_RESIZE_8_8(resize_8_8_u8, uint8_t, blend_u8)
 
 /* 20.12 fixed point for 32-bit samples in 64-bit arithmetic of the
  * samples' signedness (A: the accumulator type). The shift of a negative

@@ -67,6 +67,25 @@ Filled filled(const cmc_t &cmc)
     return out;
 }
 
+// A digest of the lens-shading planes (0 without them), taken without
+// allocating.
+uint64_t lens_shading_digest(const cmc_t &cmc)
+{
+    const cmc_lens_shading4x4 *t = cmc.lens_shading4x4;
+    if (t == nullptr)
+        return 0;
+    uint64_t h = 1469598103934665603ull;
+    const size_t n = static_cast<size_t>(t->width) * t->height;
+    for (uint16_t i = 0; i < t->table_count; ++i) {
+        for (int cell = 0; cell < 16; ++cell) {
+            const uint16_t *plane = t->entries[i].plane[cell / 4][cell % 4];
+            for (size_t k = 0; plane != nullptr && k < n; ++k)
+                h = (h ^ plane[k]) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
 class CalvaneAllocationFailure : public testing::Test {
 protected:
     void SetUp() override
@@ -129,11 +148,20 @@ void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes 
     const cmc_blob blob_desc{blob.data(), static_cast<uint32_t>(blob.size())};
 
     const long live_before = g_live;
+    cmc_t *uncorrected = init(0, &blob_desc, nullptr);
+    ASSERT_NE(uncorrected, nullptr);
+    const uint64_t as_characterized = lens_shading_digest(*uncorrected);
+    calvane_deinit(uncorrected);
     cmc_t *reference = init(0, &blob_desc, &nvm_desc);
     ASSERT_NE(reference, nullptr);
     const long total = g_allocations;
     const Filled full = filled(*reference);
+    const uint64_t corrected = lens_shading_digest(*reference);
     calvane_deinit(reference);
+    // The module's lens-shading correction runs in every case that has
+    // lens shading, and memory can run out inside it.
+    const bool corrects = corrected != as_characterized;
+    int correction_failures = 0;
     ASSERT_EQ(g_live, live_before) << "the plain parse leaks";
     EXPECT_EQ(g_message_count, 0u) << "parses without errors: " << g_messages[0].text;
     ASSERT_TRUE(full[expected]) << kSlotNames[expected];
@@ -146,8 +174,11 @@ void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes 
         const bool failed = g_failed;
         const bool built = cmc != nullptr;
         Filled now{};
-        if (built)
+        uint64_t digest = 0;
+        if (built) {
             now = filled(*cmc);
+            digest = lens_shading_digest(*cmc);
+        }
         calvane_deinit(cmc);
         // Taken before any expectation can allocate a failure report.
         const long leaked = g_live - live_at_start;
@@ -166,8 +197,18 @@ void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes 
         }
         if (!lost.empty())
             EXPECT_TRUE(heard(0, "no memory")) << "lost without a word: " << lost;
-        else // nothing lost: the module-memory data was what went
+        else // nothing lost: the module-memory data or its correction was what went
             EXPECT_TRUE(heard(0, "no memory") || heard(1, "module-memory data unusable"));
+        // When the correction is what ran out of memory, the lens shading
+        // stays as the blob gave it, not half corrected.
+        if (heard(0, "no memory for the module's lens-shading tables")) {
+            EXPECT_TRUE(corrects);
+            EXPECT_EQ(digest, as_characterized);
+            ++correction_failures;
+        }
+    }
+    if (corrects) {
+        EXPECT_GT(correction_failures, 0) << "no allocation of the correction was failed";
     }
 }
 

@@ -1,5 +1,6 @@
-// The resampling and matrix routines when memory runs out: every allocation
-// of a call fails in turn; the call answers 4, leaks nothing and leaves its
+// The resampling and matrix routines, and the module-memory lens-shading
+// tables, when memory runs out: every allocation of a call fails in turn;
+// the call answers 4 (the tables: null), leaks nothing and leaves its
 // outputs as they were.
 //
 // This binary replaces malloc and its kin to fail the n-th allocation, so it
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "malloc_failure.h"
@@ -119,3 +122,60 @@ TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
 }
 
 } // namespace
+
+// The module-memory tables: every failed allocation gives null and leaks
+// nothing. The module data is laid out by hand at the agreed offsets.
+TEST(CalvaneResampleAllocationFailure, ModuleTablesGiveNullAndLeakNothing)
+{
+    const int gw = 6, gh = 5;
+    std::vector<uint16_t> samples(4 * gw * gh);
+    for (size_t k = 0; k < samples.size(); ++k)
+        samples[k] = uint16_t(1024 + (k * 13) % 200);
+    alignas(8) unsigned char descriptors[2][40] = {};
+    for (auto &d : descriptors) {
+        d[0] = 10; // fraction bits: 16-bit samples
+        for (int c = 0; c < 4; ++c) {
+            const uint16_t *plane = samples.data() + c * gw * gh;
+            std::memcpy(d + 8 + 8 * c, &plane, sizeof plane);
+        }
+    }
+    alignas(8) unsigned char module[128] = {};
+    module[40] = 2;
+    module[64] = gw;
+    module[65] = gh;
+    const void *table_array = descriptors;
+    std::memcpy(module + 72, &table_array, sizeof table_array);
+    const nvm_data *nvm = reinterpret_cast<const nvm_data *>(module);
+
+    using Upscaler = computed_lsc_tables *(*)(uint16_t, uint16_t, const nvm_data *, int);
+    const std::pair<const char *, Upscaler> upscalers[] = {{"polynomial", compute_upscaled_lsc_tables_polynom4th},
+                                                           {"bicubic", compute_upscaled_lsc_tables_bicubic}};
+    for (const auto &[name, upscale] : upscalers) {
+        SCOPED_TRACE(name);
+        computed_lsc_tables *result = nullptr;
+        std::vector<float> done;
+        done.reserve(4 * 11 * 9); // before counting: the test's own block
+        const long live_before = g_live;
+        run([&] { return (result = upscale(11, 9, nvm, 3)) != nullptr ? 0 : 1; }, 0);
+        const long total = g_allocations;
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->count, 2);
+        done.assign(result->tables[1], result->tables[1] + 4 * 11 * 9);
+        deinit_computed_upscale_lsc_tables(result);
+        ASSERT_EQ(g_live, live_before);
+        ASSERT_GE(total, 4) << "result, table array, work area, tables";
+        for (long n = 1; n <= total; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
+            const long live_at_start = g_live;
+            run([&] { return (result = upscale(11, 9, nvm, 3)) != nullptr ? 0 : 1; }, n);
+            EXPECT_TRUE(g_failed);
+            EXPECT_EQ(result, nullptr);
+            deinit_computed_upscale_lsc_tables(result);
+            EXPECT_EQ(g_live - live_at_start, 0) << "blocks leaked";
+        }
+        run([&] { return (result = upscale(11, 9, nvm, 3)) != nullptr ? 0 : 1; }, 0);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(std::vector<float>(result->tables[1], result->tables[1] + 4 * 11 * 9), done);
+        deinit_computed_upscale_lsc_tables(result);
+    }
+}

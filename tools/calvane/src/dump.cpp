@@ -2,6 +2,7 @@
 #include "dump.h"
 
 #include "blob_builder.h"
+#include "correction.h"
 #include "dump_json.h"
 #include "input.h"
 #include "messages.h"
@@ -125,6 +126,32 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
     }
 }
 
+// The structure as the blob alone gives it, to compare the module
+// correction with; its messages are not the dump's.
+CmcPtr parse_without_module(const cmc_blob &desc, LogCapture &log)
+{
+    const int verbosity = log.verbosity;
+    log.verbosity = 0;
+    CmcPtr plain(calvane_init_v1(&desc, nullptr));
+    log.take();
+    log.verbosity = verbosity;
+    return plain;
+}
+
+// --plane: the plane as parsed, and with --before the same plane before the
+// module correction.
+int write_images(const DumpOptions &options, const cmc_t &cmc, const cmc_blob &desc, LogCapture &log,
+                 std::FILE *out, std::FILE *err)
+{
+    if (options.before.empty())
+        return write_plane_image(options, cmc, options.output, "", out, err);
+    const int status = write_plane_image(options, cmc, options.output, "after the module correction", out, err);
+    if (status != 0)
+        return status;
+    CmcPtr plain = parse_without_module(desc, log);
+    return write_plane_image(options, *plain, options.before, "before the module correction", out, err);
+}
+
 // The one line a file that cannot be dumped gets; the exit status.
 int fail(std::FILE *err, const std::string &path, const std::string &cause)
 {
@@ -181,7 +208,12 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
         return fail(err, options.blob_path, "rejected: " + cause);
     }
     if (image)
-        return write_plane_image(options, *cmc, out, err);
+        return write_images(options, *cmc, cmc_desc, log, out, err);
+    std::optional<CorrectionReport> correction;
+    if (nvm_bytes) {
+        CmcPtr plain = parse_without_module(cmc_desc, log);
+        correction = correction_report(*plain, *cmc, init_messages);
+    }
 
     NvmPtr nvm;
     std::string nvm_problem;
@@ -199,11 +231,15 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
     }
     if (options.json) {
         print_json(out, options, blob, nvm_bytes ? nvm.get() : nullptr, nvm_bytes && !nvm ? nvm_problem : "", *cmc,
-                   cmc_desc, log);
+                   cmc_desc, correction ? &*correction : nullptr, log);
         return 0;
     }
     print_records(out, blob, nvm.get(), log);
     print_slots(out, *cmc, cmc_desc);
+    if (correction) {
+        for (const std::string &line : correction_lines(*correction))
+            std::fprintf(out, "%s\n", line.c_str());
+    }
     return 0;
 }
 

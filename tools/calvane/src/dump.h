@@ -14,6 +14,7 @@ struct DumpOptions {
     bool json = false;     // one JSON document instead of the text
     std::string plane;  // --plane: write this lens-shading plane as an image instead
     std::string output; // -o: the image's file; empty: standard output
+    std::string before; // --before: also the plane before the module correction, to this file
 };
 
 // Prints the dump to out; returns the process exit status (0 when the blob

@@ -37,7 +37,8 @@ Json skeleton(const DumpOptions &options, const CalvaneBlob::Bytes &blob)
             {"records", Json::array()},
             {"walk_stopped", nullptr},
             {"slots", Json::array()},
-            {"others", nullptr}};
+            {"others", nullptr},
+            {"lens_shading_correction", nullptr}};
 }
 
 void print(std::FILE *out, const Json &document)
@@ -113,6 +114,21 @@ Json others_json(const cmc_blob &descriptor)
     return others;
 }
 
+Json correction_json(const CorrectionReport &report)
+{
+    Json tables = Json::array();
+    for (const TableCorrection &c : report.tables) {
+        tables.push_back({{"table", c.table},
+                          {"id", c.id},
+                          {"module_table", c.module_table},
+                          {"planes", c.planes},
+                          {"corrected_planes", c.corrected},
+                          {"before", {c.before_lo, c.before_hi}},
+                          {"after", {c.after_lo, c.after_hi}}});
+    }
+    return {{"status", report.status}, {"applied", report.applied}, {"tables", std::move(tables)}};
+}
+
 } // namespace
 
 void print_rejected_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::Bytes &blob,
@@ -124,7 +140,8 @@ void print_rejected_json(std::FILE *out, const DumpOptions &options, const Calva
 }
 
 void print_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::Bytes &blob, nvm_data *nvm,
-                const std::string &nvm_problem, const cmc_t &cmc, const cmc_blob &descriptor, LogCapture &log)
+                const std::string &nvm_problem, const cmc_t &cmc, const cmc_blob &descriptor,
+                const CorrectionReport *correction, LogCapture &log)
 {
     Json document = skeleton(options, blob);
     document["accepted"] = true;
@@ -135,6 +152,8 @@ void print_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::B
     document["walk_stopped"] = replay.stop.empty() ? Json(nullptr) : Json(replay.stop);
     document["slots"] = slots_json(cmc);
     document["others"] = others_json(descriptor);
+    if (correction != nullptr)
+        document["lens_shading_correction"] = correction_json(*correction);
     print(out, document);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "blob_builder.h"
+#include "correction.h"
 #include "dump.h"
 #include "messages.h"
 
@@ -21,8 +22,10 @@ void print_rejected_json(std::FILE *out, const DumpOptions &options, const Calva
 
 // An accepted blob: its records replayed, its filled slots. `nvm` is the
 // parsed module memory, or null with `nvm_problem` saying why when one was
-// given and could not be used.
+// given and could not be used. `correction` is what the module memory's
+// lens-shading correction did, or null without module memory.
 void print_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::Bytes &blob, nvm_data *nvm,
-                const std::string &nvm_problem, const cmc_t &cmc, const cmc_blob &descriptor, LogCapture &log);
+                const std::string &nvm_problem, const cmc_t &cmc, const cmc_blob &descriptor,
+                const CorrectionReport *correction, LogCapture &log);
 
 } // namespace CalvaneTool

@@ -16,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: calvane dump [BLOB] [--nvm FILE] [--json] [-v | -vv]\n"
-    "       calvane dump [BLOB] [--nvm FILE] --plane N [-o FILE]\n"
+    "       calvane dump [BLOB] [--nvm FILE] --plane N [-o FILE] [--before FILE]\n"
     "  or:  calvane --help | --version\n"
     "\n"
     "Reads a camera-module characterization blob with libcalvane and shows what\n"
@@ -25,13 +25,18 @@ const char kUsage[] =
     "id, version, size, and what the parser did with it: the cmc_t slots it\n"
     "filled, or why it was refused, not used, or skipped); a summary of every\n"
     "filled slot of the resulting cmc_t; then the lens-shading plane maps as 4x4\n"
-    "grids, with each table's plane numbers.\n"
+    "grids, with each table's plane numbers. With --nvm, last, what the module\n"
+    "memory's lens-shading correction did to lens_shading4x4: the library's word\n"
+    "on it and, per table, the module table used, how many of its planes were\n"
+    "corrected, and their samples' range before and after.\n"
     "\n"
     "With --plane, it writes one lens-shading plane as a 16-bit PGM image\n"
     "instead (white: the plane's largest sample). N counts the planes of\n"
     "lens_shading4x4 table by table, each table's colour cells row by row;\n"
     "ratio:N those of lens_shading_ratio. The image goes to -o FILE, or to\n"
-    "standard output when that is not a terminal.\n"
+    "standard output when that is not a terminal. With --nvm the plane is the\n"
+    "corrected one; --before FILE also writes it as the blob gave it, before the\n"
+    "module correction, to FILE.\n"
     "\n"
     "BLOB defaults to the bundled sample (share/calvane/sample_module.cmc next\n"
     "to the tool's bin/ folder); '-' reads it from standard input. A file that\n"
@@ -46,6 +51,8 @@ const char kUsage[] =
     "                 module_memory, records, walk_stopped, slots, others\n"
     "  --plane N      write lens-shading plane N (or ratio:N) as a PGM image\n"
     "  -o FILE        the image's file (with --plane)\n"
+    "  --before FILE  with --plane and --nvm: the plane before the module\n"
+    "                 correction, to FILE\n"
     "  -v, --verbose  print the library's errors and warnings on standard error;\n"
     "                 -vv also its information and debug messages\n"
     "  -h, --help     show this help\n"
@@ -107,6 +114,10 @@ int main(int argc, char **argv)
             if (++i == argc)
                 return usage_error("-o needs a file");
             options.output = argv[i];
+        } else if (arg == "--before") {
+            if (++i == argc)
+                return usage_error("--before needs a file");
+            options.before = argv[i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error(("unknown option '" + arg + "'").c_str());
         } else if (command.empty()) {
@@ -125,6 +136,8 @@ int main(int argc, char **argv)
         return usage_error("standard input can be read once: the blob or the module memory");
     if (!options.output.empty() && options.plane.empty())
         return usage_error("-o names the file of a --plane image");
+    if (!options.before.empty() && (options.plane.empty() || options.nvm_path.empty()))
+        return usage_error("--before names the file of a --plane image before the --nvm correction");
     if (options.blob_path.empty())
         options.blob_path = sample_dir() + "sample_module.cmc";
     const int status = CalvaneTool::dump(options, stdout, stderr);

@@ -17,7 +17,7 @@
 namespace CalvaneTool {
 namespace {
 
-std::vector<uint8_t> pgm(const PlaneRef &p)
+std::vector<uint8_t> pgm(const PlaneRef &p, const std::string &stage)
 {
     const size_t count = size_t{p.width} * p.height;
     uint16_t lo = UINT16_MAX, hi = 1;
@@ -29,9 +29,9 @@ std::vector<uint8_t> pgm(const PlaneRef &p)
         lo = 0;
     char header[256];
     const int n = std::snprintf(header, sizeof header,
-                                "P5\n# calvane %s table %u cell (%d,%d), precision %d, samples %u..%u\n%u %u\n%u\n",
-                                p.section.c_str(), p.table, p.row, p.column, p.precision, lo, hi, p.width, p.height,
-                                hi);
+                                "P5\n# calvane %s table %u cell (%d,%d), precision %d, samples %u..%u%s%s\n%u %u\n%u\n",
+                                p.section.c_str(), p.table, p.row, p.column, p.precision, lo, hi,
+                                stage.empty() ? "" : ", ", stage.c_str(), p.width, p.height, hi);
     std::vector<uint8_t> image(header, header + n);
     for (size_t i = 0; i < count; ++i) {
         const uint16_t v = p.samples[i];
@@ -59,7 +59,8 @@ bool parse_plane_choice(const std::string &text, bool &ratio, unsigned long &ind
     return true;
 }
 
-int write_plane_image(const DumpOptions &options, const cmc_t &cmc, std::FILE *out, std::FILE *err)
+int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::string &output,
+                      const std::string &stage, std::FILE *out, std::FILE *err)
 {
     bool ratio = false;
     unsigned long index = 0;
@@ -83,18 +84,18 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, std::FILE *o
                      printable_path(options.blob_path).c_str(), index, section, plane.width, plane.height);
         return 1;
     }
-    if (options.output.empty() && isatty(fileno(out))) {
+    if (output.empty() && isatty(fileno(out))) {
         std::fprintf(err, "calvane: --plane writes a binary image: name a file with -o FILE, or redirect the output\n");
         return 2;
     }
-    const std::vector<uint8_t> image = pgm(plane);
+    const std::vector<uint8_t> image = pgm(plane, stage);
 
     std::FILE *target = out;
     std::unique_ptr<std::FILE, FileCloser> file;
-    if (!options.output.empty()) {
-        file.reset(std::fopen(options.output.c_str(), "wb"));
+    if (!output.empty()) {
+        file.reset(std::fopen(output.c_str(), "wb"));
         if (!file) {
-            std::fprintf(err, "calvane: %s: cannot be written: %s\n", printable_path(options.output).c_str(),
+            std::fprintf(err, "calvane: %s: cannot be written: %s\n", printable_path(output).c_str(),
                          std::strerror(errno));
             return 1;
         }
@@ -103,14 +104,13 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, std::FILE *o
     const bool written = std::fwrite(image.data(), 1, image.size(), target) == image.size() && std::fflush(target) == 0;
     if (!written || (file && std::fclose(file.release()) != 0)) {
         std::fprintf(err, "calvane: %s: write error: %s\n",
-                     options.output.empty() ? "standard output" : printable_path(options.output).c_str(),
-                     std::strerror(errno));
+                     output.empty() ? "standard output" : printable_path(output).c_str(), std::strerror(errno));
         return 1;
     }
-    std::FILE *note = options.output.empty() ? err : out;
-    std::fprintf(note, "plane %s%lu: %s table %u cell (%d,%d), %ux%u, written to %s\n", ratio ? "ratio:" : "", index,
-                 section, plane.table, plane.row, plane.column, plane.width, plane.height,
-                 options.output.empty() ? "standard output" : printable_path(options.output).c_str());
+    std::FILE *note = output.empty() ? err : out;
+    std::fprintf(note, "plane %s%lu%s%s: %s table %u cell (%d,%d), %ux%u, written to %s\n", ratio ? "ratio:" : "",
+                 index, stage.empty() ? "" : " ", stage.c_str(), section, plane.table, plane.row, plane.column,
+                 plane.width, plane.height, output.empty() ? "standard output" : printable_path(output).c_str());
     return 0;
 }
 
