@@ -13,6 +13,7 @@
 
 #include "camera_fixtures.h"
 #include "log_capture.h"
+#include "sample_graphs.h"
 
 using namespace Ostrel;
 
@@ -24,22 +25,6 @@ void replaceText(GraphConfigNode& node, uint32 key, std::string const& value)
 {
     node.removeDescendant(key);
     node.addValue(key, value);
-}
-
-vo_isp_vorn_resolution_info history(int iw, int ih, vo_rectangle crop, int ow, int oh)
-{
-    vo_isp_vorn_resolution_info h{};
-    h.input_width = iw;
-    h.input_height = ih;
-    h.input_crop = crop;
-    h.output_width = ow;
-    h.output_height = oh;
-    return h;
-}
-
-std::string text(vo_isp_vorn_resolution_info const& info)
-{
-    return VornTamsuUtils::resInfoToStr(info);
 }
 
 size_t countMessages(LogCapture const& log, std::string const& needle)
@@ -109,6 +94,17 @@ protected:
         s->addValue(OSTREL_KEY_PEER, peer);
     }
 
+    /* Program group a of context 1, fed by the source, its output port
+     * (id 9) feeding the sink out1. */
+    GraphConfigNode* singleContext()
+    {
+        GraphConfigNode* a = group("a", 1);
+        addPort(*a, "input", 0, 0, "buffer_src0:port_0");
+        addPort(*a, "out", 9, 1, "out1");
+        sink("out1", 1, "a:out");
+        return a;
+    }
+
     vo_isp_vorn_program_group context(int id)
     {
         vo_isp_vorn_program_group pg{};
@@ -156,8 +152,8 @@ TEST_F(KernelLists, OffsetsAndHistoriesAcrossTwoProgramGroups)
         EXPECT_EQ(ctx.run_kernels[i].enable, 1) << i;
         ASSERT_NE(ctx.run_kernels[i].resolution_history, nullptr) << i;
     }
-    vo_isp_vorn_resolution_info const start = history(1000, 800, {0, 0, 0, 0}, 1000, 800);
-    vo_isp_vorn_resolution_info const cropped = history(1000, 800, {100, 50, 100, 50}, 400, 350);
+    vo_isp_vorn_resolution_info const start = resolutionRecord(1000, 800, {0, 0, 0, 0}, 1000, 800);
+    vo_isp_vorn_resolution_info const cropped = resolutionRecord(1000, 800, {100, 50, 100, 50}, 400, 350);
     EXPECT_EQ(text(*ctx.run_kernels[0].resolution_history), text(start));
     EXPECT_EQ(text(*ctx.run_kernels[1].resolution_history), text(start));
     EXPECT_EQ(text(*ctx.run_kernels[3].resolution_history), text(cropped));
@@ -241,12 +237,9 @@ TEST_F(KernelLists, BadKernelIdsAreRefusedBeforeAnyWrite)
         SCOPED_TRACE(c.name);
         root.reset(new GraphConfigNode());
         addSource();
-        GraphConfigNode* a = group("a", 1);
-        addPort(*a, "input", 0, 0, "buffer_src0:port_0");
-        addPort(*a, "out", 1, 1, "out1");
+        GraphConfigNode* a = singleContext();
         for (size_t i = 0; i < c.ids.size(); ++i)
             kernel(*a, "k" + std::to_string(i), c.ids[i], 10 + static_cast<int>(i));
-        sink("out1", 1, "a:out");
         VornTamsuUtils local(true);
         LogCapture log;
         EXPECT_EQ(local.initTamsuUtils(root.get()), OSTREL_ERR_INTERNAL);
@@ -284,18 +277,15 @@ TEST_F(KernelLists, KernelIdSanityCheck)
  * after k0 (the source's) and so starts uncropped. */
 TEST_F(KernelLists, DisabledTerminalsAndBranchAndRestorePoints)
 {
-    GraphConfigNode* a = group("a", 1);
-    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
+    GraphConfigNode* a = singleContext();
     addPort(*a, "preview", 1, 1, "")->addValue(OSTREL_KEY_ENABLED, 0);
     addPort(*a, "still", 2, 1, "")->addValue(OSTREL_KEY_ENABLED, 0);
-    addPort(*a, "out", 3, 1, "out1");
     kernel(*a, "k0", 0, 10)->addValue(OSTREL_KEY_BRANCH_POINT, 1);
     resolution(*kernel(*a, "k1", 1, 11), 1000, 800, {10, 10, 10, 10}, 500, 400);
     kernel(*a, "k2", 2, 12)->addValue(OSTREL_KEY_SINK_PORT, 1);
     kernel(*a, "k3", 3, 13)->addValue(OSTREL_KEY_RESTORE_POINT, 1);
     kernel(*a, "k4", 4, 14)->addValue(OSTREL_KEY_ENABLED, 0);
     kernel(*a, "k5", 5, 15)->addValue(OSTREL_KEY_SINK_PORT, 2);
-    sink("out1", 1, "a:out");
 
     LogCapture log;
     ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
@@ -308,8 +298,8 @@ TEST_F(KernelLists, DisabledTerminalsAndBranchAndRestorePoints)
     for (unsigned i = 0; i < 6; ++i)
         EXPECT_EQ(ctx.run_kernels[i].enable, enables[i]) << "k" << i;
 
-    vo_isp_vorn_resolution_info const start = history(1000, 800, {0, 0, 0, 0}, 1000, 800);
-    EXPECT_EQ(text(*ctx.run_kernels[2].resolution_history), text(history(1000, 800, {10, 10, 10, 10}, 500, 400)));
+    vo_isp_vorn_resolution_info const start = resolutionRecord(1000, 800, {0, 0, 0, 0}, 1000, 800);
+    EXPECT_EQ(text(*ctx.run_kernels[2].resolution_history), text(resolutionRecord(1000, 800, {10, 10, 10, 10}, 500, 400)));
     EXPECT_EQ(text(*ctx.run_kernels[3].resolution_history), text(start));
     EXPECT_EQ(text(*ctx.run_kernels[5].resolution_history), text(start));
 }
@@ -317,12 +307,9 @@ TEST_F(KernelLists, DisabledTerminalsAndBranchAndRestorePoints)
 /* A restore point with no branch point before it is only reported. */
 TEST_F(KernelLists, RestorePointWithoutBranchPointContinues)
 {
-    GraphConfigNode* a = group("a", 1);
-    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
-    addPort(*a, "out", 1, 1, "out1");
+    GraphConfigNode* a = singleContext();
     resolution(*kernel(*a, "k0", 0, 10), 1000, 800, {0, 0, 0, 0}, 500, 400);
     kernel(*a, "k1", 1, 11)->addValue(OSTREL_KEY_RESTORE_POINT, 2);
-    sink("out1", 1, "a:out");
 
     LogCapture log;
     ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
@@ -330,7 +317,7 @@ TEST_F(KernelLists, RestorePointWithoutBranchPointContinues)
         "Found restore_point attribute, but no branch points. Ignoring attribute and continuing.",
         VO_LOG_COMMON_ERROR));
     vo_isp_vorn_program_group ctx = context(1);
-    EXPECT_EQ(text(*ctx.run_kernels[1].resolution_history), text(history(1000, 800, {0, 0, 0, 0}, 500, 400)));
+    EXPECT_EQ(text(*ctx.run_kernels[1].resolution_history), text(resolutionRecord(1000, 800, {0, 0, 0, 0}, 500, 400)));
 }
 
 /* A resolution-changing kernel without resolution elements gets one made
@@ -338,9 +325,7 @@ TEST_F(KernelLists, RestorePointWithoutBranchPointContinues)
  * none. A kernel's `source` restarts the history at that node's size. */
 TEST_F(KernelLists, RcbWithoutResolutionsAndKernelSource)
 {
-    GraphConfigNode* a = group("a", 1);
-    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
-    addPort(*a, "out", 1, 1, "out1");
+    GraphConfigNode* a = singleContext();
     resolution(*kernel(*a, "k0", 0, 10), 1000, 800, {4, 4, 4, 4}, 640, 480);
     kernel(*a, "k1", 1, 11)->addValue(OSTREL_KEY_RCB, 1);
     kernel(*a, "k2", 2, 12)->addValue(OSTREL_KEY_RCB, 2);
@@ -349,16 +334,15 @@ TEST_F(KernelLists, RcbWithoutResolutionsAndKernelSource)
     GraphConfigNode* frame = addNamed(*root, "tpg_frame", "");
     frame->addValue(OSTREL_KEY_WIDTH, 320);
     frame->addValue(OSTREL_KEY_HEIGHT, 240);
-    sink("out1", 1, "a:out");
 
     ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
     vo_isp_vorn_program_group ctx = context(1);
     ASSERT_NE(ctx.run_kernels[1].resolution_info, nullptr);
-    EXPECT_EQ(text(*ctx.run_kernels[1].resolution_info), text(history(640, 480, {0, 0, 0, 0}, 640, 480)));
+    EXPECT_EQ(text(*ctx.run_kernels[1].resolution_info), text(resolutionRecord(640, 480, {0, 0, 0, 0}, 640, 480)));
     EXPECT_EQ(ctx.run_kernels[2].resolution_info, nullptr);
     /* k0 crops 4 each side at scale 1024; k3 keeps that crop but restarts
      * both sizes at 320x240. */
-    EXPECT_EQ(text(*ctx.run_kernels[3].resolution_history), text(history(320, 240, {4, 4, 4, 4}, 320, 240)));
+    EXPECT_EQ(text(*ctx.run_kernels[3].resolution_history), text(resolutionRecord(320, 240, {4, 4, 4, 4}, 320, 240)));
 }
 
 /* Contexts 1 and 2 are both fed from context 0's two outputs. Context 0 is
@@ -403,7 +387,7 @@ TEST_F(KernelLists, SharedUpstreamContextIsPopulatedOnce)
     EXPECT_EQ(countMessages(log, "Enter populateKernelArray for ctx 0"), 1u);
     EXPECT_EQ(countMessages(log, "Enter populateKernelArray for ctx 1"), 1u);
     EXPECT_EQ(countMessages(log, "Enter populateKernelArray for ctx 2"), 1u);
-    vo_isp_vorn_resolution_info const scaled = history(1000, 800, {0, 0, 0, 0}, 800, 600);
+    vo_isp_vorn_resolution_info const scaled = resolutionRecord(1000, 800, {0, 0, 0, 0}, 800, 600);
     EXPECT_EQ(text(*context(1).run_kernels[0].resolution_history), text(scaled));
     EXPECT_EQ(text(*context(2).run_kernels[0].resolution_history), text(scaled));
     EXPECT_EQ(utils.getUpstreamStreamId(2, nullptr), 0);
@@ -415,11 +399,8 @@ TEST_F(KernelLists, SharedUpstreamContextIsPopulatedOnce)
  * forwarded. A later generation-5 graph is generated here again. */
 TEST_F(KernelLists, GeneratorChoice)
 {
-    GraphConfigNode* a = group("a", 1);
-    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
-    addPort(*a, "out", 1, 1, "out1");
+    GraphConfigNode* a = singleContext();
     kernel(*a, "k0", 0, 10);
-    sink("out1", 1, "a:out");
     GraphConfigNode* graph = static_cast<GraphConfigNode*>(root->getDescendant(keyOf("graph")));
     addChild(*graph, OSTREL_KEY_CONNECTION);
 
@@ -487,14 +468,11 @@ TEST_F(KernelLists, InitialisationAndQueryFailures)
 
     /* A kernel naming a port its group does not have. */
     root->removeDescendant(keyOf("nopeer"));
-    GraphConfigNode* a = group("a", 1);
-    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
-    addPort(*a, "out", 1, 1, "out1");
-    kernel(*a, "k0", 0, 10)->addValue(OSTREL_KEY_SINK_PORT, 9);
-    sink("out1", 1, "a:out");
+    GraphConfigNode* a = singleContext();
+    kernel(*a, "k0", 0, 10)->addValue(OSTREL_KEY_SINK_PORT, 7);
     log.clear();
     EXPECT_EQ(utils.initTamsuUtils(root.get()), OSTREL_ERR_INTERNAL);
-    EXPECT_TRUE(log.contains("Kernel sink port id 9 invalid"));
+    EXPECT_TRUE(log.contains("Kernel sink port id 7 invalid"));
 
     log.clear();
     utils.dumpKernels(1);

@@ -12,31 +12,11 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "sample_graphs.h"
 
 using namespace Ostrel;
 
 namespace {
-
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { GraphQueryManager::destroyGraph(graph); }
-};
-using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
-
-std::string text(vo_isp_vorn_resolution_info const& info)
-{
-    return VornTamsuUtils::resInfoToStr(info);
-}
-
-vo_isp_vorn_resolution_info info(int iw, int ih, vo_rectangle crop, int ow, int oh)
-{
-    vo_isp_vorn_resolution_info h{};
-    h.input_width = iw;
-    h.input_height = ih;
-    h.input_crop = crop;
-    h.output_width = ow;
-    h.output_height = oh;
-    return h;
-}
 
 /* The histories of the sample, in source pixels (4000x3000 array):
  * H0  the stream's start: the receiver crops 8 columns and 4 rows off
@@ -48,15 +28,13 @@ vo_isp_vorn_resolution_info info(int iw, int ih, vo_rectangle crop, int ow, int 
  * H3  after preview_scale (20, 16 off each edge, 1280x960 out): scale
  *     (4000-80)*1024/1960 = 2048 and (3000-56)*1024/1472 = 2048, so the
  *     crop adds 20*2048>>10 = 40 and 16*2048>>10 = 32.
- * H4  after post_scale (no crop, 640x480 out): unchanged crop.
  * HV  after video_scale (262 rows off top and bottom of 3920x2944, 1920x1080
  *     out): scale 1024 from H1, the crop adds 262. */
-vo_isp_vorn_resolution_info const H0 = info(4000, 3000, {8, 4, 8, 4}, 3984, 2992);
-vo_isp_vorn_resolution_info const H1 = info(4000, 3000, {40, 28, 40, 28}, 3920, 2944);
-vo_isp_vorn_resolution_info const H2 = info(4000, 3000, {40, 28, 40, 28}, 1960, 1472);
-vo_isp_vorn_resolution_info const H3 = info(4000, 3000, {80, 60, 80, 60}, 1280, 960);
-vo_isp_vorn_resolution_info const H4 = info(4000, 3000, {80, 60, 80, 60}, 640, 480);
-vo_isp_vorn_resolution_info const HV = info(4000, 3000, {40, 290, 40, 290}, 1920, 1080);
+vo_isp_vorn_resolution_info const H0 = resolutionRecord(4000, 3000, {8, 4, 8, 4}, 3984, 2992);
+vo_isp_vorn_resolution_info const H1 = resolutionRecord(4000, 3000, {40, 28, 40, 28}, 3920, 2944);
+vo_isp_vorn_resolution_info const H2 = resolutionRecord(4000, 3000, {40, 28, 40, 28}, 1960, 1472);
+vo_isp_vorn_resolution_info const H3 = resolutionRecord(4000, 3000, {80, 60, 80, 60}, 1280, 960);
+vo_isp_vorn_resolution_info const HV = resolutionRecord(4000, 3000, {40, 290, 40, 290}, 1920, 1080);
 
 /* One expected record: uuid, enable, history at its input, its resolution
  * info (null: none). */
@@ -67,36 +45,9 @@ struct Expected {
     std::string resolution;
 };
 
-class SampleZelu5 : public ::testing::Test {
+class SampleZelu5 : public SampleGraphs {
 protected:
-    void SetUp() override
-    {
-        IGraphConfig* descriptor = nullptr;
-        IGraphConfig* settings = nullptr;
-        OstrelParser parser;
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_descriptor_zelu5.xml", &descriptor);
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_settings_zelu5.xml", &settings);
-        mDescriptor.reset(descriptor);
-        mSettings.reset(settings);
-        ASSERT_NE(mDescriptor, nullptr);
-        ASSERT_NE(mSettings, nullptr);
-        mManager.setGraphDescriptor(descriptor);
-        mManager.setGraphSettings(settings);
-    }
-
-    ResultGraph build(int key)
-    {
-        std::vector<IGraphConfig*> found;
-        EXPECT_EQ(mManager.queryGraphs({{ItemUID("key"), std::to_string(key)}}, found, true), OSTREL_OK);
-        if (found.size() != 1)
-            return nullptr;
-        LogCapture log;
-        IGraphConfig* graph = nullptr;
-        EXPECT_EQ(mManager.createGraph(found.front(), &graph), OSTREL_OK);
-        for (auto const& message : log.all())
-            EXPECT_NE(message.level, VO_LOG_COMMON_ERROR) << "settings key " << key << ": " << message.text;
-        return ResultGraph(graph);
-    }
+    void SetUp() override { loadSample("graph_descriptor_zelu5.xml", "graph_settings_zelu5.xml"); }
 
     static void expectRecords(vo_isp_vorn_run_kernels const* records, unsigned count, int stream,
                               std::vector<Expected> const& expected)
@@ -119,10 +70,6 @@ protected:
                 ADD_FAILURE() << "no resolution info";
         }
     }
-
-    std::unique_ptr<IGraphConfig> mDescriptor;
-    std::unique_ptr<IGraphConfig> mSettings;
-    GraphQueryManager mManager;
 };
 
 } // namespace
@@ -141,7 +88,7 @@ TEST_F(SampleZelu5, KernelListsOfEveryContext)
     ASSERT_EQ(utils.execCtxKernels.size(), 4u);
     vo_isp_vorn_program_group pg{};
     utils.getProgramGroup(0, pg);
-    std::string const cropInfo = text(info(3984, 2992, {32, 24, 32, 24}, 3920, 2944));
+    std::string const cropInfo = text(resolutionRecord(3984, 2992, {32, 24, 32, 24}, 3920, 2944));
     expectRecords(pg.run_kernels, pg.kernel_count, 0,
                   {{5101, 1, &H0, cropInfo}, {5102, 1, &H1, ""}, {5103, 1, &H1, ""}, {5104, 1, &H1, ""}});
     EXPECT_EQ(pg.run_kernels[1].metadata[0], 16u);
@@ -154,35 +101,34 @@ TEST_F(SampleZelu5, KernelListsOfEveryContext)
     utils.getProgramGroup(1, pg);
     expectRecords(pg.run_kernels, pg.kernel_count, 1,
                   {{5201, 1, &H1, ""},
-                   {5202, 1, &H1, text(info(3920, 2944, {0, 0, 0, 0}, 3920, 2944))},
-                   {5203, 1, &H1, text(info(3920, 2944, {0, 0, 0, 0}, 1960, 1472))}});
+                   {5202, 1, &H1, text(resolutionRecord(3920, 2944, {0, 0, 0, 0}, 3920, 2944))},
+                   {5203, 1, &H1, text(resolutionRecord(3920, 2944, {0, 0, 0, 0}, 1960, 1472))}});
     EXPECT_EQ(pg.run_kernels[2].bpp_info.output_bpp, 12);
 
     /* Context 2: yuv_pg at 0..4, post_pg at 5 and 6. still_scale restores
      * the history stored at the branch point tnr (H2); post_pg starts from
      * what preview_edge stored at yuv_pg:preview_out (H3). */
     utils.getProgramGroup(2, pg);
-    std::string const stillInfo = text(info(1960, 1472, {0, 0, 0, 0}, 1960, 1472));
+    std::string const stillInfo = text(resolutionRecord(1960, 1472, {0, 0, 0, 0}, 1960, 1472));
     expectRecords(pg.run_kernels, pg.kernel_count, 2,
                   {{5301, 1, &H2, ""},
-                   {5302, 1, &H2, text(info(1960, 1472, {20, 16, 20, 16}, 1280, 960))},
+                   {5302, 1, &H2, text(resolutionRecord(1960, 1472, {20, 16, 20, 16}, 1280, 960))},
                    {5303, 1, &H3, ""},
                    {5304, 1, &H2, stillInfo},
                    {5305, 1, &H2, ""},
                    {5401, 1, &H3, ""},
-                   {5402, 1, &H3, text(info(1280, 960, {0, 0, 0, 0}, 640, 480))}});
+                   {5402, 1, &H3, text(resolutionRecord(1280, 960, {0, 0, 0, 0}, 640, 480))}});
 
     /* Context 3 from isys:raw_copy. Kernel 37235 is disabled by the
      * generation's own setting while stabilisation is off. */
     utils.getProgramGroup(3, pg);
     expectRecords(pg.run_kernels, pg.kernel_count, 3,
-                  {{5501, 1, &H1, text(info(3920, 2944, {0, 262, 0, 262}, 1920, 1080))}, {37235, 2, &HV, ""}});
+                  {{5501, 1, &H1, text(resolutionRecord(3920, 2944, {0, 262, 0, 262}, 1920, 1080))}, {37235, 2, &HV, ""}});
 
     /* The last context populated was 3, entered with H1. */
     vo_isp_vorn_resolution_info last{};
     EXPECT_EQ(utils.getSourceResolutionHistory(last), OSTREL_OK);
     EXPECT_EQ(text(last), text(H1));
-    (void)H4;
 }
 
 /* Without stills the still output is disabled: still_edge and still_scale

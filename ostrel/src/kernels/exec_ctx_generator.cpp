@@ -6,7 +6,6 @@
  * The program groups of every stream are gathered once per generation
  * (streamPgs), so that finding a context's kernels or its input port does
  * not walk the whole graph again for each context. */
-#include <algorithm>
 #include <set>
 #include <string>
 
@@ -448,11 +447,11 @@ try {
                 return status;
         }
         std::map<int, vo_isp_vorn_resolution_info> branchHistories;
+        std::set<int> const disabled(disabledKernels.begin(), disabledKernels.end());
         for (unsigned i = offset; i < offset + count; ++i) {
             KernelInfo const info = infoAt(infos, static_cast<int>(i));
             vo_isp_vorn_run_kernels& record = kernels[i];
-            if (std::find(disabledKernels.begin(), disabledKernels.end(), static_cast<int>(i)) !=
-                disabledKernels.end()) {
+            if (disabled.count(static_cast<int>(i))) {
                 /* Back to the restore point (which is disabled too) or to
                  * just after the branch point that feeds this terminal. */
                 for (int j = static_cast<int>(i); j >= 0; --j) {

@@ -1,8 +1,8 @@
 /* The host's questions to an initialised VornTamsuUtils that read the
  * result graph directly: stream ids, routing, MBR limits, the source's
  * characterization tag and DOL settings, and the current input history. */
-#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,11 +76,14 @@ try {
     common::Entry const entryScope;
     if (!root)
         return OSTREL_OK;
+    /* A set beside the list, so that a graph of many streams is not
+     * searched once per node. */
+    std::set<int> held(values.begin(), values.end());
     for (IGraphConfig const* const node : kernels::childrenOfKind(*root, nodeType)) {
         int value = 0;
         if (node->getValue(attributeKey, value) != OSTREL_OK)
             continue;
-        if (std::find(values.begin(), values.end(), value) == values.end())
+        if (held.insert(value).second)
             values.push_back(value);
     }
     return OSTREL_OK;
