@@ -139,10 +139,10 @@ try {
             OSTREL_LOG(VO_LOG_COMMON_ERROR, "Sink node lacks exec ctx id attribute - fix your config");
             return OSTREL_ERR_GENERAL;
         }
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s is connected to exec-ctx-id %d", GraphCameraUtil::print(sink).c_str(), id);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "%s is connected to exec-ctx-id %d", GraphCameraUtil::print(sink).c_str(), id);
         if (chains.count(id))
             continue;
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Generating stream chain for exec-ctx-id %d", id);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Generating stream chain for exec-ctx-id %d", id);
         seen.insert(id);
         IGraphConfig* const peer = peerOf(sink);
         if (!peer) {
@@ -150,7 +150,7 @@ try {
             return OSTREL_ERR_INTERNAL;
         }
         StreamChain chain{{id, peer}};
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Trying to find upstream contexts from %d", id);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Trying to find upstream contexts from %d", id);
         /* Each step either ends the chain or reaches a context not seen
          * before, so a chain is no longer than the number of contexts. */
         for (int current = id;;) {
@@ -158,16 +158,16 @@ try {
             int const ctx = getUpstreamStreamId(current, &port);
             if (ctx < 0)
                 break;
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found ctx-id %d, with output %s", ctx,
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found ctx-id %d, with output %s", ctx,
                        GraphCameraUtil::print(port).c_str());
             chain.emplace_back(ctx, port);
             if (!seen.insert(ctx).second)
                 break;
             current = ctx;
         }
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding to stream-chain[%d] the following items:", id);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Adding to stream-chain[%d] the following items:", id);
         for (size_t i = 0; i < chain.size(); ++i)
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "stream-chain[%lu]: ctx %d - %s", static_cast<unsigned long>(i),
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "stream-chain[%lu]: ctx %d - %s", static_cast<unsigned long>(i),
                        chain[i].first, GraphCameraUtil::print(chain[i].second).c_str());
         chains[id] = std::move(chain);
     }
@@ -233,7 +233,7 @@ try {
             return status;
     }
     if (createKernelListStructures() != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Cannot allocate memory for kernel structures.");
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Cannot allocate memory for kernel structures.");
         return OSTREL_ERR_NO_MEMORY;
     }
     IGraphConfig* const source = firstActiveSource(*root);
@@ -245,10 +245,10 @@ try {
     PortHistoryMap portHistories;
     std::set<int> done;
     for (auto const& entry : chains) {
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Handling stream-chain ctx %d", entry.first);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Handling stream-chain ctx %d", entry.first);
         for (auto link = entry.second.rbegin(); link != entry.second.rend(); ++link) {
             int const ctx = link->first;
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Handling stream port ctx-%d - %s", ctx,
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Handling stream port ctx-%d - %s", ctx,
                        GraphCameraUtil::print(link->second).c_str());
             if (done.count(ctx))
                 continue;
@@ -291,7 +291,7 @@ try {
     }
     int enabled = 1;
     if (info.sinkPortNode->getValue(OSTREL_KEY_ENABLED, enabled) == OSTREL_OK && enabled == 0) {
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found disabled terminal %d, going to disable its kernels.", info.sinkPort);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found disabled terminal %d, going to disable its kernels.", info.sinkPort);
         disabledKernels.push_back(index);
     }
     return OSTREL_OK;
@@ -378,7 +378,7 @@ ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId
                 return status;
         }
         infos[static_cast<int>(index)] = info;
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG,
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG,
                    "storing info for '%s': id: %d, rcb %d, branch-point %d sink-id 0x%x restore-point %d",
                    GraphCameraUtil::print(kernel).c_str(), static_cast<int>(index), info.rcb, info.branchPoint,
                    static_cast<unsigned>(info.sinkPort), info.restorePoint);
@@ -396,7 +396,7 @@ ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId
         vo_cipr_memcopy(record.metadata, sizeof record.metadata, metadata, sizeof metadata);
         ++count;
     }
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "PG: %s got %d kernels", GraphCameraUtil::print(pg).c_str(),
+    OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "PG: %s got %d kernels", GraphCameraUtil::print(pg).c_str(),
                static_cast<int>(count));
     if (offset + static_cast<uint64_t>(count) > records)
         return kernels::badKernelIds();
@@ -411,7 +411,7 @@ try {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find the exec ctx %d in the run kernels map", ctx);
         return OSTREL_ERR_ARGUMENT;
     }
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Enter %s for ctx %d, index %d", "populateKernelArray", ctx,
+    OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Enter %s for ctx %d, index %d", "populateKernelArray", ctx,
                static_cast<int>(poolIndex));
     dumpResHistory(inputHistory, "inputHistory");
     dumpPortResHistoryMap(portHistories);
@@ -430,7 +430,7 @@ try {
     std::vector<int> disabledKernels;
     std::vector<IGraphConfig*> const& pgs = streamPgs[ctx];
     for (IGraphConfig* const pg : pgs) {
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Handling PG: %s", pg->getName().c_str());
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Handling PG: %s", pg->getName().c_str());
         unsigned count = 0;
         ostrel_status_t status = fillKernelRecords(pg, ctx, kernels, poolIndex, offset, infos, disabledKernels, count);
         if (status != OSTREL_OK)
@@ -501,10 +501,10 @@ try {
                 return OSTREL_ERR_INTERNAL;
             }
             if (info.branchPoint != 0 && info.sinkPortNode)
-                OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Branch point with kernel at edge has no effect");
+                OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Branch point with kernel at edge has no effect");
             if (info.sinkPortNode) {
                 portHistories[info.sinkPortNode] = history;
-                OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Sink port %s info stored", info.sinkPortNode->getName().c_str());
+                OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Sink port %s info stored", info.sinkPortNode->getName().c_str());
             } else if (info.branchPoint != 0) {
                 branchHistories.emplace(info.branchPoint, history);
             }

@@ -68,10 +68,10 @@ try {
     ostrel_status_t const status = generateKernelListsForExecCtxs();
     if (status != OSTREL_OK)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Generating kernel lists failed");
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "TAMSU utils initialized with %lu exec contexts",
+    OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "TAMSU utils initialized with %lu exec contexts",
                static_cast<unsigned long>(execCtxKernels.size()));
     for (auto const& entry : execCtxKernels)
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "TAMSU utils exec-context %d has %d kernels", entry.first,
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "TAMSU utils exec-context %d has %d kernels", entry.first,
                    static_cast<int>(entry.second.count));
     return status;
 } catch (std::bad_alloc const&) {
@@ -110,7 +110,7 @@ try {
         return OSTREL_ERR_NO_MEMORY;
     pgKernels[programGroup] = KernelGroupInfo{array.get(), count};
     array.release();
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for pg %s", static_cast<int>(count),
+    OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for pg %s", static_cast<int>(count),
                GraphCameraUtil::print(programGroup).c_str());
     return OSTREL_OK;
 } catch (std::bad_alloc const&) {
@@ -150,7 +150,7 @@ try {
         ResolutionMemPool& pool = resolutionPools.back();
         if (!fillPool(pool.histories, group.count) || !fillPool(pool.resInfos, group.count))
             return OSTREL_ERR_NO_MEMORY;
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for exec ctx %d. Index: %d",
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for exec ctx %d. Index: %d",
                    static_cast<int>(group.count), entry.first, static_cast<int>(index));
         execCtxIndex[entry.first] = index;
     }
