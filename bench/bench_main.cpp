@@ -32,7 +32,7 @@ public:
             result.group = full.substr(0, slash);
             result.name = full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
             result.argument = argSlash == std::string::npos ? "" : full.substr(argSlash + 1);
-            result.seconds = run.GetAdjustedRealTime();
+            result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             keepFastest(result);
         }
     }
@@ -48,9 +48,39 @@ public:
                     std::printf("%-14s %-6s %-28s %.2f\n", subject.group.c_str(), subject.argument.c_str(),
                                 reference.name.c_str(), subject.seconds / reference.seconds);
         }
+        printGrowth();
+    }
+
+    /* For ours measured at several sizes (the argument counts the items):
+     * the time per item at the largest size over that at the smallest. 1
+     * is linear growth. */
+    void printGrowth() const
+    {
+        std::map<std::string, std::pair<Result const*, Result const*>> extremes;
+        for (Result const& result : results) {
+            if (!isOurs(result) || result.argument.empty())
+                continue;
+            auto& range = extremes[result.group];
+            if (!range.first || size(result) < size(*range.first))
+                range.first = &result;
+            if (!range.second || size(result) > size(*range.second))
+                range.second = &result;
+        }
+        for (auto const& entry : extremes) {
+            Result const& small = *entry.second.first;
+            Result const& large = *entry.second.second;
+            if (size(small) >= size(large))
+                continue;
+            double const perItemSmall = small.seconds / size(small);
+            double const perItemLarge = large.seconds / size(large);
+            std::printf("%-14s time per item: %.0f ns at %s, %.0f ns at %s; growth %.2f\n", entry.first.c_str(),
+                        perItemSmall * 1e9, small.argument.c_str(), perItemLarge * 1e9, large.argument.c_str(),
+                        perItemLarge / perItemSmall);
+        }
     }
 
 private:
+    static double size(Result const& result) { return std::stod(result.argument); }
     static bool isOurs(Result const& result) { return result.name == "ostrel" || result.name == "libcalvane"; }
 
     /* With --benchmark_repetitions each measurement runs several times; the

@@ -13,6 +13,7 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "sample_graphs.h"
 #include "tree_fixtures.h"
 
 using namespace Ostrel;
@@ -20,11 +21,6 @@ using namespace Ostrel;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { GraphQueryManager::destroyGraph(graph); }
-};
-using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
 
 /* True when `path` names a node or a readable attribute. */
 bool holds(IGraphConfig const& graph, std::string const& path)
@@ -53,50 +49,9 @@ Strings fullNames(std::vector<IGraphConfig*> const& nodes)
     return sorted(names);
 }
 
-/* A record as text, copied out of the dump's shared buffer. */
-std::string text(vo_isp_vorn_resolution_info const& info)
-{
-    return VornTamsuUtils::resInfoToStr(info);
-}
-
-class SamplePipeline : public ::testing::Test {
+class SamplePipeline : public SampleGraphs {
 protected:
-    void SetUp() override
-    {
-        IGraphConfig* descriptor = nullptr;
-        IGraphConfig* settings = nullptr;
-        OstrelParser parser;
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_descriptor.xml", &descriptor);
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_settings.xml", &settings);
-        mDescriptor.reset(descriptor);
-        mSettings.reset(settings);
-        ASSERT_NE(mDescriptor, nullptr);
-        ASSERT_NE(mSettings, nullptr);
-        mManager.setGraphDescriptor(descriptor);
-        mManager.setGraphSettings(settings);
-    }
-
-    /* The result graph of the settings whose `key` is `key`; the build must
-     * succeed without a single error message. */
-    ResultGraph build(int key)
-    {
-        std::vector<IGraphConfig*> found;
-        EXPECT_EQ(mManager.queryGraphs({{ItemUID("key"), std::to_string(key)}}, found, true), OSTREL_OK);
-        EXPECT_EQ(found.size(), 1u) << "settings key " << key;
-        if (found.size() != 1)
-            return nullptr;
-        LogCapture log;
-        IGraphConfig* graph = nullptr;
-        EXPECT_EQ(mManager.createGraph(found.front(), &graph), OSTREL_OK) << "settings key " << key;
-        ResultGraph result(graph);
-        for (auto const& message : log.all())
-            EXPECT_NE(message.level, VO_LOG_COMMON_ERROR) << "settings key " << key << ": " << message.text;
-        return result;
-    }
-
-    std::unique_ptr<IGraphConfig> mDescriptor;
-    std::unique_ptr<IGraphConfig> mSettings;
-    GraphQueryManager mManager;
+    void SetUp() override { loadSample("graph_descriptor.xml", "graph_settings.xml"); }
 };
 
 } // namespace

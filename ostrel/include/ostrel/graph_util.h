@@ -95,6 +95,10 @@ public:
     void deleteTamsuStructs();
     ostrel_status_t allocateTamsuData();
     ostrel_status_t populateTamsuData();
+    /* The records of one subgraph, of one program group, and their dump. */
+    ostrel_status_t getTamsuData(int id, vo_isp_vorn_program_group& pg);
+    ostrel_status_t getPgTamsuData(IGraphConfig const* programGroup, vo_isp_vorn_program_group& pg);
+    void dumpKernels(int id);
 
     /* A walk visitor that dumps one imaging node (`node` is an ImagingNode)
      * when `filter` is IMAGING_ANY or its kind: kind and name, and for a

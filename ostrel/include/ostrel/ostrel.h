@@ -4,6 +4,7 @@
 
 #include <ostrel/css_frame_format.h>
 #include <ostrel/dec400_util.h>
+#include <ostrel/exec_ctx_kernels.h>
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>

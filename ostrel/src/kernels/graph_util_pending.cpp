@@ -25,4 +25,19 @@ ostrel_status_t GraphUtil::populateTamsuData()
     return OSTREL_ERR_NOT_IMPLEMENTED;
 }
 
+ostrel_status_t GraphUtil::getTamsuData(int, vo_isp_vorn_program_group&)
+{
+    return OSTREL_ERR_NOT_IMPLEMENTED;
+}
+
+ostrel_status_t GraphUtil::getPgTamsuData(IGraphConfig const*, vo_isp_vorn_program_group&)
+{
+    return OSTREL_ERR_NOT_IMPLEMENTED;
+}
+
+void GraphUtil::dumpKernels(int id)
+{
+    OSTREL_LOG(VO_LOG_COMMON_ERROR, "subgraph id %d not FOUND", id);
+}
+
 } // namespace Ostrel

@@ -116,6 +116,11 @@ void VornTamsuUtils::dumpKernels(vo_isp_vorn_run_kernels const* kernels, unsigne
 void VornTamsuUtils::dumpPortResHistoryMap(std::map<IGraphConfig*, vo_isp_vorn_resolution_info> const& map)
 {
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s", "dumpPortResHistoryMap");
+    /* The generator dumps the whole table once per context, and the table
+     * grows with the contexts: unheard, that would cost time that grows
+     * with the square of the graph. */
+    if (!runtime::logListening())
+        return;
     for (auto const& entry : map)
         dumpResHistory(entry.second, GraphCameraUtil::print(entry.first).c_str());
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "runtime/log_listening.h"
+
 namespace {
 
 /* Hosts serialise their calls, but the sink may be swapped from another
@@ -13,6 +15,8 @@ namespace {
 std::atomic<vo_log_common_sink_t> gSink{nullptr};
 
 } // namespace
+
+bool Ostrel::runtime::logListening() { return gSink.load(std::memory_order_acquire) != nullptr; }
 
 extern "C" {
 

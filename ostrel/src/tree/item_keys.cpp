@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <sstream>
 #include <unordered_map>
 
 #include <ostrel/ostrel_keys.h>
@@ -33,11 +32,16 @@ ItemUID::ItemUID(std::string const& path)
     try {
         common::Entry const entryScope;
         /* Line-reading semantics with ':' as the line end: "a:" is one
-         * segment, "" none, "a::b" three. */
-        std::istringstream stream(path);
-        std::string segment;
-        while (std::getline(stream, segment, ':'))
-            mUid.push_back(str2key(segment));
+         * segment, "" none, "a::b" three. Split by hand: a stream would
+         * swallow a failed allocation as its end and leave a shorter path,
+         * which names another item. */
+        std::string::size_type start = 0;
+        while (start < path.size()) {
+            std::string::size_type const colon = path.find(':', start);
+            std::string::size_type const end = colon == std::string::npos ? path.size() : colon;
+            mUid.push_back(str2key(path.substr(start, end - start)));
+            start = end + 1;
+        }
     } catch (std::bad_alloc const&) {
         /* A part of the path would name another item: an empty path names
          * none, so every look-up with it fails. */

@@ -301,6 +301,7 @@ struct Subject {
     std::map<std::string, uint32> keys;
     std::shared_ptr<IspUtils> isp;
     std::shared_ptr<const IGraphConfig> shared; /* `graph`, not owned */
+    VornTamsuUtils tamsu{true}; /* initialised by a run, emptied after it */
 };
 Subject gSubject;
 
@@ -336,6 +337,11 @@ void releaseAnswer()
     decltype(gSubject.outputs)().swap(gSubject.outputs);
     decltype(gSubject.keys)().swap(gSubject.keys);
     gSubject.isp.reset();
+    VornTamsuUtils& tamsu = gSubject.tamsu;
+    tamsu.deleteKernelInfo();
+    tamsu.streamPgs.clear();
+    tamsu.ispUtils.reset();
+    tamsu.root = nullptr;
 }
 
 /* What one run did. */
@@ -614,6 +620,36 @@ TEST_F(AllocationFailure, IspQuestionsFailCleanly)
         if (HasFailure())
             return;
     }
+}
+
+/* The kernel lists of the generation-5 sample: every context's records
+ * as the reference has them, or the failure status. */
+TEST_F(AllocationFailure, KernelListsFailCleanly)
+{
+    gSubject.descriptorPath = kSampleDir + "/graph_descriptor_zelu5.xml";
+    gSubject.settingsPath = kSampleDir + "/graph_settings_zelu5.xml";
+    build(1);
+    gSubject.descriptorPath = kSampleDir + "/graph_descriptor.xml";
+    gSubject.settingsPath = kSampleDir + "/graph_settings.xml";
+    ASSERT_FALSE(HasFatalFailure());
+    sweep({"kernel lists of the generation-5 sample",
+           [] { gSubject.status = gSubject.tamsu.initTamsuUtils(gSubject.graph.get()); },
+           [] { return gSubject.status != OSTREL_OK; },
+           [] {
+               std::string text;
+               for (auto const& context : gSubject.tamsu.execCtxKernels) {
+                   text += "ctx " + std::to_string(context.first) + "\n";
+                   for (uint32 i = 0; i < context.second.count; ++i) {
+                       vo_isp_vorn_run_kernels const& r = context.second.kernels[i];
+                       text += std::to_string(r.kernel_uuid) + " " + std::to_string(r.enable) + " ";
+                       if (r.resolution_history)
+                           text += VornTamsuUtils::resInfoToStr(*r.resolution_history);
+                       text += "\n";
+                   }
+               }
+               return text;
+           }},
+          {gSubject.graph.get()});
 }
 
 } // namespace
