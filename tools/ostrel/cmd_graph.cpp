@@ -246,35 +246,6 @@ std::string dotTitle(GraphConfigNode const& root)
     return title;
 }
 
-/* Builds the graph; on failure prints what the library said and the status. */
-ResultGraph build(Ostrel::GraphQueryManager& manager, IGraphConfig* settings, LibraryMessages& messages,
-                  bool verbose)
-{
-    int const key = intOf(*settings, OSTREL_KEY_KEY, -1);
-    std::string const subject = "graph: settings key " + std::to_string(key);
-    messages.clear();
-    IGraphConfig* raw = nullptr;
-    ostrel_status_t status = OSTREL_OK;
-    std::string exceptionText;
-    try {
-        status = manager.createGraph(settings, &raw);
-    } catch (std::exception const& error) {
-        /* A malformed number in an override or a kernel list. */
-        exceptionText = error.what();
-    }
-    ResultGraph graph(raw);
-    if (exceptionText.empty() && status == OSTREL_OK && graph)
-        return graph;
-
-    printLibraryProblems(messages, verbose);
-    if (!exceptionText.empty())
-        reportFailure(subject, "building the result graph failed: a value is not a number (" +
-                                   escapeText(exceptionText, false) + ")");
-    else
-        reportFailure(subject, "building the result graph failed: " + statusText(status));
-    return ResultGraph();
-}
-
 } // namespace
 
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
@@ -313,7 +284,7 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
     /* A graph is built from one settings node, so every criterion counts. */
     if (!searchSettings(inputs, criteria, true, manager, messages, matches))
         return kExitFailure;
-    ResultGraph graph = build(manager, matches.front(), messages, options.common.verbosity > 0);
+    ResultGraph graph = buildResultGraph(manager, matches.front(), messages, options.common.verbosity > 0, "graph");
     auto const* root = dynamic_cast<GraphConfigNode const*>(graph.get());
     if (!root)
         return kExitFailure;

@@ -20,6 +20,8 @@ enum SearchFlag : unsigned {
     kFlagStrict = 1u << 0,
     kFlagDot = 1u << 1,
     kFlagTree = 1u << 2,
+    kFlagPg = 1u << 3,
+    kFlagImaging = 1u << 4,
 };
 
 struct SearchOptions {
@@ -107,6 +109,18 @@ std::string statusText(int status);
  * one "ostrel: [level] tag: text" line each, unless they were already
  * echoed (verbose). */
 void printLibraryProblems(LibraryMessages const& messages, bool verbose);
+
+/* Builds the result graph of `settings`. On failure prints what the
+ * library said and one line "<command>: settings key N: building the
+ * result graph failed: ...", and returns null. */
+ResultGraph buildResultGraph(Ostrel::GraphQueryManager& manager, Ostrel::IGraphConfig* settings,
+                             LibraryMessages& messages, bool verbose, std::string const& command);
+
+/* Moves the words without '=' out of options.criteria: each is a graph
+ * file, placed as the descriptor or the settings by what it holds. False
+ * when one cannot be loaded (reported) or two of a kind are given (`usage`
+ * set). */
+bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage);
 
 } // namespace ostrel_tool
 
