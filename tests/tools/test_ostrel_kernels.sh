@@ -81,6 +81,22 @@ assert video["enable"] == 2 and video["resolution_info"] is None, video
     show
 fi
 
+# The imaging graphs: the still scaler of key 3 grey and dashed, the edge
+# into the preview scaler labelled with the history arriving there, and a
+# file dot accepts when Graphviz is installed.
+run graph key=3 --dot --imaging
+if [ "$rc" -ne 0 ] ||
+    ! grep -qF 'fillcolor=grey85, fontcolor=grey40, label="yuv_pg:still_scale\nuuid 3105\ndisabled"' "$work/out" ||
+    ! grep -qE -- '-> n[0-9]+ \[label="4208x3120 cropped \(24, 390, 24, 390\) -> 1920x1080"\]' "$work/out"; then
+    fail "graph key=3 --dot --imaging"
+    show
+elif command -v dot >/dev/null && ! dot -Tsvg "$work/out" >/dev/null 2>"$work/dot_err"; then
+    fail "graph --dot --imaging: dot refused the file"
+    cat "$work/dot_err" >&2
+fi
+run graph key=3 --imaging
+[ "$rc" -eq 2 ] && grep -q -- '--imaging goes with --dot' "$work/err" || { fail "--imaging without --dot"; show; }
+
 run kernels
 [ "$rc" -eq 2 ] && grep -q 'no PATH=VALUE given' "$work/err" || { fail "kernels without criteria"; show; }
 run kernels key=99

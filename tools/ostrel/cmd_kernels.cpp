@@ -3,14 +3,11 @@
  * prints the run-kernel records of every stream, or of every program group
  * with --pg. */
 #include <cstdio>
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/graph_util.h>
-#include <ostrel/isp_utils.h>
 #include <ostrel/ostrel_keys.h>
 
 #include "cli.h"
@@ -135,25 +132,13 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
 
     int const key = intOf(*matches.front(), OSTREL_KEY_KEY, -1);
     std::string const subject = "kernels: settings key " + std::to_string(key);
-    messages.clear();
-    std::shared_ptr<Ostrel::IspUtils> const isp = Ostrel::IspUtils::Factory(graph.get());
-    Ostrel::GdfVersion const version = isp ? isp->getZeluVersion() : Ostrel::GDF_VERSION_UNSUPPORTED;
     Ostrel::GraphUtil util;
-    int status = OSTREL_OK;
-    try {
-        status = util.init(OSTREL_KEY_STREAM_ID, graph.get(), version);
-    } catch (std::exception const& failure) {
-        printLibraryProblems(messages, verbose);
-        reportFailure(subject, "the kernel records failed: a value is not a number (" +
-                                   escapeText(failure.what(), false) + ")");
+    if (!runKernelGenerator(util, graph.get(), messages, verbose, subject))
         return kExitFailure;
-    }
     std::vector<RecordGroup> groups;
-    if (status == OSTREL_OK && !collectGroups(util, (options.flags & kFlagPg) != 0, groups))
-        status = OSTREL_ERR_INTERNAL;
-    if (status != OSTREL_OK) {
+    if (!collectGroups(util, (options.flags & kFlagPg) != 0, groups)) {
         printLibraryProblems(messages, verbose);
-        reportFailure(subject, "the kernel records failed: " + statusText(status));
+        reportFailure(subject, "the kernel records could not be read");
         return kExitFailure;
     }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 
+#include <ostrel/isp_utils.h>
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vo_log_common.h>
 
@@ -397,6 +398,28 @@ bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::str
     }
     options.criteria.swap(criteria);
     return true;
+}
+
+bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject)
+{
+    messages.clear();
+    std::shared_ptr<Ostrel::IspUtils> const isp = Ostrel::IspUtils::Factory(graph);
+    Ostrel::GdfVersion const version = isp ? isp->getZeluVersion() : Ostrel::GDF_VERSION_UNSUPPORTED;
+    int status = OSTREL_OK;
+    try {
+        status = util.init(OSTREL_KEY_STREAM_ID, graph, version);
+    } catch (std::exception const& failure) {
+        printLibraryProblems(messages, verbose);
+        reportFailure(subject, "the kernel records failed: a value is not a number (" +
+                                   escapeText(failure.what(), false) + ")");
+        return false;
+    }
+    if (status == OSTREL_OK)
+        return true;
+    printLibraryProblems(messages, verbose);
+    reportFailure(subject, "the kernel records failed: " + statusText(status));
+    return false;
 }
 
 } // namespace ostrel_tool

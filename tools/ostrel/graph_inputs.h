@@ -10,6 +10,7 @@
 
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>
+#include <ostrel/graph_util.h>
 
 #include "cli.h"
 
@@ -121,6 +122,13 @@ ResultGraph buildResultGraph(Ostrel::GraphQueryManager& manager, Ostrel::IGraphC
  * when one cannot be loaded (reported) or two of a kind are given (`usage`
  * set). */
 bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage);
+
+/* Runs the subgraph kernel configuration generator on `graph`, grouped by
+ * stream, at the hardware generation the graph names. On failure prints
+ * what the library said and "<subject>: the kernel records failed: ...",
+ * and returns false. */
+bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject);
 
 } // namespace ostrel_tool
 
