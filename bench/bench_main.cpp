@@ -32,7 +32,7 @@ public:
             result.group = full.substr(0, slash);
             result.name = full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
             result.argument = argSlash == std::string::npos ? "" : full.substr(argSlash + 1);
-            result.seconds = run.GetAdjustedRealTime();
+            result.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             results.push_back(result);
         }
     }
@@ -47,6 +47,28 @@ public:
                 if (reference.group == subject.group && reference.argument == subject.argument && !isOurs(reference))
                     std::printf("%-14s %-6s %-28s %.2f\n", subject.group.c_str(), subject.argument.c_str(),
                                 reference.name.c_str(), subject.seconds / reference.seconds);
+        }
+    }
+
+    /* Benchmarks named "growth" run one workload at growing sizes: the time
+     * per item at each size, and how much it grew from the size before (1.0
+     * is linear). */
+    void printGrowth() const
+    {
+        Result const* previous = nullptr;
+        for (Result const& result : results) {
+            if (result.name != "growth")
+                continue;
+            double const items = std::stod(result.argument);
+            double const perItem = result.seconds / items;
+            if (!previous)
+                std::printf("\n%-14s %-8s %-16s %s\n", "group", "size", "time per item", "per item / size before");
+            if (previous && previous->group == result.group)
+                std::printf("%-14s %-8s %-13.3f us  %.2f\n", result.group.c_str(), result.argument.c_str(),
+                            perItem * 1e6, perItem / (previous->seconds / std::stod(previous->argument)));
+            else
+                std::printf("%-14s %-8s %-13.3f us\n", result.group.c_str(), result.argument.c_str(), perItem * 1e6);
+            previous = &result;
         }
     }
 
@@ -66,6 +88,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    reporter.printGrowth();
     benchmark::Shutdown();
     return 0;
 }
