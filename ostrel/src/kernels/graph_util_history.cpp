@@ -183,7 +183,8 @@ try {
 }
 
 ostrel_status_t GraphUtil::calculateSourceResHistory(SubGraphInfo& subgraph, vo_isp_vorn_resolution_info& history)
-{
+try {
+    common::Entry const entryScope;
     GraphNode const* source = nullptr;
     for (GraphNode const* node : subgraph.nodes) {
         if (node && node->type == static_cast<int32_t>(OSTREL_KEY_SOURCE)) {
@@ -210,6 +211,8 @@ ostrel_status_t GraphUtil::calculateSourceResHistory(SubGraphInfo& subgraph, vo_
                        node.name.c_str());
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::getUpstreamResHistory(ImagingNode& node)
@@ -424,7 +427,8 @@ try {
 }
 
 ostrel_status_t GraphUtil::fillTamsuRunKernels(SubGraphInfo& subgraph)
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Filling TAMSU run_kernels for subgraph %d", subgraph.streamId);
     for (auto const& entry : subgraph.imagingNodes) {
         ImagingNode const& node = *entry.second;
@@ -456,6 +460,8 @@ ostrel_status_t GraphUtil::fillTamsuRunKernels(SubGraphInfo& subgraph)
             record->metadata[i] = node.kernelValues.metadata[i];
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

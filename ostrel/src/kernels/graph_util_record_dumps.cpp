@@ -20,7 +20,8 @@ char const kHyphens[] = "-------------------------------------------------------
 } // namespace
 
 void GraphUtil::dumpTamsuStructs()
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s", kEquals);
     OSTREL_LOG(VO_LOG_COMMON_ERROR, "Dumping run-kernels for %lu subgraphs of type %s ",
                static_cast<unsigned long>(subgraphs.size()), ItemUID::key2str(groupKey));
@@ -28,6 +29,8 @@ void GraphUtil::dumpTamsuStructs()
     for (auto const& entry : subgraphs)
         VornTamsuUtils::dumpKernels(entry.second->runKernels, static_cast<unsigned>(entry.second->kernelCount));
     OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s", kEquals);
+} catch (std::bad_alloc const&) {
+    common::noMemory(__func__);
 }
 
 void GraphUtil::dumpInnerGraph(int id)

@@ -141,7 +141,8 @@ try {
 }
 
 ostrel_status_t GraphUtil::getTamsuData(int id, vo_isp_vorn_program_group& pg)
-{
+try {
+    common::Entry const entryScope;
     auto const found = subgraphs.find(id);
     if (found == subgraphs.end()) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Invalid subgraph(%s) id %d", ItemUID::key2str(groupKey), id);
@@ -153,6 +154,8 @@ ostrel_status_t GraphUtil::getTamsuData(int id, vo_isp_vorn_program_group& pg)
     pg.run_kernels = subgraph.runKernels;
     pg.tuning_mode = subgraph.tuningMode;
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::getPgTamsuData(IGraphConfig const* programGroup, vo_isp_vorn_program_group& pg)
