@@ -79,6 +79,28 @@ public:
         }
     }
 
+    /* Benchmarks named "growth" run one workload at growing sizes: the time
+     * per item at each size, and how much it grew from the size before (1.0
+     * is linear). */
+    void printGrowth() const
+    {
+        Result const* previous = nullptr;
+        for (Result const& result : results) {
+            if (result.name != "growth")
+                continue;
+            double const items = std::stod(result.argument);
+            double const perItem = result.seconds / items;
+            if (!previous)
+                std::printf("\n%-14s %-8s %-16s %s\n", "group", "size", "time per item", "per item / size before");
+            if (previous && previous->group == result.group)
+                std::printf("%-14s %-8s %-13.3f us  %.2f\n", result.group.c_str(), result.argument.c_str(),
+                            perItem * 1e6, perItem / (previous->seconds / std::stod(previous->argument)));
+            else
+                std::printf("%-14s %-8s %-13.3f us\n", result.group.c_str(), result.argument.c_str(), perItem * 1e6);
+            previous = &result;
+        }
+    }
+
 private:
     static double size(Result const& result) { return std::stod(result.argument); }
     static bool isOurs(Result const& result) { return result.name == "ostrel" || result.name == "libcalvane"; }
@@ -111,6 +133,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    reporter.printGrowth();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,11 @@
 
 using namespace Ostrel;
 
+/* The sources of these fixtures have no geometry: the graphs are built and
+ * analysed in full, and the record stage then stops at the source's
+ * history (test_kernels_records.cpp covers that stage). */
+static ostrel_status_t const kRecordsStopAtTheSource = OSTREL_ERR_NO_ENTRY;
+
 namespace {
 
 class ImagingTestBase : public CameraGraphTestBase {
@@ -135,7 +140,7 @@ TEST_F(ImagingGraphTest, KernelLinksAndConnectionsBuildTheImagingGraph)
 {
     build(true);
     LogCapture log;
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
     SubGraphInfo const& sg = *util.subgraphs.at(0);
     ASSERT_EQ(sg.kernelCount, 7u);
     std::map<std::string, int> kinds;
@@ -194,7 +199,7 @@ TEST_F(ImagingGraphTest, KernelLinksAndConnectionsBuildTheImagingGraph)
 TEST_F(ImagingGraphTest, DisconnectedKernelsAreDisabledFromGenerationSeven)
 {
     build(true);
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
     // k_b lost both links and k_d has none: each starts a downstream walk that disables it.
     // k_f has no child: the upstream walk disables k_f, then k_e, and stops at the port in2.
     // k_g has no child: it is disabled, but k_a above it still feeds dm, so k_a stays.
@@ -210,7 +215,7 @@ TEST_F(ImagingGraphTest, GenerationSixKeepsDisconnectedKernelsAndWarnsOfDemuxLin
     pgType = "program_group";
     build(false);
     LogCapture log;
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
     ASSERT_EQ(util.subgraphs.at(0)->kernelCount, 7u);
     for (char const* name : {"k_a", "k_b", "k_c", "k_d", "k_e", "k_f", "k_g"})
         EXPECT_EQ(enableOf(name), 1) << name;
@@ -314,7 +319,7 @@ TEST_F(DisabledTerminalTest, KernelsServingOnlyADisabledPortAreDisabled)
         for (char const* port : c.disabledPorts)
             ports[port]->addValue(OSTREL_KEY_ENABLED, 0);
         GraphUtil fresh;
-        ASSERT_EQ(fresh.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+        ASSERT_EQ(fresh.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
         SubGraphInfo& sg = *fresh.subgraphs.at(0);
         ASSERT_EQ(fresh.disableKernelsToDisabledTerminals(sg), OSTREL_OK);
         std::string enables;
@@ -336,7 +341,7 @@ TEST_F(DisabledTerminalTest, KernelsServingOnlyADisabledPortAreDisabled)
 TEST_F(DisabledTerminalTest, VisitorCodes)
 {
     build();
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
     EXPECT_EQ(util.kernelDisableVisitor(nullptr, true), OSTREL_ERR_INTERNAL);
     EXPECT_EQ(util.kernelDisconectedVisitor(nullptr, true), OSTREL_ERR_INTERNAL);
     // Downstream a disconnected walk ends at an output port; upstream at a split or an input port.
@@ -356,7 +361,7 @@ TEST_F(DisabledTerminalTest, VisitorCodes)
 TEST_F(DisabledTerminalTest, InnerResetListsActiveNodesTheWalksMissed)
 {
     build();
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
     SubGraphInfo& sg = *util.subgraphs.at(0);
     // 7 nodes, all active; two reached, k3 disabled (no longer active).
     node("pg:k1")->visited = true;

@@ -15,6 +15,13 @@
 
 using namespace Ostrel;
 
+/* The sources of these fixtures have no geometry: the graphs are built and
+ * analysed in full, and the record stage then stops at the source's
+ * history (test_kernels_records.cpp covers that stage), leaving the meta
+ * graph's visited flags as they were; each test clears them to look at
+ * what the analysis left. */
+static ostrel_status_t const kRecordsStopAtTheSource = OSTREL_ERR_NO_ENTRY;
+
 namespace {
 
 /*            ghost (absent)                      nowhere (absent)
@@ -124,7 +131,8 @@ protected:
 TEST_F(MetaGraphTest, OuterGraphKeepsWhatFeedsASinkAndLinksItByConnections)
 {
     LogCapture log;
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     EXPECT_EQ(util.pgNodeType, static_cast<uint32>(OSTREL_KEY_PROGRAM_GROUP));
 
     // orphan feeds no sink and dangling nothing at all: 7 nodes, 5 reached from the sinks.
@@ -160,7 +168,8 @@ TEST_F(MetaGraphTest, OuterGraphKeepsWhatFeedsASinkAndLinksItByConnections)
 
 TEST_F(MetaGraphTest, SubgraphsByStreamIdWithCrossSubgraphPortsAndLinks)
 {
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     // Ids of the remaining nodes: sensor -1, isa and stats 0, post and out_a 1.
     ASSERT_EQ(util.subgraphs.size(), 3u);
     SubGraphInfo* none = subgraph(-1);
@@ -201,7 +210,8 @@ TEST_F(MetaGraphTest, SubgraphsByExecutionContext)
 {
     isa->addValue(OSTREL_KEY_EXEC_CTX_ID, 5);
     post->addValue(OSTREL_KEY_EXEC_CTX_ID, 5);
-    ASSERT_EQ(util.init(OSTREL_KEY_EXEC_CTX_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    // Nothing here is fed by nothing, so no walk reaches the source's history.
+    ASSERT_EQ(util.init(OSTREL_KEY_EXEC_CTX_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_OK);
     // Only isa and post have an execution context; the rest fall into -1.
     ASSERT_EQ(util.subgraphs.size(), 2u);
     SubGraphInfo* none = subgraph(-1);
@@ -223,7 +233,8 @@ TEST_F(MetaGraphTest, SubgraphsByExecutionContext)
 
 TEST_F(MetaGraphTest, GenerationSevenTakesComputeBlocksAsProgramGroups)
 {
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU7), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     EXPECT_EQ(util.pgNodeType, static_cast<uint32>(OSTREL_KEY_COMPUTE_BLOCK));
     ASSERT_NE(subgraph(0), nullptr);
     EXPECT_TRUE(subgraph(0)->programGroups.empty());
@@ -254,9 +265,11 @@ TEST_F(MetaGraphTest, InitRefusesBadArguments)
 
 TEST_F(MetaGraphTest, SecondInitStartsOver)
 {
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     // Without discarding the first outer graph every name would be a duplicate.
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     EXPECT_EQ(util.outerGraph.size(), 5u);
     EXPECT_EQ(util.connections.size(), 7u);
     EXPECT_EQ(util.subgraphs.size(), 3u);
@@ -287,7 +300,8 @@ TEST_F(MetaGraphTest, NodesWithoutTypeOrNameAreSkipped)
     addChild(*root, keyOf("untyped"))->addValue(OSTREL_KEY_NAME, std::string("untyped"));
     addChild(*root, keyOf("unnamed"))->addValue(OSTREL_KEY_TYPE, std::string("sink"));
     LogCapture log;
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     EXPECT_TRUE(log.contains("Could not get type of graph node", VO_LOG_COMMON_ERROR));
     EXPECT_TRUE(log.contains("Could not get name of graph node", VO_LOG_COMMON_ERROR));
     // Neither is in the outer graph; the unnamed sink would otherwise have been a start of pruning.
@@ -317,7 +331,8 @@ TEST_F(MetaGraphTest, MissingCrossSubgraphPortIsAnError)
 
 TEST_F(MetaGraphTest, DumpsAndResetsLeaveNoVisitedFlag)
 {
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     LogCapture log;
     util.dumpOuterGraph();
     EXPECT_TRUE(log.contains("-->START <-- src name: sensor"));
@@ -343,7 +358,8 @@ TEST_F(MetaGraphTest, DumpsAndResetsLeaveNoVisitedFlag)
 
 TEST_F(MetaGraphTest, ActiveNodeVisitorRecordsAndStopsAtTheFirstNode)
 {
-    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), kRecordsStopAtTheSource);
+    util.resetMetaGraph();
     std::vector<std::string> active;
     EXPECT_EQ(util.activeNodeVisitor(outer("isa"), &active), OSTREL_OK);
     EXPECT_EQ(util.activeNodeVisitor(outer("sensor"), &active), OSTREL_ERR_END);

@@ -107,11 +107,11 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
           {"preview:width", 1280}, {"preview:height", 960}, {"still:width", 4208},
           /* Virtual sinks: inputs, with the stream of the node feeding them. */
           {"preview:direction", 0}, {"preview:stream_id", 1}, {"still:stream_id", 1},
-          {"awb_stats_sink:stream_id", 1}, {"ae_stats_sink:direction", 0}, {"ae_stats_sink:exec_ctx_id", 0},
+          {"awb_stats_sink:stream_id", 1}, {"ae_stats_sink:direction", 0}, {"ae_stats_sink:exec_ctx_id", 0}, {"ae_stats_sink:stream_id", 0},
           /* Pruned: in no connection of graph 100. */
           {"yuv_pg:video_out:enabled", 0}},
          {{"graph:version", "ZELU6-r2"}, {"sensor:mode_id", "0"}, {"description", "still capture 4208x3120, preview 1280x960"}},
-         {"video", "dvs", "ae_stats_sink:stream_id", "yuv_pg:still_out:enabled"}},
+         {"video", "dvs", "yuv_pg:still_out:enabled"}},
         {2,
          {{"yuv_pg:still_out", {}}, {"bayer_pg:awb_stats", {}}},
          {{"graph:id", 100}, {"yuv_pg:still_out:enabled", 0}, {"yuv_pg:video_out:enabled", 0},

@@ -253,7 +253,7 @@ complete_words() {
     ' _ "$script" "$function" "$@"
 }
 got=$(complete_words "$completion_dir/ostrel" _ostrel "$tool" "")
-[ "$got" = "--help --json --verbose --version -h -v -vv check dump formats graph list query " ] ||
+[ "$got" = "--help --json --verbose --version -h -v -vv check dump formats frame-params graph kernels list query " ] ||
     fail "completion of a command: got '$got'"
 got=$(complete_words "$completion_dir/ostrel" _ostrel "$tool" -v graph --d)
 [ "$got" = "--descriptor --dot " ] || fail "completion of graph options after -v: got '$got'"

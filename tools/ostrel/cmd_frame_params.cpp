@@ -92,35 +92,6 @@ bool takePortOption(std::vector<std::string>& args, std::string& port, bool& giv
     return true;
 }
 
-/* Moves the words without '=' out of the criteria: they are files, placed
- * as descriptor or settings by what they hold. */
-bool placeFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage)
-{
-    std::vector<std::string> criteria;
-    for (std::string const& word : options.criteria) {
-        if (word.find('=') != std::string::npos) {
-            criteria.push_back(word);
-            continue;
-        }
-        LoadedGraph const peek = loadGraph(word, messages);
-        if (!peek.root) {
-            reportFailure(word, peek.cause);
-            return false;
-        }
-        bool const isDescriptor =
-            peek.root->getDescendant(OSTREL_KEY_GRAPHS) || peek.root->getDescendant(OSTREL_KEY_NODES);
-        std::string& slot = isDescriptor ? options.descriptorPath : options.settingsPath;
-        if (!slot.empty()) {
-            usage = std::string("more than one ") + (isDescriptor ? "graph descriptor" : "graph settings file") +
-                    " given ('" + escapeText(slot, false) + "' and '" + escapeText(word, false) + "')";
-            return false;
-        }
-        slot = word;
-    }
-    options.criteria.swap(criteria);
-    return true;
-}
-
 void printParams(vo_welko_frame_params const& params)
 {
     std::printf("horizontal_crop_offset %u\n"
@@ -152,7 +123,7 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
 
     LibraryMessages messages(options.common.verbosity);
     std::string usage;
-    if (!placeFiles(options, messages, usage))
+    if (!placeGraphFiles(options, messages, usage))
         return usage.empty() ? kExitFailure : usageError(usage, "ostrel frame-params");
     std::vector<Criterion> criteria;
     if (!parseCriteria(options.criteria, criteria, error))

@@ -15,6 +15,7 @@
 #include "graph_dot.h"
 #include "graph_inputs.h"
 #include "graph_json.h"
+#include "imaging_dot.h"
 #include "json_output.h"
 #include "pipeline_view.h"
 #include "port_details.h"
@@ -30,7 +31,7 @@ using Ostrel::IGraphConfig;
 void printGraphHelp()
 {
     std::printf("Usage: ostrel graph [-v] [--json] [--descriptor FILE] [--settings FILE]\n"
-                "                    [--dot | --tree] PATH=VALUE...\n"
+                "                    [--dot [--imaging] | --tree] PATH=VALUE...\n"
                 "\n"
                 "Build the result graph of the first settings node that satisfies every\n"
                 "criterion (PATH=VALUE as in 'ostrel query') and print it:\n"
@@ -43,6 +44,10 @@ void printGraphHelp()
                 "             one edge per link, disabled ports dashed and grey, source ports\n"
                 "             and sinks in shapes of their own, execution contexts by colour.\n"
                 "             Draw it with: ostrel graph key=1 --dot | dot -Tpng -o graph.png\n"
+                "  --dot --imaging  the imaging graph of each stream as the kernel records\n"
+                "             see it: kernels, routing nodes (mux, demux, split) and ports,\n"
+                "             disabled kernels grey, each edge labelled with the resolution\n"
+                "             history leaving along it.\n"
                 "The first lines of the default and --tree prints start with '#' and say\n"
                 "which settings node and files were used.\n"
                 "\n"
@@ -50,6 +55,7 @@ void printGraphHelp()
                 "  --descriptor FILE  graph descriptor (default: the bundled sample's)\n"
                 "  --settings FILE    graph settings (default: the bundled sample's)\n"
                 "  --dot              print Graphviz DOT\n"
+                "  --imaging          with --dot, the imaging graphs of the kernel records\n"
                 "  --tree             print the whole result tree\n"
                 "  --json             print the pipeline as JSON: {\"settings_key\", \"matches\",\n"
                 "                     \"descriptor\", \"settings\", \"graph\", \"nodes\", \"links\"};\n"
@@ -246,42 +252,13 @@ std::string dotTitle(GraphConfigNode const& root)
     return title;
 }
 
-/* Builds the graph; on failure prints what the library said and the status. */
-ResultGraph build(Ostrel::GraphQueryManager& manager, IGraphConfig* settings, LibraryMessages& messages,
-                  bool verbose)
-{
-    int const key = intOf(*settings, OSTREL_KEY_KEY, -1);
-    std::string const subject = "graph: settings key " + std::to_string(key);
-    messages.clear();
-    IGraphConfig* raw = nullptr;
-    ostrel_status_t status = OSTREL_OK;
-    std::string exceptionText;
-    try {
-        status = manager.createGraph(settings, &raw);
-    } catch (std::exception const& error) {
-        /* A malformed number in an override or a kernel list. */
-        exceptionText = error.what();
-    }
-    ResultGraph graph(raw);
-    if (exceptionText.empty() && status == OSTREL_OK && graph)
-        return graph;
-
-    printLibraryProblems(messages, verbose);
-    if (!exceptionText.empty())
-        reportFailure(subject, "building the result graph failed: a value is not a number (" +
-                                   escapeText(exceptionText, false) + ")");
-    else
-        reportFailure(subject, "building the result graph failed: " + statusText(status));
-    return ResultGraph();
-}
-
 } // namespace
 
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
 {
     SearchOptions options;
     std::string error;
-    if (!parseSearchArguments(args, global, kFlagDot | kFlagTree, options, error))
+    if (!parseSearchArguments(args, global, kFlagDot | kFlagTree | kFlagImaging, options, error))
         return usageError(error, "ostrel graph");
     if (options.common.help) {
         printGraphHelp();
@@ -293,6 +270,8 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
         return usageError("--dot and --tree exclude each other", "ostrel graph");
     if ((options.flags & kFlagDot) && options.common.json)
         return usageError("--dot and --json exclude each other", "ostrel graph");
+    if ((options.flags & kFlagImaging) && !(options.flags & kFlagDot))
+        return usageError("--imaging goes with --dot", "ostrel graph");
     std::vector<Criterion> criteria;
     if (!parseCriteria(options.criteria, criteria, error))
         return usageError(error, "ostrel graph");
@@ -313,11 +292,19 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
     /* A graph is built from one settings node, so every criterion counts. */
     if (!searchSettings(inputs, criteria, true, manager, messages, matches))
         return kExitFailure;
-    ResultGraph graph = build(manager, matches.front(), messages, options.common.verbosity > 0);
+    ResultGraph graph = buildResultGraph(manager, matches.front(), messages, options.common.verbosity > 0, "graph");
     auto const* root = dynamic_cast<GraphConfigNode const*>(graph.get());
     if (!root)
         return kExitFailure;
 
+    if (options.flags & kFlagImaging) {
+        Ostrel::GraphUtil util;
+        std::string const subject = "graph: settings key " + std::to_string(intOf(*matches.front(), OSTREL_KEY_KEY, -1));
+        if (!runKernelGenerator(util, graph.get(), messages, options.common.verbosity > 0, subject))
+            return kExitFailure;
+        printImagingDot(util, dotTitle(*root) + " - imaging graphs");
+        return kExitOk;
+    }
     if (options.flags & kFlagDot) {
         printDot(viewPipeline(*root), dotTitle(*root));
         return kExitOk;

@@ -21,6 +21,7 @@ int runQuery(std::vector<std::string> const& args, CommonOptions const& global);
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global);
 int runFormats(std::vector<std::string> const& args, CommonOptions const& global);
 int runFrameParams(std::vector<std::string> const& args, CommonOptions const& global);
+int runKernels(std::vector<std::string> const& args, CommonOptions const& global);
 
 } // namespace ostrel_tool
 

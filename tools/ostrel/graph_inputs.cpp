@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <map>
 
+#include <ostrel/isp_utils.h>
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vo_log_common.h>
+
+#include "tree_read.h"
 
 namespace ostrel_tool {
 
@@ -19,7 +23,8 @@ struct FlagName {
     SearchFlag flag;
     const char* name;
 };
-FlagName const kFlagNames[] = {{kFlagStrict, "--strict"}, {kFlagDot, "--dot"}, {kFlagTree, "--tree"}};
+FlagName const kFlagNames[] = {{kFlagStrict, "--strict"}, {kFlagDot, "--dot"},    {kFlagTree, "--tree"},
+                               {kFlagPg, "--pg"},         {kFlagImaging, "--imaging"}};
 
 /* Takes the value of a file option given as "--opt=FILE" or "--opt FILE". */
 bool takeFileOption(std::string const& option, std::vector<std::string> const& args, size_t& index,
@@ -336,6 +341,85 @@ void printLibraryProblems(LibraryMessages const& messages, bool verbose)
         if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             std::fprintf(stderr, "%s\n", libraryMessageLine(message).c_str());
     }
+}
+
+ResultGraph buildResultGraph(Ostrel::GraphQueryManager& manager, Ostrel::IGraphConfig* settings,
+                             LibraryMessages& messages, bool verbose, std::string const& command)
+{
+    int const key = intOf(*settings, OSTREL_KEY_KEY, -1);
+    std::string const subject = command + ": settings key " + std::to_string(key);
+    messages.clear();
+    Ostrel::IGraphConfig* raw = nullptr;
+    ostrel_status_t status = OSTREL_OK;
+    std::string exceptionText;
+    try {
+        status = manager.createGraph(settings, &raw);
+    } catch (std::exception const& error) {
+        /* A malformed number in an override or a kernel list. */
+        exceptionText = error.what();
+    }
+    ResultGraph graph(raw);
+    if (exceptionText.empty() && status == OSTREL_OK && graph)
+        return graph;
+
+    printLibraryProblems(messages, verbose);
+    if (!exceptionText.empty())
+        reportFailure(subject, "building the result graph failed: a value is not a number (" +
+                                   escapeText(exceptionText, false) + ")");
+    else
+        reportFailure(subject, "building the result graph failed: " + statusText(status));
+    return ResultGraph();
+}
+
+/* Moves the words without '=' out of the criteria: they are files, placed
+ * as descriptor or settings by what they hold. */
+bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage)
+{
+    std::vector<std::string> criteria;
+    for (std::string const& word : options.criteria) {
+        if (word.find('=') != std::string::npos) {
+            criteria.push_back(word);
+            continue;
+        }
+        LoadedGraph const peek = loadGraph(word, messages);
+        if (!peek.root) {
+            reportFailure(word, peek.cause);
+            return false;
+        }
+        bool const isDescriptor =
+            peek.root->getDescendant(OSTREL_KEY_GRAPHS) || peek.root->getDescendant(OSTREL_KEY_NODES);
+        std::string& slot = isDescriptor ? options.descriptorPath : options.settingsPath;
+        if (!slot.empty()) {
+            usage = std::string("more than one ") + (isDescriptor ? "graph descriptor" : "graph settings file") +
+                    " given ('" + escapeText(slot, false) + "' and '" + escapeText(word, false) + "')";
+            return false;
+        }
+        slot = word;
+    }
+    options.criteria.swap(criteria);
+    return true;
+}
+
+bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject)
+{
+    messages.clear();
+    std::shared_ptr<Ostrel::IspUtils> const isp = Ostrel::IspUtils::Factory(graph);
+    Ostrel::GdfVersion const version = isp ? isp->getZeluVersion() : Ostrel::GDF_VERSION_UNSUPPORTED;
+    int status = OSTREL_OK;
+    try {
+        status = util.init(OSTREL_KEY_STREAM_ID, graph, version);
+    } catch (std::exception const& failure) {
+        printLibraryProblems(messages, verbose);
+        reportFailure(subject, "the kernel records failed: a value is not a number (" +
+                                   escapeText(failure.what(), false) + ")");
+        return false;
+    }
+    if (status == OSTREL_OK)
+        return true;
+    printLibraryProblems(messages, verbose);
+    reportFailure(subject, "the kernel records failed: " + statusText(status));
+    return false;
 }
 
 } // namespace ostrel_tool

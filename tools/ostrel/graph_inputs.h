@@ -10,6 +10,7 @@
 
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>
+#include <ostrel/graph_util.h>
 
 #include "cli.h"
 
@@ -20,6 +21,8 @@ enum SearchFlag : unsigned {
     kFlagStrict = 1u << 0,
     kFlagDot = 1u << 1,
     kFlagTree = 1u << 2,
+    kFlagPg = 1u << 3,
+    kFlagImaging = 1u << 4,
 };
 
 struct SearchOptions {
@@ -107,6 +110,25 @@ std::string statusText(int status);
  * one "ostrel: [level] tag: text" line each, unless they were already
  * echoed (verbose). */
 void printLibraryProblems(LibraryMessages const& messages, bool verbose);
+
+/* Builds the result graph of `settings`. On failure prints what the
+ * library said and one line "<command>: settings key N: building the
+ * result graph failed: ...", and returns null. */
+ResultGraph buildResultGraph(Ostrel::GraphQueryManager& manager, Ostrel::IGraphConfig* settings,
+                             LibraryMessages& messages, bool verbose, std::string const& command);
+
+/* Moves the words without '=' out of options.criteria: each is a graph
+ * file, placed as the descriptor or the settings by what it holds. False
+ * when one cannot be loaded (reported) or two of a kind are given (`usage`
+ * set). */
+bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::string& usage);
+
+/* Runs the subgraph kernel configuration generator on `graph`, grouped by
+ * stream, at the hardware generation the graph names. On failure prints
+ * what the library said and "<subject>: the kernel records failed: ...",
+ * and returns false. */
+bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject);
 
 } // namespace ostrel_tool
 

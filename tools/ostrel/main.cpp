@@ -26,6 +26,7 @@ Command const kCommands[] = {
     {"graph", "build the result graph of matching settings; print it or its DOT", runGraph},
     {"formats", "list the pixel formats, or the stride and buffer size of a frame", runFormats},
     {"frame-params", "the sensor frame parameters of a result graph, or of one port", runFrameParams},
+    {"kernels", "the ISP kernel records of a result graph, per stream or program group", runKernels},
 };
 
 void printHelp()

@@ -91,13 +91,76 @@ public:
     int kernelDisableVisitor(BaseGraphNode* node, bool downstream);
     void resetInnerGraph(SubGraphInfo& subgraph, bool report);
 
-    /* ---- Kernel storage and records ---- */
+    /* ---- Kernel storage ---- */
+
+    /* Releases every record array, history and resolution-info array, and
+     * clears the subgraphs' `runKernels` and the kernel nodes' `runKernel`
+     * that pointed into them, so that no query hands out released storage. */
     void deleteTamsuStructs();
+    /* One zeroed record per kernel imaging node (key order) of every
+     * subgraph with kernels, each with its own history and an array of one
+     * resolution info per child for a resolution-changing kernel (one
+     * otherwise); one array per program group for getPgTamsuData. Storage
+     * already there is released first. OSTREL_ERR_GENERAL, everything
+     * released, when a subgraph has more kernel nodes than kernels or a
+     * program group's kernels cannot be counted; OSTREL_ERR_NO_MEMORY. */
     ostrel_status_t allocateTamsuData();
+
+    /* ---- Resolution histories and records ---- */
+
+    /* Walks the meta graph downstream from every subgraph fed by no other
+     * and fills the records of each subgraph it reaches. The first failing
+     * subgraph's status; visited flags are cleared only on success. */
     ostrel_status_t populateTamsuData();
-    /* The records of one subgraph, of one program group, and their dump. */
+    /* Meta-graph visitor (`node` is a SubGraphInfo): disables the kernels
+     * of disabled terminals, then computes the source history (a subgraph
+     * without input ports) or walks the imaging graph from the input ports
+     * and fills the records. */
+    int resHistoryCalcVisitor(BaseGraphNode* node);
+    /* The stream's starting history into `history`, and every imaging node
+     * of `subgraph` gets it with its own port size as output size.
+     * OSTREL_ERR_INTERNAL without a source node; the calculation's status. */
+    ostrel_status_t calculateSourceResHistory(SubGraphInfo& subgraph, vo_isp_vorn_resolution_info& history);
+    /* Seeds an input-port node with the history of the port that feeds it
+     * from another subgraph. OSTREL_ERR_INTERNAL when that port's node
+     * cannot be found. */
+    ostrel_status_t getUpstreamResHistory(ImagingNode& node);
+    /* Appends, in key order, the unvisited input-port nodes whose port has a
+     * peer. Always OSTREL_OK. */
+    ostrel_status_t getUnvisitedInputPortsPeers(SubGraphInfo& subgraph, std::vector<ImagingNode*>& nodes);
+    /* Imaging-graph visitor (`node` is an ImagingNode): takes the parent
+     * history, passes it through a kernel's resolution infos and leaves it
+     * on each output. OSTREL_ERR_NOT_READY while an active parent is
+     * unvisited; OSTREL_ERR_END for a node of a disabled terminal. */
+    int resHistoryINodeVisitor(BaseGraphNode* node);
+    /* The largest history arriving from the node's active parents (both
+     * dimensions strictly larger replaces the one taken), or its seeded
+     * one. Empties the node's outHistories. */
+    ostrel_status_t getParentHistory(ImagingNode& node, vo_isp_vorn_resolution_info& history);
+    /* The kernel's resolution info per output port text; ports that the
+     * settings do not name take the first info given.
+     * OSTREL_ERR_ARGUMENT without resolution settings. */
+    ostrel_status_t getKernelResolutionInfos(ImagingNode& node);
+    /* Copies each kernel node's values, history and resolution infos into
+     * its record. OSTREL_ERR_INTERNAL when a kernel has more or fewer infos
+     * than records were allocated. */
+    ostrel_status_t fillTamsuRunKernels(SubGraphInfo& subgraph);
+
+    /* ---- The records handed out ---- */
+
+    /* The subgraph's own records (kernel_count 0 and a null array when it
+     * has none). OSTREL_ERR_DATA, `pg` untouched, for an unknown id. */
     ostrel_status_t getTamsuData(int id, vo_isp_vorn_program_group& pg);
+    /* Copies of the records of the program group's kernels, in its kernel
+     * order, into its own array (rewritten on every call); the copies
+     * point at the subgraph's histories and resolution infos.
+     * OSTREL_ERR_ARGUMENT for a program group no subgraph holds;
+     * OSTREL_ERR_INTERNAL for a kernel without pal_uuid or name. */
     ostrel_status_t getPgTamsuData(IGraphConfig const* programGroup, vo_isp_vorn_program_group& pg);
+
+    /* ---- Dumps of the records, at error level ---- */
+    void dumpTamsuStructs();
+    void dumpInnerGraph(int id);
     void dumpKernels(int id);
 
     /* A walk visitor that dumps one imaging node (`node` is an ImagingNode)
@@ -116,6 +179,13 @@ public:
     std::map<IGraphConfig const*, KernelInfoMemPool> pgPools;
     GdfVersion version = GDF_VERSION_UNSUPPORTED;
     uint32 pgNodeType = OSTREL_KEY_PROGRAM_GROUP;
+
+private:
+    /* While populateTamsuData runs: the source text of the first connection
+     * into each sink text, so that seeding an input port costs one look-up
+     * instead of a pass over every connection. Empty otherwise. */
+    std::map<std::string, std::string> upstreamIndex;
+    bool upstreamIndexed = false;
 };
 
 } // namespace Ostrel

@@ -173,6 +173,14 @@ public:
      * missing). OSTREL_ERR_ARGUMENT for a missing element or size, and for
      * null arguments. */
     static ostrel_status_t kernelGetResolutions(IGraphConfig const* kernel, vo_isp_vorn_resolution_info* info);
+    /* The kernel's resolution info per output: the size and crop of its
+     * `input` with, when `output` has a width, that size and crop under the
+     * empty text, otherwise one record per child of `output` under the
+     * child's name (an output edge that cannot be read gives a zero crop).
+     * OSTREL_ERR_ARGUMENT for a missing element or size, or when no record
+     * results. */
+    static ostrel_status_t kernelGetResolutions(IGraphConfig const* kernel,
+                                                std::map<std::string, vo_isp_vorn_resolution_info>& infos);
     /* The kernel's `input` has a width, and its `output` has a width or
      * holds anything at all (per-output elements). */
     static bool kernelHasResolutions(IGraphConfig const* kernel);

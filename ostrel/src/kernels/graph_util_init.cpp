@@ -2,6 +2,7 @@
  * and the order in which its levels are built. */
 #include <ostrel/graph_util.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -15,7 +16,8 @@ GraphUtil::~GraphUtil()
 }
 
 ostrel_status_t GraphUtil::init(unsigned key, IGraphConfig const* graphRoot, GdfVersion gdfVersion)
-{
+try {
+    common::Entry const entryScope;
     if ((key != OSTREL_KEY_STREAM_ID && key != OSTREL_KEY_EXEC_CTX_ID) || gdfVersion <= GDF_VERSION_ZELU5 ||
         !graphRoot) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "invalid ZELU version, subgraph type used or graph settings");
@@ -48,6 +50,8 @@ ostrel_status_t GraphUtil::init(unsigned key, IGraphConfig const* graphRoot, Gdf
         return status;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -88,8 +88,12 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
             ostrel_status_t const status = getCrossSgInPorts(node, subgraph->inputPorts);
             if (status != OSTREL_OK)
                 return status;
+            // Stored as an integer when the file gave a number, else as text.
+            int tuningNumber = 0;
             std::string tuningMode;
-            if (node.config && node.config->getValue(OSTREL_KEY_TUNING_MODE, tuningMode) == OSTREL_OK)
+            if (node.config && node.config->getValue(OSTREL_KEY_TUNING_MODE, tuningNumber) == OSTREL_OK)
+                subgraph->tuningMode = tuningNumber;
+            else if (node.config && node.config->getValue(OSTREL_KEY_TUNING_MODE, tuningMode) == OSTREL_OK)
                 subgraph->tuningMode = std::stoi(tuningMode);
         }
         // No output port is not an error here: a subgraph may end in a sink.

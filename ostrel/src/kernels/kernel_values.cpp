@@ -3,9 +3,11 @@
 #include <string>
 
 #include <ostrel/graph_camera_util.h>
+#include <ostrel/node_iterator.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
 #include "tree/node_read.h"
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -74,6 +76,73 @@ ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel,
                                        &outCrop.bottom) != OSTREL_OK)
         outCrop = vo_rectangle{};
     return OSTREL_OK;
+}
+
+namespace {
+
+/* The output half of one per-output record: size required, crop optional. */
+bool readOutputHalf(IGraphConfig const& output, vo_isp_vorn_resolution_info& info)
+{
+    if (GraphCameraUtil::getDimensions(&output, &info.output_width, &info.output_height, nullptr, nullptr, nullptr,
+                                       nullptr) != OSTREL_OK)
+        return false;
+    vo_rectangle& crop = info.output_crop;
+    if (GraphCameraUtil::getDimensions(&output, nullptr, nullptr, &crop.left, &crop.top, &crop.right, &crop.bottom) !=
+        OSTREL_OK)
+        crop = vo_rectangle{};
+    return true;
+}
+
+} // namespace
+
+ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel,
+                                                     std::map<std::string, vo_isp_vorn_resolution_info>& infos)
+try {
+    common::Entry const entryScope;
+    if (!kernel)
+        return OSTREL_ERR_ARGUMENT;
+    std::string const name = kernel->getName();
+    IGraphConfig const* const input = kernel->getDescendant(OSTREL_KEY_INPUT);
+    if (!input) {
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't find input resolution node for kernel [%s] check graph settings xml",
+                   name.c_str());
+        return OSTREL_ERR_ARGUMENT;
+    }
+    vo_isp_vorn_resolution_info inputHalf{};
+    vo_rectangle& inCrop = inputHalf.input_crop;
+    if (GraphCameraUtil::getDimensions(input, &inputHalf.input_width, &inputHalf.input_height, &inCrop.left,
+                                       &inCrop.top, &inCrop.right, &inCrop.bottom) != OSTREL_OK) {
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't get input resolution details for kernel %s", name.c_str());
+        return OSTREL_ERR_ARGUMENT;
+    }
+    IGraphConfig const* const output = kernel->getDescendant(OSTREL_KEY_OUTPUT);
+    if (!output) {
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't find output resolution node for kernel [%s] check graph settings xml",
+                   name.c_str());
+        return OSTREL_ERR_ARGUMENT;
+    }
+    auto addRecord = [&](IGraphConfig const& element, std::string const& port) {
+        vo_isp_vorn_resolution_info info = inputHalf;
+        if (!readOutputHalf(element, info)) {
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "ERROR: couldn't get output resolution info dimensions for kernel [%s]",
+                       name.c_str());
+            return false;
+        }
+        infos[port] = info;
+        return true;
+    };
+    if (hasInt(*output, OSTREL_KEY_WIDTH)) {
+        if (!addRecord(*output, std::string()))
+            return OSTREL_ERR_ARGUMENT;
+    } else {
+        NodeIterator it(const_cast<IGraphConfig*>(output));
+        for (IGraphConfig* child = it.iterateDescendants(); child; child = it.iterateDescendants())
+            if (!addRecord(*child, child->getName()))
+                return OSTREL_ERR_ARGUMENT;
+    }
+    return infos.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 bool VornTamsuUtils::kernelHasResolutions(IGraphConfig const* kernel)

@@ -302,6 +302,7 @@ struct Subject {
     std::shared_ptr<IspUtils> isp;
     std::shared_ptr<const IGraphConfig> shared; /* `graph`, not owned */
     VornTamsuUtils tamsu{true}; /* initialised by a run, emptied after it */
+    std::unique_ptr<GraphUtil> generator; /* the kernel records' owner */
 };
 Subject gSubject;
 
@@ -342,6 +343,7 @@ void releaseAnswer()
     tamsu.streamPgs.clear();
     tamsu.ispUtils.reset();
     tamsu.root = nullptr;
+    gSubject.generator.reset();
 }
 
 /* What one run did. */
@@ -584,6 +586,27 @@ TEST_F(AllocationFailure, QuestionsFailCleanly)
          [] { return gSubject.number == 0; }, [] { return std::string("added"); }},
         {"copy of the key map", [] { getOstrelKeys(gSubject.keys); }, [] { return gSubject.keys.empty(); },
          [] { return std::to_string(gSubject.keys.size()); }},
+        /* The whole kernel configuration: graphs, storage, histories, records. */
+        {"kernel records",
+         [] {
+             gSubject.generator.reset(new (std::nothrow) GraphUtil());
+             gSubject.status = gSubject.generator ? gSubject.generator->init(OSTREL_KEY_STREAM_ID,
+                                                                             gSubject.graph.get(), GDF_VERSION_ZELU6)
+                                                  : OSTREL_ERR_NO_MEMORY;
+         },
+         [] { return gSubject.status != OSTREL_OK; },
+         [] {
+             vo_isp_vorn_program_group pg{};
+             if (gSubject.generator->getTamsuData(1, pg) != OSTREL_OK)
+                 return std::string("no stream 1");
+             std::string text;
+             for (uint32_t i = 0; i < pg.kernel_count; ++i) {
+                 vo_isp_vorn_run_kernels const& k = pg.run_kernels[i];
+                 text += std::to_string(k.kernel_uuid) + " " + std::to_string(k.enable) + " " +
+                         VornTamsuUtils::resInfoToStr(*k.resolution_history) + "\n";
+             }
+             return text;
+         }},
     };
     for (Probe const& probe : probes) {
         sweep(probe, untouched);
