@@ -1,5 +1,5 @@
 /* ostrel kernels: builds the result graph of the first settings node that
- * matches, runs the subgraph kernel configuration generator on it, and
+ * matches, runs the kernel configuration generator it calls for, and
  * prints the run-kernel records of every stream, or of every program group
  * with --pg. */
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <ostrel/graph_query_manager.h>
-#include <ostrel/graph_util.h>
+#include <ostrel/vorn_tamsu_utils.h>
 #include <ostrel/ostrel_keys.h>
 
 #include "cli.h"
@@ -28,8 +28,10 @@ void printKernelsHelp()
                 "                      [FILE...] PATH=VALUE...\n"
                 "\n"
                 "Build the result graph of the first settings node that satisfies every\n"
-                "criterion (PATH=VALUE as in 'ostrel query'), divide it into subgraphs by\n"
-                "stream and print the run-kernel records the image processor's configuration\n"
+                "criterion (PATH=VALUE as in 'ostrel query'), run the kernel configuration\n"
+                "generator the graph calls for (subgraphs by stream for generation 6 and\n"
+                "graphs with kernel links, kernel lists per execution context otherwise) and\n"
+                "print the run-kernel records the image processor's configuration\n"
                 "library would get for each stream: per kernel its uuid, enable state,\n"
                 "stream, metadata, bits per pixel, resolution infos (sizes as WxH, crops as\n"
                 "(left, top, right, bottom)) and the resolution history at its input (the\n"
@@ -68,23 +70,39 @@ struct RecordGroup {
     vo_isp_vorn_program_group records{};
 };
 
-/* The records of every stream, or of every program group, in id order. */
-bool collectGroups(Ostrel::GraphUtil& util, bool perProgramGroup, std::vector<RecordGroup>& groups)
+/* The records of every stream, or of every program group, in id order,
+ * from whichever generator the graph called for. */
+bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vector<RecordGroup>& groups)
 {
-    for (auto const& entry : util.subgraphs) {
-        if (!perProgramGroup) {
-            RecordGroup group{"stream", std::to_string(entry.first), {}};
-            if (util.getTamsuData(entry.first, group.records) != OSTREL_OK)
-                return false;
-            groups.push_back(group);
-            continue;
+    std::vector<int> streams;
+    std::vector<IGraphConfig const*> programGroups;
+    if (tamsu.graphUtil.root) {
+        for (auto const& entry : tamsu.graphUtil.subgraphs) {
+            streams.push_back(entry.first);
+            programGroups.insert(programGroups.end(), entry.second->programGroups.begin(),
+                                 entry.second->programGroups.end());
         }
-        for (IGraphConfig const* pg : entry.second->programGroups) {
-            RecordGroup group{"program_group", pg->getName(), {}};
-            if (util.getPgTamsuData(pg, group.records) != OSTREL_OK)
-                return false;
+    } else {
+        for (auto const& entry : tamsu.execCtxKernels)
+            streams.push_back(entry.first);
+        for (auto const& entry : tamsu.streamPgs)
+            for (IGraphConfig const* pg : entry.second)
+                if (tamsu.pgKernels.count(pg) != 0)
+                    programGroups.push_back(pg);
+    }
+    if (!perProgramGroup) {
+        for (int const stream : streams) {
+            RecordGroup group{"stream", std::to_string(stream), {}};
+            tamsu.getProgramGroup(stream, group.records);
             groups.push_back(group);
         }
+        return true;
+    }
+    for (IGraphConfig const* pg : programGroups) {
+        RecordGroup group{"program_group", pg->getName(), {}};
+        if (tamsu.getProgramGroup(pg, group.records) != OSTREL_OK)
+            return false;
+        groups.push_back(group);
     }
     return true;
 }
@@ -132,11 +150,11 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
 
     int const key = intOf(*matches.front(), OSTREL_KEY_KEY, -1);
     std::string const subject = "kernels: settings key " + std::to_string(key);
-    Ostrel::GraphUtil util;
-    if (!runKernelGenerator(util, graph.get(), messages, verbose, subject))
+    Ostrel::VornTamsuUtils tamsu(true);
+    if (!runKernelGenerator(tamsu, graph.get(), messages, verbose, subject))
         return kExitFailure;
     std::vector<RecordGroup> groups;
-    if (!collectGroups(util, (options.flags & kFlagPg) != 0, groups)) {
+    if (!collectGroups(tamsu, (options.flags & kFlagPg) != 0, groups)) {
         printLibraryProblems(messages, verbose);
         reportFailure(subject, "the kernel records could not be read");
         return kExitFailure;

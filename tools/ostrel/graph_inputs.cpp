@@ -400,15 +400,17 @@ bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::str
     return true;
 }
 
-bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
-                        bool verbose, std::string const& subject)
+namespace {
+
+/* Runs `init` and reports its failure: a status, or a graph text that is
+ * not a number (the one exception the generators let through). */
+template <typename Init>
+bool reportedGeneration(Init const& init, LibraryMessages& messages, bool verbose, std::string const& subject)
 {
     messages.clear();
-    std::shared_ptr<Ostrel::IspUtils> const isp = Ostrel::IspUtils::Factory(graph);
-    Ostrel::GdfVersion const version = isp ? isp->getZeluVersion() : Ostrel::GDF_VERSION_UNSUPPORTED;
     int status = OSTREL_OK;
     try {
-        status = util.init(OSTREL_KEY_STREAM_ID, graph, version);
+        status = init();
     } catch (std::exception const& failure) {
         printLibraryProblems(messages, verbose);
         reportFailure(subject, "the kernel records failed: a value is not a number (" +
@@ -420,6 +422,26 @@ bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* gra
     printLibraryProblems(messages, verbose);
     reportFailure(subject, "the kernel records failed: " + statusText(status));
     return false;
+}
+
+} // namespace
+
+bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject)
+{
+    auto const init = [&] {
+        std::shared_ptr<Ostrel::IspUtils> const isp = Ostrel::IspUtils::Factory(graph);
+        Ostrel::GdfVersion const version = isp ? isp->getZeluVersion() : Ostrel::GDF_VERSION_UNSUPPORTED;
+        return static_cast<int>(util.init(OSTREL_KEY_STREAM_ID, graph, version));
+    };
+    return reportedGeneration(init, messages, verbose, subject);
+}
+
+bool runKernelGenerator(Ostrel::VornTamsuUtils& tamsu, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject)
+{
+    auto const init = [&] { return static_cast<int>(tamsu.initTamsuUtils(graph)); };
+    return reportedGeneration(init, messages, verbose, subject);
 }
 
 } // namespace ostrel_tool

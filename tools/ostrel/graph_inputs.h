@@ -11,6 +11,7 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/graph_query_manager.h>
 #include <ostrel/graph_util.h>
+#include <ostrel/vorn_tamsu_utils.h>
 
 #include "cli.h"
 
@@ -128,6 +129,11 @@ bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::str
  * what the library said and "<subject>: the kernel records failed: ...",
  * and returns false. */
 bool runKernelGenerator(Ostrel::GraphUtil& util, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
+                        bool verbose, std::string const& subject);
+/* The same through the generator the graph calls for: the subgraph
+ * generator for generation 6 and kernel links, kernel lists per execution
+ * context otherwise. */
+bool runKernelGenerator(Ostrel::VornTamsuUtils& tamsu, Ostrel::IGraphConfig const* graph, LibraryMessages& messages,
                         bool verbose, std::string const& subject);
 
 } // namespace ostrel_tool
