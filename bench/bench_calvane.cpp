@@ -1,4 +1,6 @@
 /* Parsing a large characterization blob, against copying its bytes. */
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,12 +56,20 @@ void calvaneInit(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blob().size()));
 }
 
-void copyBytes(benchmark::State& state)
+/* Copying the blob and one pass summing its 32-bit words: what any parser
+ * that keeps its own copy and reads every word once costs. */
+void copyAndSum(benchmark::State& state)
 {
     std::vector<uint8_t> copy(blob().size());
     for (auto _ : state) {
         std::memcpy(copy.data(), blob().data(), blob().size());
-        benchmark::DoNotOptimize(copy.data());
+        uint32_t sum = 0;
+        for (std::size_t offset = 0; offset + 4 <= copy.size(); offset += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, copy.data() + offset, 4);
+            sum += word;
+        }
+        benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blob().size()));
@@ -68,4 +78,4 @@ void copyBytes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(calvaneInit)->Name("calvane_init/libcalvane")->Unit(benchmark::kMicrosecond);
-BENCHMARK(copyBytes)->Name("calvane_init/memcpy")->Unit(benchmark::kMicrosecond);
+BENCHMARK(copyAndSum)->Name("calvane_init/memcpy_and_word_sum")->Unit(benchmark::kMicrosecond);

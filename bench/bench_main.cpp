@@ -1,12 +1,16 @@
 /* Runs the benchmarks, then prints the ratio of ours to every reference of
  * the same group ("load/...", "query/...") and argument, measured in the
- * same run. Ours are the benchmarks named "ostrel" or "libcalvane". */
+ * same run, and each goal beside the ratio it is judged by. Ours are the
+ * benchmarks named "ostrel" or "libcalvane". */
 #include <cstdio>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "graph_generator.h"
 
 namespace {
 
@@ -17,6 +21,8 @@ public:
         std::string name;
         std::string argument;
         double seconds;
+        /* Seconds per MB of file where the benchmark says its size. */
+        double secondsPerMB;
     };
 
     void ReportRuns(std::vector<Run> const& runs) override
@@ -32,14 +38,20 @@ public:
             result.group = full.substr(0, slash);
             result.name = full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
             result.argument = argSlash == std::string::npos ? "" : full.substr(argSlash + 1);
-            result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            /* CPU time: the machines that run this are shared, and waiting
+             * for a core is not the code's cost. */
+            result.seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            auto const size = run.counters.find("file_MB");
+            result.secondsPerMB = size != run.counters.end() && size->second.value > 0
+                                      ? result.seconds / size->second.value
+                                      : std::nan("");
             keepFastest(result);
         }
     }
 
     void printRatios() const
     {
-        std::printf("\n%-14s %-6s %-28s %s\n", "group", "arg", "reference", "ours / reference");
+        std::printf("\n%-14s %-6s %-28s %s\n", "group", "arg", "reference", "ours / reference (CPU time)");
         for (Result const& subject : results) {
             if (!isOurs(subject))
                 continue;
@@ -48,13 +60,13 @@ public:
                     std::printf("%-14s %-6s %-28s %.2f\n", subject.group.c_str(), subject.argument.c_str(),
                                 reference.name.c_str(), subject.seconds / reference.seconds);
         }
-        printGrowth();
+        printItemGrowth();
     }
 
     /* For ours measured at several sizes (the argument counts the items):
      * the time per item at the largest size over that at the smallest. 1
      * is linear growth. */
-    void printGrowth() const
+    void printItemGrowth() const
     {
         std::map<std::string, std::pair<Result const*, Result const*>> extremes;
         for (Result const& result : results) {
@@ -101,6 +113,19 @@ public:
         }
     }
 
+    /* The result of "group/name[/argument]"; null when it did not run. */
+    Result const* find(std::string const& full) const
+    {
+        for (Result const& result : results) {
+            std::string name = result.group + "/" + result.name;
+            if (!result.argument.empty())
+                name += "/" + result.argument;
+            if (name == full)
+                return &result;
+        }
+        return nullptr;
+    }
+
 private:
     static double size(Result const& result) { return std::stod(result.argument); }
     static bool isOurs(Result const& result) { return result.name == "ostrel" || result.name == "libcalvane"; }
@@ -112,8 +137,10 @@ private:
     {
         for (Result& known : results) {
             if (known.group == result.group && known.name == result.name && known.argument == result.argument) {
-                if (result.seconds < known.seconds)
+                if (result.seconds < known.seconds) {
                     known.seconds = result.seconds;
+                    known.secondsPerMB = result.secondsPerMB;
+                }
                 return;
             }
         }
@@ -122,6 +149,65 @@ private:
 
     std::vector<Result> results;
 };
+
+struct Goal {
+    char const* goal;
+    char const* what;
+    char const* subject;
+    char const* reference;
+    double target;
+    bool perMB; /* compare the time per MB of file, not the time */
+};
+
+/* Each goal as the ratio of two measurements of the same run. */
+Goal const kGoals[] = {
+    {"1", "load descriptor / expat full handlers", "load/ostrel/0", "load/expat_full_handlers/0", 1.1, false},
+    {"1", "load settings / expat full handlers", "load/ostrel/1", "load/expat_full_handlers/1", 1.1, false},
+    {"1", "load descriptor / libxml2 tree", "load/ostrel/0", "load/libxml2_tree/0", 1.0, false},
+    {"1", "load settings / libxml2 tree", "load/ostrel/1", "load/libxml2_tree/1", 1.0, false},
+    {"2", "gzip descriptor / inflate + load", "load_gz/ostrel/0", "load_gz/inflate_then_load/0", 1.1, false},
+    {"2", "gzip settings / inflate + load", "load_gz/ostrel/1", "load_gz/inflate_then_load/1", 1.1, false},
+    /* Logarithmic growth from 1000 to 100000 keys is log 100000 / log 1000. */
+    {"4", "key2str, 100000 / 1000 keys", "key2str/ostrel/100000", "key2str/ostrel/1000", 1.67, false},
+    {"4", "str2key, 100000 / 1000 keys", "str2key/ostrel/100000", "str2key/ostrel/1000", 1.67, false},
+    {"5", "queryGraphs / hand-written loop", "query/ostrel/4000", "query/hand_written_walk/4000", 1.2, false},
+    {"5", "createGraph / copying the tree", "create_graph/ostrel", "create_graph/copy_descriptor_tree", 1.5, false},
+    {"6", "calvane_init_v1 / memcpy + word sum", "calvane_init/libcalvane", "calvane_init/memcpy_and_word_sum", 2.0,
+     false},
+    {"8", "load time per MB, 10 MB / 1 MB", "scaling/ostrel/10", "scaling/ostrel/1", 1.2, true},
+    {"8", "load time per MB, 100 MB / 1 MB", "scaling/ostrel/100", "scaling/ostrel/1", 1.2, true},
+};
+
+void printGoal(char const* goal, char const* what, double measured, double target)
+{
+    char verdict[64];
+    if (std::isnan(measured))
+        std::snprintf(verdict, sizeof verdict, "not measured");
+    else if (measured <= target)
+        std::snprintf(verdict, sizeof verdict, "met");
+    else
+        std::snprintf(verdict, sizeof verdict, "missed by %.1f%%", (measured / target - 1.0) * 100.0);
+    std::printf("%-4s %-46s %8.3f  <= %-5.2f %s\n", goal, what, measured, target, verdict);
+}
+
+void printGoals(RatioReporter const& reporter)
+{
+    std::printf("\n%-4s %-46s %8s  %-8s %s\n", "goal", "measurement", "measured", "target", "verdict");
+    for (Goal const& goal : kGoals) {
+        RatioReporter::Result const* const subject = reporter.find(goal.subject);
+        RatioReporter::Result const* const reference = reporter.find(goal.reference);
+        double ratio = std::nan("");
+        if (subject && reference)
+            ratio = goal.perMB ? subject->secondsPerMB / reference->secondsPerMB : subject->seconds / reference->seconds;
+        printGoal(goal.goal, goal.what, ratio, goal.target);
+    }
+    for (int which = 0; which < 2; ++which) {
+        char what[64];
+        std::snprintf(what, sizeof what, "heap bytes per file byte, %s (%.1f MB)", which == 0 ? "descriptor" : "settings",
+                      static_cast<double>(bench::documentSize(which)) / 1e6);
+        printGoal("3", what, bench::heapPerFileByte(which), 6.0);
+    }
+}
 
 } // namespace
 
@@ -134,6 +220,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     reporter.printGrowth();
+    printGoals(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,12 @@ std::string generateDistinctNames(int count);
 /* `text` gzip-compressed (as the gzip command writes it). */
 std::string gzipText(std::string const& text);
 
+/* The heap a loaded tree holds per byte of its file, by the allocator's
+ * counters: 0 for the benchmarks' descriptor, 1 for their settings. */
+double heapPerFileByte(int which);
+/* The size of those documents. */
+std::size_t documentSize(int which);
+
 } // namespace bench
 
 #endif

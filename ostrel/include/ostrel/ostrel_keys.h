@@ -142,7 +142,9 @@ enum : uint32 {
 #define OSTREL_STOCK_KEY_COUNT 116u
 
 /* Text to key, ordered by text. Starts with the stock keys; graph files and
- * base-node conversion add to it. Nothing locks it: callers serialise. */
+ * base-node conversion add to it. The library's own reads and writes of it
+ * are locked, so loads on different threads may add to it at once; a host
+ * writing to it directly must make sure no library call runs meanwhile. */
 OSTREL_EXPORT extern std::map<std::string, uint32> ostrel_key_map;
 
 namespace Ostrel {

@@ -7,7 +7,7 @@
 namespace Ostrel {
 namespace common {
 
-int gEntryDepth = 0;
+thread_local int gEntryDepth = 0;
 
 void logNoMemory(char const* operation) noexcept { OSTREL_LOG(VO_LOG_COMMON_ERROR, "%s: No memory", operation); }
 

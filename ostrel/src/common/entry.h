@@ -30,9 +30,10 @@
 namespace Ostrel {
 namespace common {
 
-/* Exported operations under way. Process-wide like the key map: the host
- * serialises its calls into the library. */
-extern int gEntryDepth;
+/* Exported operations under way on this thread. Per thread, because an
+ * operation on one thread must not mistake itself for the inner call of an
+ * unrelated operation running on another. */
+extern thread_local int gEntryDepth;
 
 /* Counts one exported operation for as long as it runs. It must be the
  * first object of the operation's try block, so that it is gone again when

@@ -25,6 +25,7 @@
 #include "common/entry.h"
 #include "parser/chunk_reading.h"
 #include "parser/parser_log.h"
+#include "tree/key_interning.h"
 
 namespace Ostrel {
 
@@ -69,13 +70,6 @@ std::string lowerCase(const char* text)
     for (char& c : lowered)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
-}
-
-/* The key of a text, interning it when the map does not know it yet. */
-uint32 keyOrNew(std::string const& text)
-{
-    uint32 const key = ItemUID::str2key(text);
-    return key != 0 ? key : ItemUID::generateKey(text);
 }
 
 bool isTopKey(uint32 key) { return key == OSTREL_KEY_GRAPH_DESCRIPTOR || key == OSTREL_KEY_GRAPH_SETTINGS; }
@@ -161,7 +155,7 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
                 PARSER_ERROR("Error adding name attribute");
                 return false;
             }
-            key = keyOrNew(text);
+            key = tree::internKey(text);
         }
         status = node.addValue(OSTREL_KEY_NAME, text);
     } else if (ItemUID::isInteger(attributeKey)) {
@@ -170,7 +164,7 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
         long const number = std::strtol(text.c_str(), nullptr, 10);
         status = node.addValue(attributeKey, static_cast<int>(static_cast<uint32>(number)));
     } else if (attributeKey == OSTREL_KEY_ATTRIBUTE) {
-        status = node.addValue(attributeKey, static_cast<int>(keyOrNew(text)));
+        status = node.addValue(attributeKey, static_cast<int>(tree::internKey(text)));
     } else {
         status = node.addValue(attributeKey, text);
     }
@@ -399,7 +393,7 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
     };
     try {
         std::string const elementName = lowerCase(name);
-        uint32 key = keyOrNew(elementName);
+        uint32 key = tree::internKey(elementName);
 
         /* A top element opens no node. Nested inside another node it would
          * make its end tag close that node, so there it is an ordinary

@@ -8,6 +8,7 @@
 
 #include "common/entry.h"
 #include "common/log.h"
+#include "tree/key_interning.h"
 
 namespace Ostrel {
 
@@ -35,9 +36,7 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
                 OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed create a copy during option handling");
                 return OSTREL_ERR_NO_MEMORY;
             }
-            uint32 key = ItemUID::str2key(configName);
-            if (key == 0)
-                key = ItemUID::generateKey(configName);
+            uint32 const key = tree::internKey(configName);
             auto* const apply = static_cast<GraphConfigNode*>(self->getAncestor());
             ostrel_status_t status = apply->insertDescendant(twin.release(), key);
             if (status != OSTREL_OK) {

@@ -54,8 +54,9 @@ ostrel_status_t GraphConfigNode::getAttribute(uint32 key, GraphConfigAttribute**
         /* A node first under the key is answered like an attribute that
          * holds nothing: tag ITEM_NODE, value operations OSTREL_ERR_NO_ENTRY.
          * Handing out the node itself as an attribute would be a pointer to
-         * an object of another type. */
-        static GraphConfigAttribute nodeStandIn(ITEM_NODE);
+         * an object of another type. One per thread: the caller may write
+         * to it, and trees on other threads are not its business. */
+        static thread_local GraphConfigAttribute nodeStandIn(ITEM_NODE);
         nodeStandIn.type = ITEM_NODE;
         *out = &nodeStandIn;
         return OSTREL_OK;

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include <ostrel/ostrel_keys.h>
 
 #include "common/entry.h"
+#include "tree/key_interning.h"
 #include "runtime/init_priority.h"
 
 namespace {
@@ -80,6 +83,14 @@ public:
         if (index.mMapSize != ostrel_key_map.size())
             index.rebuild();
         return index;
+    }
+
+    /* The index if it is up to date, else null; for readers, who must
+     * not rebuild it. */
+    static KeyIndex const* ifCurrent()
+    {
+        KeyIndex const& index = instance();
+        return index.mMapSize == ostrel_key_map.size() ? &index : nullptr;
     }
 
     /* The index must be rebuilt before its next use. Its memory goes too,
@@ -189,10 +200,24 @@ private:
     std::map<uint32, uint32> mTaken;
 };
 
+/* Guards the key map and its index against the library's own use from
+ * several threads: look-ups share it, whatever adds or rebuilds holds it
+ * alone. A host writing the map directly goes around it. */
+std::shared_mutex& keyMapLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
+/* The text key2str answers for a number no entry holds: the first entry's;
+ * an emptied map has none, and the answer must still never be null. */
+const char* fallbackText() { return ostrel_key_map.empty() ? "" : ostrel_key_map.begin()->first.c_str(); }
+
 } // namespace
 
 uint32 ItemUID::str2key(std::string const& text)
 {
+    std::shared_lock<std::shared_mutex> const reading(keyMapLock());
     auto const it = ostrel_key_map.find(text);
     return it == ostrel_key_map.end() ? 0 : it->second;
 }
@@ -200,6 +225,19 @@ uint32 ItemUID::str2key(std::string const& text)
 const char* ItemUID::key2str(uint32 key)
 try {
     common::Entry const entryScope;
+    {
+        /* The common case only reads: the index is up to date and knows
+         * the key, or knows it has no text. */
+        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+        KeyIndex const* const index = KeyIndex::ifCurrent();
+        if (index) {
+            if (auto const* entry = index->firstEntry(key))
+                return entry->first.c_str();
+            if (!index->holds(key))
+                return fallbackText();
+        }
+    }
+    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
     KeyIndex* index = &KeyIndex::current();
     auto const* entry = index->firstEntry(key);
     if (!entry && index->holds(key)) {
@@ -207,29 +245,25 @@ try {
         index->rebuild();
         entry = index->firstEntry(key);
     }
-    if (entry)
-        return entry->first.c_str();
-    /* The fallback is the first entry; an emptied map has none, and the
-     * answer must still never be null. */
-    return ostrel_key_map.empty() ? "" : ostrel_key_map.begin()->first.c_str();
+    return entry ? entry->first.c_str() : fallbackText();
 } catch (std::bad_alloc const&) {
     /* The index could not be brought up to date. */
     return common::noMemory(__func__, "");
 }
 
-uint32 ItemUID::generateKey(std::string const& text)
-try {
-    common::Entry const entryScope;
-    uint32 const size = static_cast<uint32>(ostrel_key_map.size());
-    if (ostrel_key_map.count(text) != 0)
-        return size;
+namespace {
+
+/* Adds `text`, not in the map, under the number the rule gives; the key
+ * map's lock must be held alone. */
+uint32 addKey(std::string const& text)
+{
     /* New texts are numbered by the map's size (116, 117, ... on the stock
      * map), moved on past any number that is taken: past the integer range
      * with its markers (a new name would turn its attributes into integers)
      * and past every number an entry holds (items of one text would be read
      * as the other's). */
     KeyIndex& index = KeyIndex::current();
-    uint32 const key = index.firstFreeFrom(size);
+    uint32 const key = index.firstFreeFrom(static_cast<uint32>(ostrel_key_map.size()));
     auto const entry = ostrel_key_map.emplace(text, key).first;
     try {
         index.added(text, key);
@@ -240,8 +274,40 @@ try {
         throw;
     }
     return key;
+}
+
+} // namespace
+
+uint32 ItemUID::generateKey(std::string const& text)
+try {
+    common::Entry const entryScope;
+    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
+    uint32 const size = static_cast<uint32>(ostrel_key_map.size());
+    if (ostrel_key_map.count(text) != 0)
+        return size;
+    return addKey(text);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, 0u);
+}
+
+uint32 tree::internKey(std::string const& text)
+try {
+    common::Entry const entryScope;
+    {
+        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+        auto const it = ostrel_key_map.find(text);
+        if (it != ostrel_key_map.end() && it->second != 0)
+            return it->second;
+    }
+    /* Another thread may have added it since: looked up again under the
+     * lock that adds. */
+    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
+    auto const it = ostrel_key_map.find(text);
+    if (it != ostrel_key_map.end())
+        return it->second != 0 ? it->second : static_cast<uint32>(ostrel_key_map.size());
+    return addKey(text);
+} catch (std::bad_alloc const&) {
+    return common::noMemory("generateKey", 0u);
 }
 
 bool ItemUID::isInteger(uint32 key)
@@ -254,6 +320,7 @@ try {
     common::Entry const entryScope;
     if (&keys == &ostrel_key_map)
         return;
+    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
     KeyIndex& index = KeyIndex::current();
     for (auto const& entry : keys)
         if (ostrel_key_map.emplace(entry.first, entry.second).second)
@@ -269,7 +336,11 @@ try {
     common::Entry const entryScope;
     if (&out == &ostrel_key_map)
         return;
-    std::map<std::string, uint32> copy(ostrel_key_map);
+    std::map<std::string, uint32> copy;
+    {
+        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+        copy = ostrel_key_map;
+    }
     out.swap(copy);
 } catch (std::bad_alloc const&) {
     common::noMemory(__func__);
@@ -278,10 +349,12 @@ try {
 void copyOstrelKeys(std::map<std::string, uint32>& in)
 try {
     common::Entry const entryScope;
-    if (&in != &ostrel_key_map) {
-        std::map<std::string, uint32> copy(in);
+    std::map<std::string, uint32> copy;
+    if (&in != &ostrel_key_map)
+        copy = in;
+    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
+    if (&in != &ostrel_key_map)
         ostrel_key_map.swap(copy);
-    }
     KeyIndex::forget();
 } catch (std::bad_alloc const&) {
     common::noMemory(__func__);
