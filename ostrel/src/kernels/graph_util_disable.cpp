@@ -7,6 +7,7 @@
 #include <ostrel/graph_util.h>
 
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -56,7 +57,8 @@ int GraphUtil::kernelDisconectedVisitor(BaseGraphNode* base, bool downstream)
 }
 
 ostrel_status_t GraphUtil::disableDisconnectedKernels(SubGraphInfo& subgraph)
-{
+try {
+    common::Entry const entryScope;
     if (version <= GDF_VERSION_ZELU6)
         return OSTREL_OK;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Starting to disable disconnected kernels!");
@@ -88,6 +90,8 @@ ostrel_status_t GraphUtil::disableDisconnectedKernels(SubGraphInfo& subgraph)
         resetInnerGraph(subgraph, false);
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Finished to disable disconnected kernels!");
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int GraphUtil::kernelDisableVisitor(BaseGraphNode* base, bool downstream)
@@ -127,7 +131,8 @@ int GraphUtil::kernelDisableVisitor(BaseGraphNode* base, bool downstream)
 }
 
 ostrel_status_t GraphUtil::disableKernelsToDisabledTerminals(SubGraphInfo& subgraph)
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disableKernelsToDisabledTerminals stream id %d has %ld output ports to check",
                subgraph.streamId, static_cast<long>(subgraph.outputPorts.size()));
     struct Pass {
@@ -162,6 +167,8 @@ ostrel_status_t GraphUtil::disableKernelsToDisabledTerminals(SubGraphInfo& subgr
     if (walked)
         resetInnerGraph(subgraph, false);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphUtil::resetInnerGraph(SubGraphInfo& subgraph, bool report)

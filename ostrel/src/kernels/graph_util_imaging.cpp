@@ -10,6 +10,7 @@
 #include <ostrel/vorn_tamsu_utils.h>
 
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -61,7 +62,8 @@ KernelLink::KernelLink(IGraphConfig const& klink)
 }
 
 ostrel_status_t GraphUtil::collectPgInnerGraph(SubGraphInfo& subgraph, IGraphConfig& pg)
-{
+try {
+    common::Entry const entryScope;
     std::string const pgName = pg.getName();
     NodeIterator it(&pg);
     for (IGraphConfig* kernel = it.iterateByType(OSTREL_KEY_KERNEL); kernel;
@@ -92,10 +94,13 @@ ostrel_status_t GraphUtil::collectPgInnerGraph(SubGraphInfo& subgraph, IGraphCon
             return status;
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::addImagingNode(SubGraphInfo& subgraph, IGraphConfig& kernel, std::string pgName)
-{
+try {
+    common::Entry const entryScope;
     std::shared_ptr<ImagingNode> node = std::make_shared<ImagingNode>();
     node->config = &kernel;
     node->type = IMAGING_KERNEL;
@@ -118,11 +123,14 @@ ostrel_status_t GraphUtil::addImagingNode(SubGraphInfo& subgraph, IGraphConfig& 
     }
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Added Imaging node %s uuid %d rcb %d", node->name.c_str(), uuid, rcb);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::addRoutingNode(SubGraphInfo& subgraph, IGraphConfig& config, ImagingNodeType type,
                                           std::string pgName)
-{
+try {
+    common::Entry const entryScope;
     std::shared_ptr<ImagingNode> node = std::make_shared<ImagingNode>();
     node->config = &config;
     node->type = type;
@@ -141,10 +149,13 @@ ostrel_status_t GraphUtil::addRoutingNode(SubGraphInfo& subgraph, IGraphConfig& 
     }
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Added routing node %s", node->name.c_str());
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& klink, IGraphConfig& pg)
-{
+try {
+    common::Entry const entryScope;
     KernelLink const link(klink);
     std::string const pgName = pg.getName();
     ImagingNode* source = nullptr;
@@ -213,10 +224,13 @@ ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& 
     destination->parents.emplace(source, link.dstPort);
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Addded link %s", link.toStr().c_str());
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::collectSourceInnerGraph(SubGraphInfo& subgraph)
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Collecting source output port");
     for (IGraphConfig* port : subgraph.outputPorts) {
         if (!port)
@@ -225,10 +239,13 @@ ostrel_status_t GraphUtil::collectSourceInnerGraph(SubGraphInfo& subgraph)
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Collecting source output port %s", node->name.c_str());
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::collectInterPgConnections(SubGraphInfo& subgraph)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig* const graph = root->getDescendant(OSTREL_KEY_GRAPH);
     if (!graph)
         return OSTREL_ERR_DATA;
@@ -250,6 +267,8 @@ ostrel_status_t GraphUtil::collectInterPgConnections(SubGraphInfo& subgraph)
         }
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

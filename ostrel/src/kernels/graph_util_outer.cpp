@@ -10,6 +10,7 @@
 #include <ostrel/node_iterator.h>
 
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -39,7 +40,8 @@ std::string textOf(IGraphConfig const& node, uint32 key)
 } // namespace
 
 ostrel_status_t GraphUtil::analyzeGraphSettings()
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "--------- GraphSettings analysis started !!---------------");
     NodeIterator children(root);
     for (IGraphConfig* node = children.iterateDescendants(); node; node = children.iterateDescendants()) {
@@ -72,10 +74,13 @@ ostrel_status_t GraphUtil::analyzeGraphSettings()
     else
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "--------- GraphSettings analysis succeeded !!---------------");
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::addGraphNode(IGraphConfig& node)
-{
+try {
+    common::Entry const entryScope;
     std::string typeText;
     if (node.getValue(OSTREL_KEY_TYPE, typeText) != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get type of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
@@ -107,10 +112,13 @@ ostrel_status_t GraphUtil::addGraphNode(IGraphConfig& node)
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Node %s of type %s stream-id %d exeCtxId %d added to graph", name.c_str(),
                typeText.c_str(), outer->streamId, outer->execCtxId);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::addGraphConnection(IGraphConfig& connection)
-{
+try {
+    common::Entry const entryScope;
     std::string const sourceText = textOf(connection, OSTREL_KEY_SOURCE);
     std::string const sinkText = textOf(connection, OSTREL_KEY_SINK);
     Endpoint const source = splitEndpoint(sourceText);
@@ -127,6 +135,8 @@ ostrel_status_t GraphUtil::addGraphConnection(IGraphConfig& connection)
     from->second->children.emplace(to->second.get(), sink.port);
     to->second->parents.emplace(from->second.get(), source.port);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int GraphUtil::activeNodeVisitor(BaseGraphNode* node, std::vector<std::string>* active)
@@ -146,7 +156,8 @@ int GraphUtil::activeNodeVisitor(BaseGraphNode* node, std::vector<std::string>* 
 }
 
 ostrel_status_t GraphUtil::removeUnusedNodes()
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Removing Unusued Nodes");
     std::vector<std::string> active;
     Visitor visitor = [this, &active](BaseGraphNode* node) { return activeNodeVisitor(node, &active); };
@@ -175,6 +186,8 @@ ostrel_status_t GraphUtil::removeUnusedNodes()
     }
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Removed %lu Unusued Nodes - Done!", removed);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphUtil::resetGraph()

@@ -8,6 +8,7 @@
 #include <ostrel/graph_util.h>
 
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -35,7 +36,8 @@ void GraphUtil::getAvailableSubgraphs(std::set<int>& ids)
 }
 
 ostrel_status_t GraphUtil::getCrossSgInPorts(GraphNode& node, std::vector<IGraphConfig*>& inputPorts)
-{
+try {
+    common::Entry const entryScope;
     int const id = groupIdOf(node);
     std::vector<GraphNode const*> foreign;
     for (auto const& parent : node.parents) {
@@ -63,10 +65,13 @@ ostrel_status_t GraphUtil::getCrossSgInPorts(GraphNode& node, std::vector<IGraph
         }
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGraphInfo>>& result)
-{
+try {
+    common::Entry const entryScope;
     result.clear();
     std::set<int> ids;
     getAvailableSubgraphs(ids);
@@ -132,6 +137,8 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
     if (status != OSTREL_OK)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add graph connections to imaging graph info from");
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 int GraphUtil::subgraphConnectionVisitor(BaseGraphNode* node)
@@ -159,7 +166,8 @@ int GraphUtil::subgraphConnectionVisitor(BaseGraphNode* node)
 }
 
 ostrel_status_t GraphUtil::collectSubgraphConnections()
-{
+try {
+    common::Entry const entryScope;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Looking for connections between subgraphs");
     Visitor visitor = [this](BaseGraphNode* node) { return subgraphConnectionVisitor(node); };
     int status = OSTREL_OK;
@@ -169,6 +177,8 @@ ostrel_status_t GraphUtil::collectSubgraphConnections()
     resetGraph();
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Connections between subgraphs analysis completed!!");
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 void GraphUtil::resetMetaGraph()

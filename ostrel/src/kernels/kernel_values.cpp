@@ -25,7 +25,8 @@ bool hasInt(IGraphConfig const& node, uint32 key)
 ostrel_status_t VornTamsuUtils::kernelGetValues(IGraphConfig const* kernel, int* palUuid, int* kernelId,
                                                 uint32* metadata, int* enabled, int* rcb, int* branchPoint,
                                                 int* sinkPort, int* restorePoint)
-{
+try {
+    common::Entry const entryScope;
     if (!kernel)
         return OSTREL_ERR_ARGUMENT;
     /* The restore point is read before the values that can fail, as every
@@ -42,10 +43,13 @@ ostrel_status_t VornTamsuUtils::kernelGetValues(IGraphConfig const* kernel, int*
     if (restorePoint)
         *restorePoint = tree::readIntOr(*kernel, OSTREL_KEY_RESTORE_POINT, -1);
     return GraphCameraUtil::kernelGetValues(kernel, palUuid, kernelId, nullptr, enabled, rcb, branchPoint, sinkPort);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel, vo_isp_vorn_resolution_info* info)
-{
+try {
+    common::Entry const entryScope;
     if (!kernel || !info)
         return OSTREL_ERR_ARGUMENT;
     std::string const name = kernel->getName();
@@ -76,6 +80,8 @@ ostrel_status_t VornTamsuUtils::kernelGetResolutions(IGraphConfig const* kernel,
                                        &outCrop.bottom) != OSTREL_OK)
         outCrop = vo_rectangle{};
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 namespace {
@@ -146,22 +152,28 @@ try {
 }
 
 bool VornTamsuUtils::kernelHasResolutions(IGraphConfig const* kernel)
-{
+try {
+    common::Entry const entryScope;
     if (!kernel)
         return false;
     IGraphConfig const* const input = kernel->getDescendant(OSTREL_KEY_INPUT);
     IGraphConfig const* const output = kernel->getDescendant(OSTREL_KEY_OUTPUT);
     return input && hasInt(*input, OSTREL_KEY_WIDTH) && output &&
            (hasInt(*output, OSTREL_KEY_WIDTH) || output->getDescendantCount() > 0);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, false);
 }
 
 ostrel_status_t VornTamsuUtils::kernelGetBppInfo(IGraphConfig const& kernel, vo_isp_vorn_run_kernels& out)
-{
+try {
+    common::Entry const entryScope;
     if (IGraphConfig const* const input = kernel.getDescendant(OSTREL_KEY_INPUT))
         out.bpp_info.input_bpp = tree::readIntOr(*input, OSTREL_KEY_BPP, 0);
     if (IGraphConfig const* const output = kernel.getDescendant(OSTREL_KEY_OUTPUT))
         out.bpp_info.output_bpp = tree::readIntOr(*output, OSTREL_KEY_BPP, 0);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

@@ -6,6 +6,7 @@
 #include <ostrel/vorn_tamsu_utils.h>
 
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -165,7 +166,8 @@ ostrel_status_t readScaler(IGraphConfig const& source, SensorModeInfo& info)
 } // namespace
 
 ostrel_status_t VornTamsuUtils::getSensorModeInfo(IGraphConfig const& source, SensorModeInfo& info)
-{
+try {
+    common::Entry const entryScope;
     int32_t width = 0;
     int32_t height = 0;
     ostrel_status_t status = GraphCameraUtil::getDimensions(&source, &width, &height, nullptr, nullptr, nullptr, nullptr);
@@ -180,6 +182,8 @@ ostrel_status_t VornTamsuUtils::getSensorModeInfo(IGraphConfig const& source, Se
     if ((status = readBinner(source, info, done)) != OSTREL_OK || done)
         return status;
     return readScaler(source, info);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel

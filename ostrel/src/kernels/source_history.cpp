@@ -8,6 +8,7 @@
 
 #include "common/wrapping_int32.h"
 #include "common/log.h"
+#include "common/entry.h"
 
 namespace Ostrel {
 
@@ -40,7 +41,8 @@ void accumulateSensorCrops(SensorModeInfo const& mode, vo_rectangle const& csiCr
 } // namespace
 
 ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig const& sourcePort, vo_isp_vorn_resolution_info& csi)
-{
+try {
+    common::Entry const entryScope;
     csi = vo_isp_vorn_resolution_info{};
     IGraphConfig* peer = nullptr;
     ostrel_status_t status = GraphCameraUtil::portGetPeer(&sourcePort, &peer);
@@ -79,11 +81,14 @@ ostrel_status_t VornTamsuUtils::getCsiDimensions(IGraphConfig const& sourcePort,
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s OUT w: %d, h: %d----", receiver->getName().c_str(), csi.output_width,
                csi.output_height);
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig const& source,
                                                                  vo_isp_vorn_resolution_info& history)
-{
+try {
+    common::Entry const entryScope;
     std::string const name = source.getName();
     SensorModeInfo mode;
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Calculating resolution history for source %s", name.c_str());
@@ -112,11 +117,14 @@ ostrel_status_t VornTamsuUtils::calculateSensorResolutionHistory(IGraphConfig co
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Resolution history for source %s DONE", name.c_str());
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "History %s", resInfoToStr(history));
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig const& source,
                                                               vo_isp_vorn_resolution_info& history)
-{
+try {
+    common::Entry const entryScope;
     IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find TPG port_0- check node description");
@@ -137,11 +145,14 @@ ostrel_status_t VornTamsuUtils::calculateTPGResolutionHistory(IGraphConfig const
     history = csi;
     history.output_crop = vo_rectangle{};
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig const& source,
                                                                  vo_isp_vorn_resolution_info& history)
-{
+try {
+    common::Entry const entryScope;
     std::string const name = source.getName();
     IGraphConfig const* const port = source.getDescendantByString(kSourcePort);
     if (!port) {
@@ -159,11 +170,14 @@ ostrel_status_t VornTamsuUtils::calculateBufSrcResolutionHistory(IGraphConfig co
     history.input_crop = vo_rectangle{};
     history.output_crop = vo_rectangle{};
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 ostrel_status_t VornTamsuUtils::sourceGetResolutionHistory(vo_isp_vorn_resolution_info& history,
                                                            IGraphConfig const& source)
-{
+try {
+    common::Entry const entryScope;
     std::string const name = source.getName();
     uint32 const kind = ItemUID::str2key(name);
     ostrel_status_t status;
@@ -180,6 +194,8 @@ ostrel_status_t VornTamsuUtils::sourceGetResolutionHistory(vo_isp_vorn_resolutio
     if (status != OSTREL_OK)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get resolution history for source: %s", name.c_str());
     return status;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel
