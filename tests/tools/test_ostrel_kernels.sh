@@ -97,6 +97,33 @@ fi
 run graph key=3 --imaging
 [ "$rc" -eq 2 ] && grep -q -- '--imaging goes with --dot' "$work/err" || { fail "--imaging without --dot"; show; }
 
+# The generation-5 sample takes the other generator: kernel lists per
+# execution context. Its first kernel crops 32/24 of the 3984x2992 the
+# receiver hands on (tests/ostrel/test_sample_zelu5.cpp derives each number).
+sample_dir=$(cd "$(dirname "$tool")/../share/ostrel" && pwd -P)
+zelu5=(--descriptor "$sample_dir/graph_descriptor_zelu5.xml" --settings "$sample_dir/graph_settings_zelu5.xml")
+expect_block "generation 5, key=1" "  kernel 5101 ENABLED (1)" kernels "${zelu5[@]}" key=1 <<'EOF2'
+    stream_id 0
+    metadata 0 0 0 0
+    bpp in 10 out 10
+    resolution info [0]: in 3984x2992 crop (32, 24, 32, 24), out 3920x2944 crop (0, 0, 0, 0)
+    history: source 4000x3000 cropped (8, 4, 8, 4), arrives 3984x2992
+EOF2
+run kernels --pg "${zelu5[@]}" key=2
+grep '^program group' "$work/out" >"$work/groups"
+cat >"$work/expected" <<'EOF2'
+program group isys: 4 kernels, tuning mode 0
+program group raw_pg: 3 kernels, tuning mode 0
+program group yuv_pg: 5 kernels, tuning mode 0
+program group post_pg: 2 kernels, tuning mode 0
+program group rec_pg: 2 kernels, tuning mode 0
+EOF2
+if [ "$rc" -ne 0 ] || ! diff "$work/expected" "$work/groups" >"$work/diff"; then
+    fail "generation 5, kernels --pg key=2: want every program group (< expected, > actual); got status $rc"
+    cat "$work/diff" >&2
+    show
+fi
+
 run kernels
 [ "$rc" -eq 2 ] && grep -q 'no PATH=VALUE given' "$work/err" || { fail "kernels without criteria"; show; }
 run kernels key=99
