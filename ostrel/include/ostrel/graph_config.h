@@ -26,7 +26,7 @@ enum ItemType {
 
 class OSTREL_EXPORT GraphConfigItem {
 public:
-    explicit GraphConfigItem(ItemType type = ITEM_NA) : type(type) {}
+    explicit GraphConfigItem(ItemType itemType = ITEM_NA) : type(itemType) {}
 
     /* The base versions answer OSTREL_ERR_NO_ENTRY and touch nothing;
      * nodes keep them. */
@@ -45,7 +45,7 @@ public:
 /* Common type of the two attribute kinds. */
 class OSTREL_EXPORT GraphConfigAttribute : public GraphConfigItem {
 public:
-    explicit GraphConfigAttribute(ItemType type) : GraphConfigItem(type) {}
+    explicit GraphConfigAttribute(ItemType itemType) : GraphConfigItem(itemType) {}
 };
 
 class OSTREL_EXPORT GraphConfigIntAttribute : public GraphConfigAttribute {

@@ -82,7 +82,7 @@ public:
 class OSTREL_EXPORT IspUtilsCommon : public IspUtils {
 public:
     IspUtilsCommon() = default;
-    IspUtilsCommon(const IGraphConfig* graph, GdfVersion version) : graph(graph), version(version) {}
+    IspUtilsCommon(const IGraphConfig* resultGraph, GdfVersion generation) : graph(resultGraph), version(generation) {}
     ~IspUtilsCommon() override;
 
     bool isDvsEnabled() const override;

@@ -106,9 +106,9 @@ struct KernelInfoMemPool {
  * itself. */
 struct OSTREL_EXPORT KernelLink {
     KernelLink() = default;
-    KernelLink(std::string srcNode, std::string srcPort, std::string dstNode, std::string dstPort)
-        : srcNode(std::move(srcNode)), srcPort(std::move(srcPort)), dstNode(std::move(dstNode)),
-          dstPort(std::move(dstPort))
+    KernelLink(std::string fromNode, std::string fromPort, std::string toNode, std::string toPort)
+        : srcNode(std::move(fromNode)), srcPort(std::move(fromPort)), dstNode(std::move(toNode)),
+          dstPort(std::move(toPort))
     {
     }
     /* From a `klink` node's `source` and `destination` texts. */
