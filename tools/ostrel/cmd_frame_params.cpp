@@ -122,26 +122,13 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
     }
 
     LibraryMessages messages(options.common.verbosity);
-    std::string usage;
-    if (!placeGraphFiles(options, messages, usage))
-        return usage.empty() ? kExitFailure : usageError(usage, "ostrel frame-params");
-    std::vector<Criterion> criteria;
-    if (!parseCriteria(options.criteria, criteria, error))
-        return usageError(error, "ostrel frame-params");
-    if (criteria.empty())
-        return usageError("no PATH=VALUE given", "ostrel frame-params");
-
     GraphInputs inputs;
-    if (!loadGraphInputs(options, messages, inputs))
-        return kExitFailure;
-    if (!resolveCriteria(criteria, error)) {
-        std::fprintf(stderr, "ostrel: frame-params: %s\n", error.c_str());
-        return kExitFailure;
-    }
+    std::vector<Criterion> criteria;
     Ostrel::GraphQueryManager manager;
     std::vector<IGraphConfig*> matches;
-    if (!searchSettings(inputs, criteria, true, manager, messages, matches))
-        return kExitFailure;
+    int const found = findFirstSettings(options, messages, "frame-params", inputs, criteria, manager, matches);
+    if (found != kExitOk)
+        return found;
 
     int key = -1;
     matches.front()->getValue(OSTREL_KEY_KEY, key);

@@ -123,26 +123,13 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
         return printVersion();
 
     LibraryMessages messages(options.common.verbosity);
-    std::string usage;
-    if (!placeGraphFiles(options, messages, usage))
-        return usage.empty() ? kExitFailure : usageError(usage, "ostrel kernels");
-    std::vector<Criterion> criteria;
-    if (!parseCriteria(options.criteria, criteria, error))
-        return usageError(error, "ostrel kernels");
-    if (criteria.empty())
-        return usageError("no PATH=VALUE given", "ostrel kernels");
-
     GraphInputs inputs;
-    if (!loadGraphInputs(options, messages, inputs))
-        return kExitFailure;
-    if (!resolveCriteria(criteria, error)) {
-        std::fprintf(stderr, "ostrel: kernels: %s\n", error.c_str());
-        return kExitFailure;
-    }
+    std::vector<Criterion> criteria;
     Ostrel::GraphQueryManager manager;
     std::vector<IGraphConfig*> matches;
-    if (!searchSettings(inputs, criteria, true, manager, messages, matches))
-        return kExitFailure;
+    int const found = findFirstSettings(options, messages, "kernels", inputs, criteria, manager, matches);
+    if (found != kExitOk)
+        return found;
     bool const verbose = options.common.verbosity > 0;
     ResultGraph const graph = buildResultGraph(manager, matches.front(), messages, verbose, "kernels");
     if (!graph)

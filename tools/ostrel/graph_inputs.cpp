@@ -400,6 +400,27 @@ bool placeGraphFiles(SearchOptions& options, LibraryMessages& messages, std::str
     return true;
 }
 
+int findFirstSettings(SearchOptions& options, LibraryMessages& messages, char const* command, GraphInputs& inputs,
+                      std::vector<Criterion>& criteria, Ostrel::GraphQueryManager& manager,
+                      std::vector<Ostrel::IGraphConfig*>& matches)
+{
+    std::string const help = std::string("ostrel ") + command;
+    std::string error;
+    if (!placeGraphFiles(options, messages, error))
+        return error.empty() ? kExitFailure : usageError(error, help);
+    if (!parseCriteria(options.criteria, criteria, error))
+        return usageError(error, help);
+    if (criteria.empty())
+        return usageError("no PATH=VALUE given", help);
+    if (!loadGraphInputs(options, messages, inputs))
+        return kExitFailure;
+    if (!resolveCriteria(criteria, error)) {
+        std::fprintf(stderr, "ostrel: %s: %s\n", command, error.c_str());
+        return kExitFailure;
+    }
+    return searchSettings(inputs, criteria, true, manager, messages, matches) ? kExitOk : kExitFailure;
+}
+
 namespace {
 
 /* Runs `init` and reports its failure: a status, or a graph text that is

@@ -94,6 +94,16 @@ bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& cri
                     Ostrel::GraphQueryManager& manager, LibraryMessages& messages,
                     std::vector<Ostrel::IGraphConfig*>& matches);
 
+/* What a command that works on the first matching settings node does
+ * before its own work: places its FILE words, reads its PATH=VALUE
+ * criteria (at least one), loads both files and searches. `command` names
+ * it in messages ("kernels"). kExitOk with `inputs`, `criteria` and
+ * `matches` filled; otherwise the exit status to end with, after printing
+ * why. */
+int findFirstSettings(SearchOptions& options, LibraryMessages& messages, char const* command, GraphInputs& inputs,
+                      std::vector<Criterion>& criteria, Ostrel::GraphQueryManager& manager,
+                      std::vector<Ostrel::IGraphConfig*>& matches);
+
 /* The value the search compares for `criterion` in `candidate`: true with
  * the integer's decimal text or the text, as the library reads it. */
 bool readCriterionValue(Ostrel::IGraphConfig const& candidate, Criterion const& criterion, std::string& value,
