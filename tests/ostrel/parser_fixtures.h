@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,20 @@
 typedef std::unique_ptr<Ostrel::IGraphConfig> Tree;
 
 const char kParserTag[] = "OSTREL_PARSER[XOS]";
+
+/* Puts the process-wide key map back as it was when it goes, so that a
+ * test counting on a text being new still finds it new when run again in
+ * the same process. */
+class KeyMapRestorer {
+public:
+    KeyMapRestorer() { Ostrel::getOstrelKeys(mSaved); }
+    ~KeyMapRestorer() { Ostrel::copyOstrelKeys(mSaved); }
+    KeyMapRestorer(KeyMapRestorer const&) = delete;
+    KeyMapRestorer& operator=(KeyMapRestorer const&) = delete;
+
+private:
+    std::map<std::string, uint32> mSaved;
+};
 
 /* Any value the parser would never hand out, to see that `out` is set. */
 inline Ostrel::IGraphConfig* sentinel()

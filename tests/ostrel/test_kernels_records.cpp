@@ -424,21 +424,21 @@ TEST_F(RecordFixture, StorageQueriesAndRelease)
     ASSERT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_OK);
     LogCapture log;
 
-    vo_isp_vorn_program_group pg{7, nullptr, 7};
-    EXPECT_EQ(util.getTamsuData(5, pg), OSTREL_ERR_DATA);
+    vo_isp_vorn_program_group group{7, nullptr, 7};
+    EXPECT_EQ(util.getTamsuData(5, group), OSTREL_ERR_DATA);
     EXPECT_TRUE(log.contains("Invalid subgraph(stream_id) id 5"));
-    EXPECT_EQ(pg.kernel_count, 7u) << "untouched";
-    ASSERT_EQ(util.getTamsuData(0, pg), OSTREL_OK); /* the source's subgraph: no kernels */
-    EXPECT_EQ(pg.kernel_count, 0u);
-    EXPECT_EQ(pg.run_kernels, nullptr);
+    EXPECT_EQ(group.kernel_count, 7u) << "untouched";
+    ASSERT_EQ(util.getTamsuData(0, group), OSTREL_OK); /* the source's subgraph: no kernels */
+    EXPECT_EQ(group.kernel_count, 0u);
+    EXPECT_EQ(group.run_kernels, nullptr);
 
     /* No tuning_mode on pg: 0 with a warning. An unknown group: -32. */
-    ASSERT_EQ(util.getPgTamsuData(this->pg, pg), OSTREL_OK);
+    ASSERT_EQ(util.getPgTamsuData(pg, group), OSTREL_OK);
     EXPECT_TRUE(log.contains("Could not find the tuning mode for PG pg default to 0", VO_LOG_COMMON_WARNING));
-    ASSERT_EQ(pg.kernel_count, 1u);
-    EXPECT_EQ(pg.run_kernels[0].kernel_uuid, 101u);
-    EXPECT_EQ(pg.run_kernels[0].resolution_history, node("k_a").runKernel->resolution_history);
-    EXPECT_EQ(util.getPgTamsuData(out, pg), OSTREL_ERR_ARGUMENT);
+    ASSERT_EQ(group.kernel_count, 1u);
+    EXPECT_EQ(group.run_kernels[0].kernel_uuid, 101u);
+    EXPECT_EQ(group.run_kernels[0].resolution_history, node("k_a").runKernel->resolution_history);
+    EXPECT_EQ(util.getPgTamsuData(out, group), OSTREL_ERR_ARGUMENT);
     EXPECT_TRUE(log.contains("Could not find the PG out in the Subgraphs map"));
 
     /* Allocating again releases first. */
@@ -455,10 +455,10 @@ TEST_F(RecordFixture, StorageQueriesAndRelease)
     EXPECT_TRUE(util.sgPools.empty());
     EXPECT_TRUE(util.pgPools.empty());
     EXPECT_EQ(node("k_a").runKernel, nullptr);
-    ASSERT_EQ(util.getTamsuData(1, pg), OSTREL_OK);
-    EXPECT_EQ(pg.run_kernels, nullptr);
-    EXPECT_EQ(pg.kernel_count, 0u);
-    EXPECT_EQ(util.getPgTamsuData(this->pg, pg), OSTREL_ERR_ARGUMENT);
+    ASSERT_EQ(util.getTamsuData(1, group), OSTREL_OK);
+    EXPECT_EQ(group.run_kernels, nullptr);
+    EXPECT_EQ(group.kernel_count, 0u);
+    EXPECT_EQ(util.getPgTamsuData(pg, group), OSTREL_ERR_ARGUMENT);
     EXPECT_TRUE(log.contains("Could not find the PG pg in the PG memory pool map"));
 }
 

@@ -10,10 +10,28 @@ using namespace Ostrel;
 
 namespace {
 
-/* Tests that grow or replace the process-wide map put it back afterwards. */
+/* The map as the library built it, taken while this binary starts: the
+ * library's globals are built before the program's, and no test has run.
+ * Other tests of the binary load files and so add keys; the numbering tests
+ * need the stock map. */
+std::map<std::string, uint32> mapAtStart()
+{
+    std::map<std::string, uint32> keys;
+    getOstrelKeys(keys);
+    return keys;
+}
+std::map<std::string, uint32> const kMapAtStart = mapAtStart();
+
+/* Tests that grow or replace the process-wide map start from the stock map
+ * and put the map back as they found it afterwards. */
 class KeyMapTest : public ::testing::Test {
 protected:
-    void SetUp() override { getOstrelKeys(saved); }
+    void SetUp() override
+    {
+        getOstrelKeys(saved);
+        std::map<std::string, uint32> stock = kMapAtStart;
+        copyOstrelKeys(stock);
+    }
     void TearDown() override { copyOstrelKeys(saved); }
     std::map<std::string, uint32> saved;
 };
@@ -50,9 +68,14 @@ TEST(StockKeys, EveryConstantNamesItsTextInTheMap)
     EXPECT_EQ(OSTREL_KEY_WIDTH, 8232u);
 }
 
-TEST_F(KeyMapTest, StockMapHoldsExactlyTheStockKeys)
+TEST(StockKeys, TheMapStartsWithExactlyTheStockKeys)
 {
-    EXPECT_EQ(saved.size(), OSTREL_STOCK_KEY_COUNT);
+    std::map<std::string, uint32> const stock = {
+#define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
+        OSTREL_STOCK_KEYS(STOCK)
+#undef STOCK
+    };
+    EXPECT_EQ(kMapAtStart, stock);
 }
 
 TEST(StockKeys, LookUpIsExactAndKeyTextFallsBackToFirstEntry)
@@ -105,7 +128,7 @@ TEST_F(KeyMapTest, CopyAndGetReplaceWholeMaps)
 {
     std::map<std::string, uint32> out = {{"stale", 1}};
     getOstrelKeys(out);
-    EXPECT_EQ(out, saved);
+    EXPECT_EQ(out, kMapAtStart);
     EXPECT_EQ(out.count("stale"), 0u);
 
     std::map<std::string, uint32> small = {{"zeta", 3}, {"alpha", 7}};
@@ -127,7 +150,7 @@ TEST_F(KeyMapTest, NewKeysNeverShareANumberOrBecomeIntegers)
 {
     /* A map grown to the integer range: the next new text would be numbered
      * 8193 (active_input's key, an integer key). */
-    std::map<std::string, uint32> big = saved;
+    std::map<std::string, uint32> big = kMapAtStart;
     for (uint32 i = 0; big.size() < 8193; ++i)
         big.emplace("filler_" + std::to_string(i), 20000 + i);
     copyOstrelKeys(big);
@@ -150,7 +173,7 @@ TEST_F(KeyMapTest, NewKeysFollowTheNumberingRuleAcrossTakenNumbersAndTheIntegerR
     /* A map just below the integer range, with numbers taken around it and
      * past it; each new key must be what the rule gives, worked out here by
      * the plain walk the rule describes. */
-    std::map<std::string, uint32> start = saved;
+    std::map<std::string, uint32> start = kMapAtStart;
     for (uint32 i = 0; start.size() < 8150; ++i)
         start.emplace("filler_" + std::to_string(i), 20000 + i);
     for (uint32 number : {8150u, 8151u, 8153u, 8191u, 12288u, 12289u, 12291u, 12300u})

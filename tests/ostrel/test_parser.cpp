@@ -206,6 +206,7 @@ TEST(ParserMapping, MissingVersionIsWarnedOnlyForGraphDocuments)
 
 TEST(ParserMapping, ElementNamesAreInternedAttributeNamesAreNot)
 {
+    KeyMapRestorer const restorer;
     ASSERT_EQ(ItemUID::str2key("fresh_element_q7"), 0u);
     Tree const tree = parseText("<graph_descriptor version=\"1\"><fresh_element_q7 fresh_attr_q7=\"v\">"
                                 "<port name=\"fresh_port_q7\"/></fresh_element_q7></graph_descriptor>");
