@@ -55,6 +55,7 @@ TEST(CalvaneCompound, Record15ShortForms)
         bool kept, set;
         uint16_t set_count;
     };
+    // clang-format off
     const Case cases[] = {
         {"whole", full, true, true, 2},
         {"without an entry list", entries15(false), true, true, 0},
@@ -64,6 +65,7 @@ TEST(CalvaneCompound, Record15ShortForms)
         {"its arrays cut", Record(full).length(list_at + 2), false, false, 0},
         {"no room for its counts", Record(full).length(8), false, false, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
@@ -170,6 +172,7 @@ TEST(CalvaneCompound, Record22RefusesWhatItCannotHold)
         const char *what;
         Record record;
     };
+    // clang-format off
     const Case cases[] = {
         {"no room for its counts", Record(v102).length(16)},
         {"last plane cut", Record(v102).length(entries_end - 1)},
@@ -184,6 +187,7 @@ TEST(CalvaneCompound, Record22RefusesWhatItCannotHold)
         {"a negative item count", Record(v102).i32(blocks_end + 4, -3)},
         {"the bytes after the items cut", Record(v102).length(items_end + 64)},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse({c.record})->cmc->geometric_distortion2_wfov, nullptr);
@@ -230,12 +234,14 @@ TEST(CalvaneCompound, Record24RefusesShortFormsWithEight)
         const char *what;
         Record record;
     };
+    // clang-format off
     const Case cases[] = {
         {"heads that do not fit", Record(full).u16(14, 5)},
         {"a value list longer than the record", Record(full).u16(16 + 2, 9)},
         {"the last value cut", Record(full).length(full.bytes().size() - 8 - 1)},
         {"no room for its count", Record(full).length(12)},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto cmc = empty_cmc();
@@ -283,12 +289,14 @@ TEST(CalvaneCompound, Record27EntriesAndTail)
         const char *what;
         Record record;
     };
+    // clang-format off
     const Case cases[] = {
         {"last sample cut", Record(entries27(100)).length(entries_end - 2)},
         {"tail cut", Record(entries27(101)).length(entries_end + 40)},
         {"more entries than it holds", Record(entries27(100)).u16(24, 4)},
         {"no room for its counts", Record(entries27(100)).length(24)},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse({c.record})->cmc->record_27_set, nullptr);
@@ -346,6 +354,7 @@ TEST(CalvaneCompound, Record30GridPerVersionWithAndWithoutModuleGrid)
         uint16_t width, height;
         std::vector<int32_t> grid;
     };
+    // clang-format off
     const Case cases[] = {
         {"v100 widens its u16 grid", 100, false, 5, 3, 3, {1, 65534, 40000, 4, 5, 6, 7, 8, 9}},
         {"v101 copies its i32 grid", 101, false, 5, 3, 3, {1, -2, 40000, 4, 5, 6, 7, 8, 9}},
@@ -355,6 +364,7 @@ TEST(CalvaneCompound, Record30GridPerVersionWithAndWithoutModuleGrid)
         {"v101 with a zero centre keeps a zero grid", 101, true, 0, 13, 9, zero117},
         {"v102 takes the module size only", 102, true, 5, 13, 9, zero117},
     };
+    // clang-format on
     // Constant 100, shift 0, orientation 0: every window averages 100, and
     // each cell is trunc(60 + 0.4 * centre + 0.5).
     auto module = module_grid(13, 9, 0, std::vector<int32_t>(117, 100));
@@ -388,6 +398,7 @@ TEST(CalvaneCompound, Record30ShortForms)
         Record record;
         bool items, grid, block;
     };
+    // clang-format off
     const Case cases[] = {
         {"whole", full, true, true, true},
         {"block cut", Record(full).length(grid_end + 8), true, true, false},
@@ -397,6 +408,7 @@ TEST(CalvaneCompound, Record30ShortForms)
         {"only its fixed fields", Record(full).length(32), false, false, false},
         {"shorter than its fixed fields", Record(full).length(24), false, false, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
@@ -504,6 +516,7 @@ TEST(CalvaneCompound, CurvesShortFormsLeaveTheirSlotsEmpty)
         Record good, bad;
         bool (*filled)(const cmc_t &);
     };
+    // clang-format off
     const Case cases[] = {
         {"35 cut in S", curve, Record(curve).length(40), [](const cmc_t &c) { return c.pipe_curve_wide_first || c.pipe_curve_narrow_first; }},
         {"35 more points than it holds", curve, Record(curve).u8(13, 3), [](const cmc_t &c) { return c.pipe_curve_wide_first || c.pipe_curve_narrow_first; }},
@@ -512,6 +525,7 @@ TEST(CalvaneCompound, CurvesShortFormsLeaveTheirSlotsEmpty)
         {"38 cut in its second array", cbd, Record(cbd).length(33), [](const cmc_t &c) { return c.cbd != nullptr; }},
         {"38 more values than it holds", cbd, Record(cbd).u8(9, 4), [](const cmc_t &c) { return c.cbd != nullptr; }},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.filled(*parse({c.good})->cmc));

@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t P = sizeof(void *);
 
+// clang-format off
 #define SLOT(field, index) {#field, offsetof(cmc_t, field), (index)}
+// clang-format on
 
 struct SlotCase {
     const char *name;
@@ -25,6 +27,7 @@ TEST(CalvaneLayout, CmcSlotsAreInOrderAndPointerSized)
 {
     static_assert(sizeof(void *) == 8, "layouts below assume a 64-bit host");
     EXPECT_EQ(sizeof(cmc_t), 65 * P);
+    // clang-format off
     const SlotCase slots[] = {
         SLOT(record_1, 0), SLOT(record_1_name, 1), SLOT(record_1_pair_count, 2), SLOT(record_1_pairs, 3),
         SLOT(record_2_descriptor, 4), SLOT(reserved_5, 5), SLOT(reserved_6, 6), SLOT(record_5, 7),
@@ -54,11 +57,16 @@ struct FieldCase {
     size_t expected;
 };
 
+// clang-format off
 #define FIELD(type, field, expected) {#type "." #field, offsetof(type, field), (expected)}
+// clang-format on
+// clang-format off
 #define SIZE(type, expected) {"sizeof " #type, sizeof(type), (expected)}
+// clang-format on
 
 TEST(CalvaneLayout, RecordStructuresMatchTheirByteLayouts)
 {
+    // clang-format off
     const FieldCase cases[] = {
         SIZE(cmc_blob, 16), FIELD(cmc_blob, size, 8),
         SIZE(cmc_record_header, 8), FIELD(cmc_record_header, version, 4), FIELD(cmc_record_header, flags, 5),
@@ -130,6 +138,8 @@ TEST(CalvaneLayout, RecordStructuresMatchTheirByteLayouts)
         SIZE(vo_welkob_record34_entry, 40), FIELD(vo_welkob_record34_entry, packed, 32),
         SIZE(vo_welkob_record34_item, 32), FIELD(vo_welkob_record34_item, value, 16),
     };
+    // clang-format on
+    // clang-format on
     for (const FieldCase &c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
 }

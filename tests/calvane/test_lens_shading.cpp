@@ -107,6 +107,7 @@ TEST(CalvaneLensShading, SparsePlaneMaps)
         PlaneMap map;
         size_t stored_planes;
     };
+    // clang-format off
     const Case cases[] = {
         {"corners of the 2x2 quads", {0, X, 1, X, X, X, X, X, 2, X, 3, X, X, X, X, X}, 4},
         {"one plane in many cells", {X, 0, X, 0, X, X, X, X, X, 0, X, 0, X, X, X, X}, 1},
@@ -114,6 +115,7 @@ TEST(CalvaneLensShading, SparsePlaneMaps)
         {"no plane at all", {X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X}, 0},
         {"other negative values are no plane either", {-7, 0, X, X, X, X, X, X, X, X, X, X, X, X, X, -128}, 1},
     };
+    // clang-format on
     const uint16_t w = 2, h = 3;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +235,7 @@ TEST(CalvaneLensShading, LegacyTablesShortForms)
         CalvaneBlob::Record record;
         bool kept, extra;
     };
+    // clang-format off
     const Case cases[] = {
         {"whole", full, true, true},
         {"without the pairs", CalvaneBlob::Record(full).length(g), true, false},
@@ -241,6 +244,7 @@ TEST(CalvaneLensShading, LegacyTablesShortForms)
         {"no room for its counts", CalvaneBlob::Record(full).length(14), false, false},
         {"one table more than it holds", CalvaneBlob::Record(full).u16(10, 3), false, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});

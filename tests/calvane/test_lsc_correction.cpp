@@ -74,9 +74,11 @@ struct Reference {
     std::array<long double, 15> c{};
     long double at(long double x, long double y) const
     {
+        // clang-format off
         const long double m[15] = {1,         x,         y,         x * x,         x * y,
                                    y * y,     x * x * x, x * x * y, x * y * y,     y * y * y,
                                    x * x * x * x, x * x * x * y, x * x * y * y, x * y * y * y, y * y * y * y};
+        // clang-format on
         long double v = 0;
         for (int k = 0; k < 15; ++k)
             v += c[k] * m[k];
@@ -235,12 +237,14 @@ TEST(CalvaneLscFit, ArgumentErrors)
         uint8_t gw;
         uint16_t width, height;
         int terms;
+    // clang-format off
     } cases[] = {
         {"null design_t", nullptr, dst, 5, 4, 4, 15}, {"null dst plane", fit.design_t.data(), no_dst, 5, 4, 4, 15},
         {"no terms", fit.design_t.data(), dst, 5, 4, 4, 0}, {"16 terms", fit.design_t.data(), dst, 5, 4, 4, 16},
         {"empty grid", fit.design_t.data(), dst, 0, 4, 4, 15}, {"width 1", fit.design_t.data(), dst, 5, 1, 4, 15},
         {"height 1", fit.design_t.data(), dst, 5, 4, 1, 15},   {"width 0", fit.design_t.data(), dst, 5, 0, 4, 15},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(lsc_polynomial_upscale_float(c.design_t, fit.lu.data(), fit.perm.data(), src, c.dst, c.gw, 5,
@@ -386,11 +390,13 @@ TEST(CalvaneLscModuleTables, RefusedInputsGiveNull)
         uint16_t width, height;
         const nvm_data *nvm;
         int orientation;
+    // clang-format off
     } cases[] = {
         {"width 0", 0, 8, m->data, 0},          {"height 0", 8, 0, m->data, 0},      {"width 1", 1, 8, m->data, 0},
         {"height 1", 8, 1, m->data, 0},         {"no module data", 8, 8, nullptr, 0}, {"orientation 4", 8, 8, m->data, 4},
         {"orientation -1", 8, 8, m->data, -1}, {"empty grid", 8, 8, flat->data, 0},
     };
+    // clang-format on
     for (const auto &[name, upscale] : upscalers) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(name) + ": " + c.what);

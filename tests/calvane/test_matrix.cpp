@@ -176,6 +176,7 @@ TEST(CalvaneMatrix, RefusedArgumentsWriteNothing)
         const char *name;
         std::function<int()> call;
         int expected;
+    // clang-format off
     } cases[] = {
         {"mul_mm a_cols != b_rows",
          [&] { return mul_mm(a, 3 * kF, kF, 3, 2, a, 3 * kF, kF, 3, 2, out, 3 * kF, kF); }, 32},
@@ -195,6 +196,7 @@ TEST(CalvaneMatrix, RefusedArgumentsWriteNothing)
         {"lu_decomposition_m null perm",
          [&] { return lu_decomposition_m(a, 2 * kF, kF, nullptr, out, 2 * kF, kF, 2); }, 32},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::fill(std::begin(out), std::end(out), kUntouched);
         EXPECT_EQ(c.call(), c.expected) << c.name;
@@ -411,6 +413,7 @@ TEST(CalvaneMatrix, SurfaceFitArgumentErrors)
         uint8_t gw, gh;
         int terms;
         int expected;
+    // clang-format off
     } cases[] = {
         {"no design", nullptr, design_t.data(), lu.data(), perm.data(), 4, 4, 15, 2},
         {"no design_t", design.data(), nullptr, lu.data(), perm.data(), 4, 4, 15, 2},
@@ -421,6 +424,7 @@ TEST(CalvaneMatrix, SurfaceFitArgumentErrors)
         {"empty grid row", design.data(), design_t.data(), lu.data(), perm.data(), 0, 4, 15, 32},
         {"empty grid column", design.data(), design_t.data(), lu.data(), perm.data(), 4, 0, 15, 32},
     };
+    // clang-format on
     for (const auto &c : cases)
         EXPECT_EQ(lu_decomposition(c.design, c.design_t, c.lu, c.perm, c.gw, c.gh, c.terms), c.expected) << c.name;
 }

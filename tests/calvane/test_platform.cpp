@@ -103,12 +103,14 @@ TEST(VoWelkob, Record34OffsetsAreValidatedBeforeAnyFixUp)
         size_t offset; // of a u64 to overwrite
         uint64_t value;
     };
+    // clang-format off
     const Case cases[] = {
         {"entries past the end", 16, 4096},  {"entries in the header", 16, 8},
         {"items unaligned", 32 + 16, 76},    {"items past the end", 32 + 16, good.size() - 8},
         {"points absent but counted", 32 + 24, 0}, {"packed past the end", 32 + 32, good.size()},
         {"items inside the entries", 32 + 16, 40},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bad = good;

@@ -106,6 +106,7 @@ TEST(CalvaneRecords, DescriptorCopiesPerVersionWithDefaults)
         size_t length;
         uint16_t w12, w16, w34, w32; // w32: the u16 at 32 (w18[7])
     };
+    // clang-format off
     const Case cases[] = {
         {99, 40, 0, 0, 0, 0},          // nothing copied
         {100, 16, 112, 112, 112, 0},   // 16 bytes: both defaults from 12
@@ -116,6 +117,7 @@ TEST(CalvaneRecords, DescriptorCopiesPerVersionWithDefaults)
         {102, 32, 0, 0, 0, 0},         // too short for its version: zeros
         {104, 36, 0, 0, 0, 0},         // newer versions need 40
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE("v" + std::to_string(c.version) + " length " + std::to_string(c.length));
         auto p = parse({descriptor(c.version, c.length)});
@@ -160,6 +162,7 @@ TEST(CalvaneRecords, U16ArrayParametersPerVersionAndSize)
         bool kept;
         int16_t param[4];
     };
+    // clang-format off
     const Case cases[] = {
         {100, 3, 88, true, {0, 1, 250, 1000}},   // older: all defaults
         {101, 3, 88, true, {-7, 1, 250, 1000}},  // first one only
@@ -169,6 +172,7 @@ TEST(CalvaneRecords, U16ArrayParametersPerVersionAndSize)
         {102, 5, 80, false, {0, 1, 250, 1000}},  // too short for its values
         {102, 0, 64, false, {0, 1, 250, 1000}},  // too short for its count
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE("v" + std::to_string(c.version) + " count " + std::to_string(c.count) + " length " +
                      std::to_string(c.length));
@@ -193,11 +197,13 @@ TEST(CalvaneRecords, SteppedTableChecksStepAndRange)
         size_t length;
         bool kept;
     };
+    // clang-format off
     const Case cases[] = {
         {"exact", 10, 40, 10, 48, true}, {"short by one entry", 10, 40, 10, 40, false},
         {"step 0", 10, 40, 0, 64, false}, {"backwards", 40, 10, 10, 64, false},
         {"single entry", 5, 5, 1, 24, true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({Record(14).u16(8, c.first).u16(10, c.last).u16(12, c.step).length(c.length)});
@@ -246,6 +252,7 @@ TEST(CalvaneRecords, CurveParametersPerVersion)
         bool table, points;
         uint8_t byte13;
     };
+    // clang-format off
     const Case cases[] = {
         {"v100 gets its default", Record(20, 100).u8(13, 3).length(16), false, false, 8},
         {"v101 has no table", Record(20, 101).u8(13, 3).u16(14, 1).length(24), false, false, 3},
@@ -253,6 +260,7 @@ TEST(CalvaneRecords, CurveParametersPerVersion)
         {"v102 points do not fit", Record(20, 102).u8(13, 3).u16(14, 1).u16(16, 3).length(40), true, false, 3},
         {"v102 below 20 bytes", Record(20, 102).u8(13, 3).length(16), false, false, 3},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});

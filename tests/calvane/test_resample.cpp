@@ -326,6 +326,7 @@ TEST(CalvaneBicubic, ArgumentErrors)
         const char *name;
         std::function<int()> call;
         int expected;
+    // clang-format off
     } cases[] = {
         {"u16 destination width 1", [&] { return bicubic_resize_u16_to_u16(src.data(), 4, 4, 0, dst.data(), 4, 1); }, 32},
         {"u16 destination height 1", [&] { return bicubic_resize_u16_to_u16(src.data(), 4, 4, 0, dst.data(), 1, 4); }, 32},
@@ -346,6 +347,7 @@ TEST(CalvaneBicubic, ArgumentErrors)
         {"upscale null destinations", [&] { return image_bicubic_upscale_uint8_to_float(planes8, nullptr, 4, 4, 5, 5, 1); }, 32},
         {"upscale no planes", [&] { return image_bicubic_upscale_uint16_to_float(planes16, fplanes, 4, 4, 5, 5, 0); }, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(dst, std::vector<uint16_t>(64, 0xABCD)) << c.name << " wrote";
@@ -525,6 +527,7 @@ TEST(CalvaneBilinear, ArgumentErrors)
     const struct {
         const char *name;
         std::function<int()> call;
+    // clang-format off
     } cases[] = {
         {"source width 1", [&] { return resize_2d_array_uint16(s16.data(), 1, 4, d16, 3, 3); }},
         {"source height 1", [&] { return resize_2d_array_uint8(s8.data(), 4, 1, d8, 3, 3); }},
@@ -543,6 +546,7 @@ TEST(CalvaneBilinear, ArgumentErrors)
         {"crop negative margin", [&] { return crop_resize_2d_array_uint16(s16.data(), 4, 4, {-1, 0}, {0, 0}, d16, 3, 3); }},
         {"crop to width 1", [&] { return crop_resize_2d_array_uint16(s16.data(), 4, 4, {0, 0}, {0, 0}, d16, 1, 3); }},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(c.call(), 32) << c.name;
         EXPECT_EQ(out, std::vector<uint8_t>(256, 0x5A)) << c.name << " wrote";
@@ -800,6 +804,7 @@ TEST(CalvaneNearest, ArgumentErrors)
         const char *name;
         std::function<int()> call;
         int expected;
+    // clang-format off
     } cases[] = {
         {"block source width 1", [&] { return image_downscale_nearest_neighbor_int32(s32.data(), d32, 1, 4, 2, 2, 0); }, 32},
         {"block source height 1", [&] { return image_downscale_nearest_neighbor_int32(s32.data(), d32, 4, 1, 2, 2, 1); }, 32},
@@ -821,6 +826,7 @@ TEST(CalvaneNearest, ArgumentErrors)
         {"interleaved source height 0", [&] { return image_nearest_neighbor_scale_interleaved_int32(s32.data(), 4, 0, 1, d32, 2, 2); }, 32},
         {"interleaved nothing from nothing", [&] { return image_nearest_neighbor_scale_interleaved_int32(s32.data(), 4, 0, 1, d32, 0, 2); }, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(out, std::vector<uint8_t>(256, 0x5A)) << c.name << " wrote";
@@ -929,6 +935,7 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
         int sw, sh, dw, dh;
         cmc_crop crop;
         bool cropped;
+    // clang-format off
     } cases[] = {
         {17, 13, 5, 3, {}, false},          {65, 49, 17, 13, {}, false},   {10, 7, 3, 6, {}, false},
         {40, 40, 39, 3, {}, false},         {20, 15, 6, 4, {3, 2, 11, 9}, true},
@@ -937,6 +944,7 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
         // plane's (or the crop's) edge.
         {14, 14, 13, 13, {}, false},        {20, 20, 13, 13, {3, 3, 14, 14}, true},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(size_text(c.sw, c.sh, c.dw, c.dh) + (c.cropped ? " cropped" : ""));
         const cmc_crop whole = c.cropped ? c.crop : cmc_crop{0, 0, uint16_t(c.sw), uint16_t(c.sh)};
@@ -999,6 +1007,7 @@ TEST(CalvaneArea, ArgumentErrors)
         const char *name;
         std::function<int()> call;
         int expected;
+    // clang-format off
     } cases[] = {
         {"destination as wide as the source", [&] { return run(10, 10, 10, 5, 1, nullptr); }, 32},
         {"destination as high as the source", [&] { return run(10, 10, 5, 10, 1, nullptr); }, 32},
@@ -1015,6 +1024,7 @@ TEST(CalvaneArea, ArgumentErrors)
         {"float destination width 2", [&] { return image_downscale_32f_to_u16p10(fin, out, 10, 10, 2, 5, 1, nullptr); }, 32},
         {"no planes", [&] { return run(10, 10, 5, 5, 0, nullptr); }, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(dst, std::vector<uint16_t>(100, 0xABCD)) << c.name << " wrote";

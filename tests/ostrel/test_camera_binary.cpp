@@ -50,6 +50,7 @@ TEST(CameraBinary, ExamplesDecodeToTheirBytes)
     struct {
         std::string text;
         Bytes bytes;
+    // clang-format off
     } const cases[] = {
         {"0", {0x00}},
         {"255", {0xFF, 0x00}},
@@ -78,6 +79,7 @@ TEST(CameraBinary, ExamplesDecodeToTheirBytes)
         /* 19 digits fill exactly 8 bytes. */
         {"1311768467463790320", {0xF0, 0xDE, 0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12}},
     };
+    // clang-format on
     for (auto const& c : cases) {
         Decoded const d = decode(c.text);
         ASSERT_FALSE(d.null) << c.text;

@@ -288,12 +288,14 @@ TEST_F(ExecCtxGraphTest, ProgramGroupsOfAContextOrStream)
         uint32 key;
         int value;
         Nodes expected;
+    // clang-format off
     } const cases[] = {
         {OSTREL_KEY_EXEC_CTX_ID, 0, {isa, bnr}},
         {OSTREL_KEY_EXEC_CTX_ID, 1, {post}},
         {OSTREL_KEY_STREAM_ID, 0, {isa, bnr, post}},
         {OSTREL_KEY_STREAM_ID, 1, {viewer}},
     };
+    // clang-format on
     for (auto const& c : cases) {
         Nodes pgs;
         EXPECT_EQ(GraphCameraUtil::getProgramGroups(c.key, c.value, root.get(), pgs), OSTREL_OK);
@@ -342,6 +344,7 @@ TEST_F(ExecCtxGraphTest, SubgraphPortsAreThoseLeavingTheSubgraph)
         int value;
         int direction;
         Names expected;
+    // clang-format off
     } const cases[] = {
         /* Fed by a source; the link from isa to bnr stays inside. */
         {OSTREL_KEY_EXEC_CTX_ID, 0, 0, {"isa:in", "isa:meta_in"}},
@@ -353,6 +356,7 @@ TEST_F(ExecCtxGraphTest, SubgraphPortsAreThoseLeavingTheSubgraph)
         /* By stream, isa to post stays inside. */
         {OSTREL_KEY_STREAM_ID, 0, 1, {"isa:main", "isa:stats", "bnr:loose", "post:out"}},
     };
+    // clang-format on
     for (auto const& c : cases) {
         Nodes ports{isa};
         EXPECT_EQ(GraphCameraUtil::getSubgraphPorts(c.key, c.value, c.direction, *root, ports,

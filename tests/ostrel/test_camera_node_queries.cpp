@@ -106,12 +106,14 @@ TEST(CameraSensorFactors, ReadPairsAndReportTheFirstMissingOne)
         uint32 secondKey;
         char const* firstMessage;
         char const* secondMessage;
+    // clang-format off
     } const cases[] = {
         {"binning", &GraphCameraUtil::sensorGetBinningFactor, OSTREL_KEY_H_FACTOR, OSTREL_KEY_V_FACTOR,
          "Error: Couldn't get horizontal binning factor", "Error: Couldn't get vertical binning factor"},
         {"scaling", &GraphCameraUtil::sensorGetScalingFactor, OSTREL_KEY_NUM_FACTOR, OSTREL_KEY_DENOM_FACTOR,
          "Error: Couldn't get width scaling num ratio", "Error: Couldn't get width scaling num ratio"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode node;
         int first = 0, second = 0;
@@ -226,10 +228,12 @@ TEST(CameraKernelValues, MissingIdentityIsReportedAndStopsTheRead)
     struct {
         uint32 missing;
         char const* message;
+    // clang-format off
     } const cases[] = {
         {OSTREL_KEY_PAL_UUID, "ERROR: Couldn't get pal_uuid"},
         {OSTREL_KEY_ID, "Couldn't get kernel id"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         auto const kernel = makeKernel("5");
         kernel->removeDescendant(c.missing);
@@ -265,6 +269,7 @@ TEST(CameraKernelValues, MetadataListsThatFit)
     struct {
         char const* list;
         std::array<uint32, GraphCameraUtil::KERNEL_METADATA_COUNT + 1> expected;
+    // clang-format off
     } const cases[] = {
         {"1,2,3,4", {1, 2, 3, 4, UNTOUCHED}},
         {"7", {7, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
@@ -272,6 +277,7 @@ TEST(CameraKernelValues, MetadataListsThatFit)
         {" -1,+5,12abc", {0xFFFFFFFFu, 5, 12, UNTOUCHED, UNTOUCHED}},
         {"2147483647,-2147483648", {0x7FFFFFFFu, 0x80000000u, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
     };
+    // clang-format on
     for (auto const& c : cases) {
         auto const kernel = makeKernel(c.list);
         auto metadata = freshMetadata();
@@ -288,6 +294,7 @@ TEST(CameraKernelValues, MalformedMetadataThrowsAndWritesNothing)
     struct {
         char const* list;
         bool outOfRange; /* else invalid argument */
+    // clang-format off
     } const cases[] = {
         {"a,1", false},
         {"1,,2", false},
@@ -298,6 +305,7 @@ TEST(CameraKernelValues, MalformedMetadataThrowsAndWritesNothing)
         {"2147483648", true},
         {"1,-99999999999", true},
     };
+    // clang-format on
     for (auto const& c : cases) {
         auto const kernel = makeKernel(c.list);
         auto metadata = freshMetadata();

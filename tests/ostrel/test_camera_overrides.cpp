@@ -152,10 +152,12 @@ TEST_F(OverrideTest, MalformedApplyStopsWithTheReadStatus)
         char const* target;
         char const* value;
         char const* message;
+    // clang-format off
     } const cases[] = {
         {nullptr, "640", "Error: override tag with no attribute target node"},
         {"isa:out:width", nullptr, "Error: override tag with no attribute value"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode list;
         addApply(list, "isa:out:format", "NV12");

@@ -105,6 +105,7 @@ TEST_F(CatalogueTest, FailedLookupsReportAndLeaveTheRecordAlone)
         std::function<int(vo_format_t&)> lookup;
         char const* message;
     };
+    // clang-format off
     Case const cases[] = {
         /* Names match exactly: case, length and codes all count. */
         {"lower-case name", [](vo_format_t& f) { return OstrelFormats::getFormatByName("yuv420_8_sp", f); },
@@ -122,6 +123,7 @@ TEST_F(CatalogueTest, FailedLookupsReportAndLeaveTheRecordAlone)
         {"code with the top bit set", [](vo_format_t& f) { return OstrelFormats::getFormatByFourcc(0xFFFFFFFE, f); },
          "Could not find format with fourcc -2"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;

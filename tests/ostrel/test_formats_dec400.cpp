@@ -34,6 +34,7 @@ TEST(FrameFormatMapping, CodesTypesAndFlags)
         bool raw;
         bool packed;
     };
+    // clang-format off
     Case const cases[] = {
         {"IYUV", 3, false, false}, {"CSYI", 3, false, false}, {"CS40", 3, false, true}, {"CS42", 3, false, true},
         {"YV12", 4, false, false}, {"CT12", 5, false, false}, {"CILE", 7, false, false}, {"NV21", 8, false, false},
@@ -53,6 +54,7 @@ TEST(FrameFormatMapping, CodesTypesAndFlags)
         /* The other unpacked 10-bit Bayer orders follow GR10. */
         {"BG10", 22, true, false}, {"GB10", 23, true, false}, {"RG10", 21, true, false},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.code);
         vo_css_frame_format_type format = type(999);
@@ -106,6 +108,7 @@ TEST(Dec400Properties, EveryListedTypeAndTheDefault)
         unsigned fixedDepth;
         char const* validDepths; /* of 8, 10, 12, 14, 16 */
     };
+    // clang-format off
     Case const cases[] = {
         {3, 3, 2, 2, false, true, 0, "8 10 12"},   {5, 2, 2, 1, false, true, 8, "8"},
         {7, 2, 2, 1, true, true, 8, "8"},          {20, 1, 1, 1, false, true, 0, "8 10 12"},
@@ -119,6 +122,7 @@ TEST(Dec400Properties, EveryListedTypeAndTheDefault)
         {0, 1, 1, 1, false, false, 0, ""},         {4, 1, 1, 1, false, false, 0, ""},
         {24, 1, 1, 1, false, false, 0, ""},        {1000, 1, 1, 1, false, false, 0, ""},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
         vo_css_frame_format_type const f = type(c.format);
@@ -145,6 +149,7 @@ TEST(Dec400Properties, TileSizes)
         bool tnr;
         unsigned plane0, plane1, plane2;
     };
+    // clang-format off
     Case const cases[] = {
         {3, 8, false, 256, 128, 128},  {3, 16, true, 256, 128, 128},
         {5, 8, false, 128, 128, 128},  {5, 8, true, 512, 256, 0},
@@ -157,6 +162,7 @@ TEST(Dec400Properties, TileSizes)
         {49, 10, false, 0, 0, 0},       {0, 8, false, 0, 0, 0},
         {57, 8, false, 0, 0, 0},        {1000, 8, false, 0, 0, 0},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format) + (c.tnr ? " tnr" : ""));
         EXPECT_EQ(nci_dec400_cmpr_get_tile_size(type(c.format), c.bitDepth, 0, c.tnr), c.plane0);
@@ -172,6 +178,7 @@ TEST(Dec400Plane, TileStatusBitsFollowTheTileSize)
         bool tiled;
         unsigned tileStatus; /* for a 1024 x 64 image of 65536 bytes */
     };
+    // clang-format off
     Case const cases[] = {
         {64, false, 128},   /* 1024 tiles, 1 bit */
         {128, false, 64},   /* 512 tiles, 1 bit */
@@ -183,6 +190,7 @@ TEST(Dec400Plane, TileStatusBitsFollowTheTileSize)
         {100000, false, 0}, /* no whole tile */
         {96, false, 341},   /* 682 whole tiles of an odd size, 4 bits: (2728 + 7) / 8 */
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("tile " + std::to_string(c.tileSize));
         unsigned image = 1;
@@ -269,11 +277,13 @@ TEST(Dec400Layout, PlanesWithoutTilesAreRefused)
         bool tnr;
         char const* message;
     };
+    // clang-format off
     Case const cases[] = {
         {"raw at 14 bits", 22, 14, false, "format 22 has no compression tile for plane 0"},
         {"unlisted type", 4, 8, false, "format 4 has no compression tile for plane 0"},
         {"listed type without tiles", 49, 10, false, "format 49 has no compression tile for plane 0"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
@@ -330,11 +340,13 @@ TEST(Dec400StrideAlignment, ProcessingAndInputSystem)
         bool tnr;
         unsigned alignment, factor;
     };
+    // clang-format off
     Case const cases[] = {
         {3, false, 256, 2},  {20, false, 512, 1}, {23, true, 512, 1}, {7, false, 64, 8},   {54, true, 64, 8},
         {56, false, 64, 8},  {5, false, 128, 2},  {5, true, 128, 4},  {50, false, 128, 2}, {50, true, 128, 4},
         {52, true, 1, 1},    {0, false, 1, 1},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
         unsigned factor = 99;

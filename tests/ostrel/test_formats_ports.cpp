@@ -79,6 +79,7 @@ TEST_F(PortFormatTest, ResolvesSizeFormatAndStride)
 {
     uint32 const W = OSTREL_KEY_WIDTH, H = OSTREL_KEY_HEIGHT, F = OSTREL_KEY_FORMAT, B = OSTREL_KEY_BPL,
                  P = OSTREL_KEY_PRIVATE, E = OSTREL_KEY_ENABLED;
+    // clang-format off
     FormatCase const cases[] = {
         {"disabled: only enabled and uid", {I(E, 0), I(W, 640), I(H, 480), S(F, "YUV420_8_SP")}, {}, OSTREL_OK,
          0, K, K, K, K, K, {}},
@@ -122,6 +123,7 @@ TEST_F(PortFormatTest, ResolvesSizeFormatAndStride)
         {"no format, bpl still applies", {I(W, 640), I(H, 480), I(B, 1000), I(P, 1)}, {}, OSTREL_OK, 1, 640, 480,
          K, 1000, K, {"Overwriting bpl(7777) from settings 1000"}},
     };
+    // clang-format on
     for (FormatCase const& c : cases) {
         SCOPED_TRACE(c.what);
         build(c.portAttrs, c.peerAttrs);
@@ -181,6 +183,7 @@ TEST_F(PortFormatTest, PeerFormatByNameOnly)
         char const* message;
     };
     uint32 const F = OSTREL_KEY_FORMAT;
+    // clang-format off
     Case const cases[] = {
         {"the peer's format", {S(F, "BGGR_8")}, {S(F, "YUV420_8_SP_C")}, "YUV420_8_SP_C",
          "Getting port info for port[isp:out], format YUV420_8_SP_C"},
@@ -190,6 +193,7 @@ TEST_F(PortFormatTest, PeerFormatByNameOnly)
          "Error: Couldn't find format CN12 from the formats XML.Try defaulting to YUV420_8_SP(NV12)"},
         {"no format on either", {}, {}, "", "Could not find port format info. port: port[post:in]"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         build(c.portAttrs, c.peerAttrs);

@@ -91,6 +91,7 @@ TEST(Strides, PublishedExamplesAndBoundaries)
         unsigned width;
         unsigned stride;
     };
+    // clang-format off
     Case const cases[] = {
         {"NV12", 0x4E563132, 1920, 1920},       {"NV12", 0x4E563132, 1921, 1984},
         {"CS42 (J)", 0x43533432, 84, 128},      {"CS42 (J)", 0x43533432, 85, 256},
@@ -105,6 +106,7 @@ TEST(Strides, PublishedExamplesAndBoundaries)
         {"C420 (L)", 0x43343230, 4097, 16384},  {"C420 (L)", 0x43343230, 0x40000000u, 0x80000000u},
         {"C420 (L)", 0x43343230, 0x40000001u, 0},
     };
+    // clang-format on
     for (Case const& c : cases)
         EXPECT_EQ(getBpl(c.fourcc, c.width), c.stride) << c.code << " width " << c.width;
 }

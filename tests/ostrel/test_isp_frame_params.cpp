@@ -91,6 +91,7 @@ struct FrameCase {
 
 TEST(SensorFrameParams, CroppedAreaAndRatiosFromTheStages)
 {
+    // clang-format off
     FrameCase const cases[] = {
         {"scaler 1/2 without binner: the whole array, halved",
          {kFullArray, false, 0, 0, {}, true, 1, 2, {2104, 1560, 0, 0}},
@@ -135,6 +136,7 @@ TEST(SensorFrameParams, CroppedAreaAndRatiosFromTheStages)
          {0, 0, 4156, 2336, 12, 26, 12, 26},
          nullptr},
     };
+    // clang-format on
     for (FrameCase const& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
@@ -164,6 +166,7 @@ TEST(SensorFrameParams, FailuresLeaveTheRecordAlone)
         uint32 key;
         int status;
         const char* message;
+    // clang-format off
     } const cases[] = {
         {"no sensor", "", OSTREL_KEY_SENSOR, OSTREL_ERR_GENERAL, "Error: Couldn't get sensor mode node from the graph"},
         {"no pixel array output", "sensor:pixel_array", OSTREL_KEY_OUTPUT, OSTREL_ERR_GENERAL,
@@ -183,6 +186,7 @@ TEST(SensorFrameParams, FailuresLeaveTheRecordAlone)
         {"scaler output without height", "sensor:scaler:output", OSTREL_KEY_HEIGHT, OSTREL_ERR_NO_ENTRY,
          "Failed to get scaler output dimensions and crop"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<GraphConfigNode> const graph = makeGraph(good);
@@ -254,12 +258,14 @@ TEST(SensorFrameParams, TheSampleSensorModes)
         int key;
         int status;
         std::vector<unsigned> expected;
+    // clang-format off
     } const cases[] = {
         {1, OSTREL_OK, {0, 0, 4208, 3120, 1, 1, 1, 1}},
         {2, OSTREL_OK, {0, 0, 4208, 3120, 1, 2, 1, 2}},
         {3, OSTREL_OK, {24, 390, 4160, 2340, 12, 26, 12, 26}},
         {6, OSTREL_ERR_GENERAL, {}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         std::vector<IGraphConfig*> found;

@@ -184,6 +184,7 @@ TEST_F(SimUtilsOnTrees, DescriptorShapesThatAreRefused)
         std::function<void(GraphConfigNode&)> build;
         int status;
         const char* message;
+    // clang-format off
     } const cases[] = {
         {"no graphs", [](GraphConfigNode& r) { addChild(r, OSTREL_KEY_NODES); }, OSTREL_ERR_ARGUMENT,
          "No Graphs found from input GDF node"},
@@ -204,6 +205,7 @@ TEST_F(SimUtilsOnTrees, DescriptorShapesThatAreRefused)
          },
          OSTREL_ERR_DATA, "Connection without src or sink attribute, invalid!"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         GraphConfigNode gdf;
@@ -288,6 +290,7 @@ TEST(SimUtilsNullArguments, AreRefused)
         const char* name;
         std::function<int()> call;
         int status;
+    // clang-format off
     } const cases[] = {
         {"cloneSettings without settings", [&] { return VornTamsuSimUtils::cloneSettings(nullptr, &copy); }, 32},
         {"cloneSettings without copy", [&] { return VornTamsuSimUtils::cloneSettings(&node, nullptr); }, 32},
@@ -300,6 +303,7 @@ TEST(SimUtilsNullArguments, AreRefused)
         {"getMuxConfiguration", [&] { return VornTamsuSimUtils::getMuxConfiguration(nullptr, 0, config); },
          OSTREL_ERR_ARGUMENT},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(), c.status);

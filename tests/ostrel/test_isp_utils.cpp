@@ -72,6 +72,7 @@ TEST_F(IspUtilsTest, VersionTextSelectsTheGenerationInSearchOrder)
         char const* version; /* null: no graph node at all */
         GdfVersion generation;
         std::type_info const& type;
+    // clang-format off
     } const cases[] = {
         {"ZELU5", GDF_VERSION_ZELU5, typeid(Zelu5IspUtils)},
         {"ZELU6-r2", GDF_VERSION_ZELU6, typeid(Zelu6IspUtils)},
@@ -87,6 +88,7 @@ TEST_F(IspUtilsTest, VersionTextSelectsTheGenerationInSearchOrder)
         {"", GDF_VERSION_UNSUPPORTED, typeid(Zelu4IspUtils)},
         {nullptr, GDF_VERSION_UNSUPPORTED, typeid(Zelu4IspUtils)},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.version ? c.version : "(no graph node)");
         root.reset(new GraphConfigNode());

@@ -106,6 +106,7 @@ TEST_F(HostQueries, SourceQueriesBeforeAndAfterInitialisation)
         float expectedGain;
         char const* expectedMode;
     };
+    // clang-format off
     DolCase const cases[] = {
         {"2.5", "dol2", 2.5f, "dol2"},
         {"2.5", nullptr, 1.0f, ""},
@@ -114,6 +115,7 @@ TEST_F(HostQueries, SourceQueriesBeforeAndAfterInitialisation)
         {"", "dol3", 1.0f, ""},
         {"1.5e1", "dol3", 15.0f, "dol3"},
     };
+    // clang-format on
     for (DolCase const& c : cases) {
         SCOPED_TRACE(std::string(c.gain ? c.gain : "(none)") + " / " + (c.mode ? c.mode : "(none)"));
         sensor->removeDescendant(OSTREL_KEY_CONVERSION_GAIN);
@@ -158,6 +160,7 @@ TEST_F(HostQueries, MbrLimits)
         int rowsFilled;
         bool sizeWarning;
     };
+    // clang-format off
     Case const cases[] = {
         {"56 values", numbers(56), OSTREL_OK, 7, false},
         {"56 values and a trailing comma", numbers(56) + ",", OSTREL_OK, 7, false},
@@ -167,6 +170,7 @@ TEST_F(HostQueries, MbrLimits)
         {"55 values", numbers(55), OSTREL_ERR_DATA, 0, true},
         {"empty", "", OSTREL_ERR_DATA, 0, true},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         mbr->removeDescendant(OSTREL_KEY_STREAM_ID);

@@ -227,12 +227,14 @@ TEST_F(KernelLists, BadKernelIdsAreRefusedBeforeAnyWrite)
         char const* name;
         std::vector<int> ids;
     };
+    // clang-format off
     Case const cases[] = {
         {"gap: 0, 2, 3 sum to 5, not 3", {0, 2, 3}},
         {"past the end: 0, 1, 7", {0, 1, 7}},
         {"negative: -1, 1, 2", {-1, 1, 2}},
         {"repeated: 0, 0, 1", {0, 0, 1}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         root.reset(new GraphConfigNode());
@@ -410,6 +412,7 @@ TEST_F(KernelLists, GeneratorChoice)
         bool graphUtil;
         GdfVersion detected;
     };
+    // clang-format off
     Case const cases[] = {
         {"ZELU5-test", false, false, GDF_VERSION_ZELU5},
         {"ZELU6-test", false, true, GDF_VERSION_ZELU6},
@@ -417,6 +420,7 @@ TEST_F(KernelLists, GeneratorChoice)
         {"ZELU5-test", true, true, GDF_VERSION_ZELU6},
         {"ZELU5-test", false, false, GDF_VERSION_ZELU5},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.version) + (c.klink ? " with klink" : ""));
         replaceText(*graph, OSTREL_KEY_VERSION, std::string(c.version));

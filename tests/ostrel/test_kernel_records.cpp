@@ -100,6 +100,7 @@ TEST(KernelRecords, PassingAHistoryThroughAKernel)
         vo_rectangle kernelCrop;
         int outWidth, outHeight;
         vo_rectangle wantCrop;
+    // clang-format off
     } const cases[] = {
         /* 4208 x 1024 / 2104 = 2048 both ways: crops double. */
         {"binned by two", {4208, 3120, {0, 0, 0, 0}, 2104, 1560, {0, 0, 0, 0}}, {4, 2, 4, 2}, 1920, 1080,
@@ -124,6 +125,7 @@ TEST(KernelRecords, PassingAHistoryThroughAKernel)
         /* 2^22 x 1024 = 2^32 wraps to 0: scale 0, nothing added across. */
         {"the scale wraps", {1 << 22, 1, {0, 0, 0, 0}, 1, 1, {0, 0, 0, 0}}, {5, 5, 5, 5}, 1, 1, {0, 5, 0, 5}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         vo_isp_vorn_resolution_info h = c.history;

@@ -139,12 +139,14 @@ TEST(KernelValues, ResolutionInfoFailures)
         std::vector<int> input;  /* empty: no element */
         std::vector<int> output; /* empty: no element */
         char const* message;
+    // clang-format off
     } const cases[] = {
         {{}, {1920, 1080}, "ERROR: couldn't find input resolution info, check graph settings xml[kernel]"},
         {{2104, 1560, 0, 0, 0}, {1920, 1080}, "ERROR: couldn't get input resolution info for kernel kernel"},
         {{2104, 1560, 0, 0, 0, 0}, {}, "ERROR: couldn't find output resolution info element for kernel"},
         {{2104, 1560, 0, 0, 0, 0}, {1920}, "ERROR: couldn't get output resolution info dimensions for kernel"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.message);
         GraphConfigNode root;
@@ -169,6 +171,7 @@ TEST(KernelValues, HasResolutionsAndBitsPerPixel)
         std::vector<int> input;  /* empty: no element */
         int outputShape;         /* 0 none, 1 empty, 2 with width, 3 a child only, 4 an attribute only */
         bool has;
+    // clang-format off
     } const cases[] = {
         {"both sizes", {640, 480}, 2, true},
         {"per-output children", {640, 480}, 3, true},
@@ -178,6 +181,7 @@ TEST(KernelValues, HasResolutionsAndBitsPerPixel)
         {"input without width", {-1, 480}, 2, false},
         {"no input", {}, 2, false},
     };
+    // clang-format on
     for (Case const& c : cases) {
         std::unique_ptr<GraphConfigNode> kernel = makeKernel();
         if (!c.input.empty())

@@ -242,12 +242,14 @@ TEST_F(ImagingGraphTest, InconsistentLinksFail)
         char const* source;
         char const* destination;
         char const* message;
+    // clang-format off
     } const cases[] = {
         {"k_x:0", "k_a:0", "Failed to find Imaging Node k_x named in klink in the list of nodes. Inconsistent graph"},
         {"k_a:0", "k_y:0", "Failed to find Imaging Node k_y named in klink in the list of nodes. Inconsistent graph"},
         {"nope", "k_a:0", "Failed find port node nope from PG "},
         {"k_a:0", "nope", "Failed find port node nope from PG port"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.message);
         root.reset(new GraphConfigNode());
@@ -302,6 +304,7 @@ TEST_F(DisabledTerminalTest, KernelsServingOnlyADisabledPortAreDisabled)
         std::vector<char const*> disabledPorts;
         char const* enables;  /* k1 k2 k3 */
         char const* marked;   /* nodes with the disabled-path flag */
+    // clang-format off
     } const cases[] = {
         // Up from outA: k2 goes; the split still waits for k3's branch, so k1 stays.
         {{"outA"}, "121", "k2 pg:outA"},
@@ -311,6 +314,7 @@ TEST_F(DisabledTerminalTest, KernelsServingOnlyADisabledPortAreDisabled)
         // Down from in: everything up to the two output ports.
         {{"in"}, "222", "pg:in k1 k2 k3 pg:outA pg:outB sp"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.marked);
         root.reset(new GraphConfigNode());

@@ -247,12 +247,14 @@ TEST_F(MetaGraphTest, InitRefusesBadArguments)
         unsigned key;
         bool withRoot;
         GdfVersion version;
+    // clang-format off
     } const cases[] = {
         {OSTREL_KEY_PG_ID, true, GDF_VERSION_ZELU6},
         {OSTREL_KEY_STREAM_ID, true, GDF_VERSION_ZELU5},
         {OSTREL_KEY_STREAM_ID, true, GDF_VERSION_UNSUPPORTED},
         {OSTREL_KEY_EXEC_CTX_ID, false, GDF_VERSION_ZELU6},
     };
+    // clang-format on
     for (Case const& c : cases) {
         LogCapture log;
         GraphUtil fresh;

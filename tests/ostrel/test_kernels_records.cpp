@@ -51,12 +51,14 @@ TEST(ParentHistory, LargestFrameWinsAndAOneDimensionTieKeepsTheFirst)
         Res a;
         Res b;
         bool firstWins; /* expected: the first parent in identity order; else the larger */
+    // clang-format off
     } const cases[] = {
         {frame(1920, 1080), frame(1280, 720), false},
         {frame(1280, 720), frame(1920, 1080), false},
         {frame(1920, 720), frame(1280, 1080), true},
         {frame(1280, 1080), frame(1920, 720), true},
     };
+    // clang-format on
     for (Case const& c : cases) {
         GraphUtil util;
         ImagingNode a, b, node;

@@ -172,6 +172,7 @@ TEST_F(SampleRecords, EveryRecordOfEveryStream)
         Res second;           /* video_scale's or still_scale's resolution info */
         bool video;           /* graph 101: video on, still off; else still on, video off */
         int32_t tuningMode;   /* graph 101 applies 2 to both groups */
+    // clang-format off
     } const cases[] = {
         /* Mode 0, nothing cropped, 4208x3120 all the way. The preview scaler
          * crops 24 columns per side: scale (4208 - 0) x 1024 / 4208 = 1024,
@@ -208,6 +209,7 @@ TEST_F(SampleRecords, EveryRecordOfEveryStream)
          kZero,
          false, 0},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);

@@ -72,6 +72,7 @@ TEST_F(TraversalTest, VisitorAnswersShapeTheWalk)
         int result;
         char const* order;
         char const* visited;
+    // clang-format off
     } const cases[] = {
         // Depth first: D is reached through B before C is taken.
         {"all go on", true, "", 0, 0, OSTREL_OK, "ABDC", "ABCD"},
@@ -87,6 +88,7 @@ TEST_F(TraversalTest, VisitorAnswersShapeTheWalk)
         {"start not ready", true, "A", OSTREL_ERR_NOT_READY, -1, OSTREL_ERR_END, "A", ""},
         {"start ended", true, "A", OSTREL_ERR_END, -1, OSTREL_ERR_END, "A", "A"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         for (BaseGraphNode& n : nodes)

@@ -48,7 +48,9 @@ TEST(StockKeys, EveryConstantNamesItsTextInTheMap)
     /* The constants and the map come from one list; this checks the list
      * itself against the numbering rules (consecutive ranges, markers). */
     std::vector<StockKey> const keys = {
+// clang-format off
 #define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
+// clang-format on
         OSTREL_STOCK_KEYS(STOCK)
 #undef STOCK
     };
@@ -71,7 +73,9 @@ TEST(StockKeys, EveryConstantNamesItsTextInTheMap)
 TEST(StockKeys, TheMapStartsWithExactlyTheStockKeys)
 {
     std::map<std::string, uint32> const stock = {
+// clang-format off
 #define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
+// clang-format on
         OSTREL_STOCK_KEYS(STOCK)
 #undef STOCK
     };
@@ -229,6 +233,7 @@ TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)
         const char* path;
         std::vector<uint32> keys;
         const char* text;
+    // clang-format off
     } const cases[] = {
         {"port:format", {34, 16}, "port.format"},
         {"unknown_a::unknown_b", {0, 0, 0}, "na.na.na"},
@@ -238,6 +243,7 @@ TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)
         {"port :format", {0, 16}, "na.format"},
         {"node:port:width", {30, 34, 8232}, "node.port.width"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         ItemUID const uid(c.path);
         EXPECT_EQ(uid.keys(), c.keys) << c.path;

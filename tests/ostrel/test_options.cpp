@@ -81,6 +81,7 @@ TEST(SetValueFromStr, SetsFreelyAndRefusesBadNumbers)
         bool isInt;
         int number;
         const char* value;
+    // clang-format off
     } const cases[] = {
         {"width", "640", OSTREL_OK, "width", true, 640, nullptr},
         {"width", "  -12abc", OSTREL_OK, "width", true, -12, nullptr},
@@ -91,6 +92,7 @@ TEST(SetValueFromStr, SetsFreelyAndRefusesBadNumbers)
         {"port:sink:width", "1", OSTREL_ERR_NO_ENTRY, "port:sink:width", true, -12345, nullptr},
         {"port", "x", OSTREL_ERR_NO_ENTRY, "port:format", false, 0, "RGGB"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         EXPECT_EQ(root.setValueFromStr(ItemUID(c.path), c.text), c.status) << c.path << "=" << c.text;
         if (c.isInt) {
@@ -116,6 +118,7 @@ TEST(SetValue, OnlyValuesThatAnOptionListAllows)
         const char* value;
         ostrel_status_t status;
         const char* stored;
+    // clang-format off
     } const cases[] = {
         {"E", OSTREL_ERR_NOT_IMPLEMENTED, "E"}, /* matched, no apply: stored */
         {"B", OSTREL_ERR_NOT_IMPLEMENTED, "B"},
@@ -123,6 +126,7 @@ TEST(SetValue, OnlyValuesThatAnOptionListAllows)
         {"D", OSTREL_ERR_NO_ENTRY, ""},          /* refused, unchanged */
         {"B,E", OSTREL_ERR_NO_ENTRY, ""},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigAttribute* format = nullptr;
         node->getAttribute(OSTREL_KEY_FORMAT, &format);
@@ -226,12 +230,14 @@ TEST(BaseNode, ConversionFailures)
         const char* target;
         ostrel_status_t status;
         const char* message;
+    // clang-format off
     } const cases[] = {
         {true, false, "width", OSTREL_ERR_GENERAL, "Failed to get base node type, change from base node failed"},
         {false, true, "width", OSTREL_ERR_GENERAL, "Failed to set node type and name from config binner"},
         {true, true, "", OSTREL_ERR_ARGUMENT, "Failed to apply override  -> 1"},
         {true, true, "kernel:mux:width", OSTREL_ERR_NO_ENTRY, "Failed to apply override kernel:mux:width -> 1"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         derived->removeDescendant(OSTREL_KEY_NODE);

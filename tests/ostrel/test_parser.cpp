@@ -103,6 +103,7 @@ TEST(ParserMapping, DocumentsBecomeTrees)
         const char* document;
         const char* tree;
     };
+    // clang-format off
     Case const cases[] = {
         {"settings example", kSettingsExample, kSettingsExampleTree},
         {"descriptor: named elements take the key of their name, nodes get no type",
@@ -144,6 +145,7 @@ TEST(ParserMapping, DocumentsBecomeTrees)
         {"a document without a top element still loads, without version",
          "<settings id=\"5\"><port/></settings>", "settings{id:5 port{}}"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         LogCapture log;
         Tree const tree = parseText(c.document);
@@ -233,6 +235,7 @@ TEST(ParserFailures, BadDocumentsGiveNullAndTheirCause)
     std::string const mismatched = "<graph_settings version=\"1\"><settings></graph_settings>";
     std::string const truncated = "<graph_settings version=\"1\"><settings key=\"1\"";
     std::string const twoTops = "<graph_settings version=\"1\"><settings/></graph_settings><graph_settings/>";
+    // clang-format off
     Case const cases[] = {
         {"mismatched tags", mismatched, "@parseOstrelXmlData, line:239, XML_Parse error " + mismatched},
         {"truncated inside a tag", truncated, "@parseOstrelXmlData, line:239, XML_Parse error " + truncated},
@@ -244,6 +247,7 @@ TEST(ParserFailures, BadDocumentsGiveNullAndTheirCause)
          "<graph_descriptor version=\"1\"><nodes><port type=\"port\" name=\"p0\"/></nodes></graph_descriptor>",
          "Error adding name attribute"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         LogCapture log;
         CounterBalance const balance;

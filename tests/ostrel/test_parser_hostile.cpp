@@ -166,6 +166,7 @@ TEST_F(ParserHostile, DamagedGzipIsCorruptDataNotMalformedXml)
         std::string bytes;
         const char* reason; /* null: whatever zlib names */
     };
+    // clang-format off
     Case const cases[] = {
         {"cut in the middle of the stream", whole.substr(0, whole.size() / 2), "unexpected end of file"},
         {"missing its 8-byte trailer", whole.substr(0, whole.size() - 8), "unexpected end of file"},
@@ -174,6 +175,7 @@ TEST_F(ParserHostile, DamagedGzipIsCorruptDataNotMalformedXml)
         {"wrong length in the trailer", badLength, "incorrect length check"},
         {"random bytes after a gzip header", noise, nullptr},
     };
+    // clang-format on
     int index = 0;
     for (Case const& c : cases) {
         std::string const path = mDir.write("damaged_" + std::to_string(index++) + ".xml.gz", c.bytes);
@@ -262,10 +264,12 @@ TEST_F(ParserHostile, LoadStopsReadingAtItsFirstFailure)
         std::string document;
         const char* cause;
     };
+    // clang-format off
     Case const cases[] = {
         {"nesting limit", deep, "Elements nested deeper than 256 levels"},
         {"element that cannot be built", badElement, "Error adding name attribute"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         for (bool fromFile : {false, true}) {
             LogCapture log;

@@ -154,11 +154,13 @@ TEST_F(PortGraphTest, KeyLookUpFailuresGiveMinusOneWithTheirMessage)
     struct {
         IGraphConfig const* node;
         char const* message;
+    // clang-format off
     } const cases[] = {
         {nullptr, "Invalid Node, cannot get the port execCtx id"},
         {&untyped, "Failed to get Node Type"},
         {&lonePort, "Failed to get port's ancestor"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         EXPECT_EQ(GraphCameraUtil::portGetKey(c.node, OSTREL_KEY_EXEC_CTX_ID), -1) << c.message;
@@ -229,6 +231,7 @@ TEST_F(PortGraphTest, PeerFailures)
         ostrel_status_t status;
         char const* message; /* null: nothing may be logged */
         int level;
+    // clang-format off
     } const cases[] = {
         {"null port", nullptr, true, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
         {"null out", isaOut, false, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
@@ -238,6 +241,7 @@ TEST_F(PortGraphTest, PeerFailures)
          VO_LOG_COMMON_DEBUG},
         {"dangling", isaLost, true, OSTREL_ERR_ARGUMENT, "Failed to find peer by name nowhere:in", VO_LOG_COMMON_ERROR},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         IGraphConfig* sentinel = root.get();
@@ -263,6 +267,7 @@ TEST_F(PortTestBase, IdentityCodesFollowTheOwnerTag)
         int id;
         uint32 ownerCode;
         uint32 portCode;
+    // clang-format off
     } const cases[] = {
         {nullptr, nullptr, 2, 3, 0x00024730u, 0x00024733u},
         {nullptr, "gpu", 2, 3, 0x00024558u, 0x0002455Bu},
@@ -279,6 +284,7 @@ TEST_F(PortTestBase, IdentityCodesFollowTheOwnerTag)
         {nullptr, nullptr, -1, 3, 0xFFFF4730u, 0xFFFF4733u},
         {nullptr, nullptr, 0x10002, -1, 0x00024730u, 0x0002472Fu},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode* port = nullptr;
         auto const owner = makeOwnedPort("pg", "p", &port);
@@ -307,11 +313,13 @@ TEST_F(PortTestBase, IdentityCodeFailuresLeaveTheOutputs)
     struct {
         IGraphConfig const* port;
         char const* message;
+    // clang-format off
     } const cases[] = {
         {nullptr, nullptr},
         {noId, "Failed to get port(port[pg:noid]) id"},
         {&orphan, "Failed to get port ancestor"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         uint32 ownerCode = 77;
@@ -385,6 +393,7 @@ TEST_F(PortGraphTest, DescriptorFailuresAreDataErrors)
         void (*spoil)(GraphConfigNode& port, GraphConfigNode& peer);
         char const* message;
     };
+    // clang-format off
     Case const cases[] = {
         {"nameless", [](GraphConfigNode& p, GraphConfigNode&) { p.removeDescendant(OSTREL_KEY_NAME); },
          "Could not get port() and ancestor(isa)"},
@@ -411,6 +420,7 @@ TEST_F(PortGraphTest, DescriptorFailuresAreDataErrors)
         {"no format", [](GraphConfigNode& p, GraphConfigNode&) { p.removeDescendant(OSTREL_KEY_FORMAT); },
          "Could not find format for port out"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode* const isaNode = addNamed(*root, "spoilt", "program_group");
         isaNode->addValue(OSTREL_KEY_PG_ID, 1);
@@ -458,6 +468,7 @@ TEST_F(PortGraphTest, EdgePortsInBothDirections)
         char const* what;
         IGraphConfig const* port;
         bool edge;
+    // clang-format off
     } const cases[] = {
         {"output to another context", isaOut, true},
         {"input from another context", postIn, true},
@@ -469,6 +480,7 @@ TEST_F(PortGraphTest, EdgePortsInBothDirections)
         {"output of a source within the context", sensorOut, false},
         {"input within the context", dnrIn, false},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         EXPECT_EQ(GraphCameraUtil::isEdgePort(c.port), c.edge) << c.what;
@@ -482,6 +494,7 @@ TEST_F(PortGraphTest, EdgePortIsFalseWhenItCannotBeWorkedOut)
         char const* what;
         IGraphConfig const* port;
         char const* message; /* null: nothing may be logged */
+    // clang-format off
     } const cases[] = {
         {"disabled", isaOff, nullptr},
         {"private", isaPriv, nullptr},
@@ -489,6 +502,7 @@ TEST_F(PortGraphTest, EdgePortIsFalseWhenItCannotBeWorkedOut)
         {"owner without ids", strayOut, "Failed to get stream_id for port port[stray:out]"},
         {"peer owner without ids", isaStray, "Failed to get stream ID of peer PG program_group[stray]"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         EXPECT_FALSE(GraphCameraUtil::isEdgePort(c.port)) << c.what;
@@ -527,6 +541,7 @@ TEST_F(PortGraphTest, PortInfoEnabledComesFromPortThenPeerThenDefault)
         ostrel_status_t status;
         uint32 enabled;
         bool fromPeer;
+    // clang-format off
     } const cases[] = {
         {"own value", 0, 1, "post:in", OSTREL_OK, 0u, false},
         {"peer's value", INT32_MIN, 0, "post:in", OSTREL_OK, 0u, true},
@@ -535,6 +550,7 @@ TEST_F(PortGraphTest, PortInfoEnabledComesFromPortThenPeerThenDefault)
         {"negative own", -3, 1, "post:in", OSTREL_ERR_GENERAL, 99u, false},
         {"negative peer", INT32_MIN, -1, "post:in", OSTREL_ERR_GENERAL, 99u, true},
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode* const port = addPort(*isa, "probe", 9, 1, c.peerPath);
         if (c.portEnabled != INT32_MIN)

@@ -33,12 +33,14 @@ TEST(Merge, FlagsDecideWhatIsCopiedAndOverwritten)
         const char* name;
         const char* sinkFormat; /* sink copied in when the target lacks it */
         const char* optionsValue;
+    // clang-format off
     } const cases[] = {
         {9, 640, "dst", "S", "<missing>"},
         {8, 640, "dst", "<missing>", "<missing>"},
         {1, 320, "dst", "S", "<missing>"},
         {0, 320, "dst", "<missing>", "<missing>"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         auto source = makeSource();
         GraphConfigNode target;
@@ -171,10 +173,12 @@ TEST(Peer, LooksUpNodeOrNodeAndPortBelowTheRoot)
     struct {
         const char* peer;
         GraphConfigNode* expected;
+    // clang-format off
     } const cases[] = {
         {"pipeline:input", port1}, {"pipeline", isa},     {"nope:input", nullptr},
         {"pipeline:nope", nullptr}, {"", nullptr},        {"pipeline:input:x", nullptr},
     };
+    // clang-format on
     for (auto const& c : cases) {
         from->removeDescendant(OSTREL_KEY_PEER);
         from->addValue(OSTREL_KEY_PEER, std::string(c.peer));
@@ -246,6 +250,7 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         std::map<ItemUID, std::string> items;
         bool strict;
         std::vector<int> ids;
+    // clang-format off
     } const cases[] = {
         {{{ItemUID("key"), "3"}}, false, {101, 102}},
         {{{ItemUID("key"), "3"}, {ItemUID("sensor:mode_id"), "2"}}, true, {101}},
@@ -255,6 +260,7 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         {{{ItemUID("sensor:mode_id"), ""}}, false, {}},
         {{{ItemUID("fps"), ""}}, false, {}},
     };
+    // clang-format on
     for (auto const& c : cases) {
         std::vector<IGraphConfig*> results;
         ostrel_status_t const status = manager.queryGraphs(c.items, results, c.strict);
@@ -270,10 +276,12 @@ TEST_F(SearchTest, EmptyPathIsAnUnsatisfiedEntry)
         bool strict;
         unsigned short count; /* for the settings node whose key is 3 */
         std::vector<int> ids;
+    // clang-format off
     } const cases[] = {
         {true, 0, {}},          /* the empty path, first in map order, ends the walk */
         {false, 1, {101, 102}}, /* passed over, the key still counts */
     };
+    // clang-format on
     for (auto const& c : cases) {
         std::vector<IGraphConfig*> results;
         manager.queryGraphs(items, results, c.strict);
@@ -346,6 +354,7 @@ TEST(DisableUnusedPorts, TurnsOffPixelPortsWithoutALivePeer)
         const char* contentType;
         int isPrivate;
         int expectedEnabled; /* -12345: no `enabled` written */
+    // clang-format off
     } const cases[] = {
         {OSTREL_KEY_OUTPUT, nullptr, nullptr, 0, 0},             /* no peer */
         {OSTREL_KEY_DEMUX, "sink:input", nullptr, 0, -12345},    /* live peer */
@@ -354,6 +363,7 @@ TEST(DisableUnusedPorts, TurnsOffPixelPortsWithoutALivePeer)
         {OSTREL_KEY_SOURCE, nullptr, "metadata", 0, -12345},     /* not pixels */
         {OSTREL_KEY_FLOW, "nowhere:input", "pixel_data", 0, 0},  /* unresolvable peer */
     };
+    // clang-format on
     for (auto const& c : cases) {
         GraphConfigNode* const port = addChild(*pipeline, c.key);
         port->addValue(OSTREL_KEY_TYPE, std::string("port"));

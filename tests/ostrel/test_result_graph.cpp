@@ -118,11 +118,13 @@ TEST_F(ResultGraphTest, FailuresStillHandOutThePartialRoot)
         int key;
         ostrel_status_t status;
         const char* message;
+    // clang-format off
     } const cases[] = {
         {2, OSTREL_ERR_GENERAL, "Sensor lacks mode_id. Failed to set sensor mode."},
         {3, OSTREL_ERR_DATA, "could not find graph with id 999 from graph descriptor"},
         {5, OSTREL_ERR_DATA, "Sensor Mode 9 not in the list of available modes"},
     };
+    // clang-format on
     for (auto const& c : cases) {
         LogCapture log;
         EXPECT_EQ(build(c.key), c.status) << c.key;

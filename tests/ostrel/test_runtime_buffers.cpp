@@ -120,6 +120,7 @@ TEST_F(BufferTest, FlagRulesOfTheMemoryDescriptor)
     std::string const copyPending = "VO_CIPR_MEMORY_COPY_FROM_USER needs to be unset to acknowledge copy done!";
     std::string const noAccessor = "missing memory accessor or HW_ONLY flag for allocated memory";
 
+    // clang-format off
     Case const cases[] = {
         {"nothing yet", 0, false, 0, OSTREL_OK, {}},
         {"allocation requested", ALLOC, false, 0, OSTREL_OK, {}},
@@ -147,6 +148,7 @@ TEST_F(BufferTest, FlagRulesOfTheMemoryDescriptor)
         {"mismatch and pending allocation, all reported", CPU | MADE | ALLOC, false, 0, OSTREL_ERR_GENERAL,
          {ptrSetNull, allocPending}},
     };
+    // clang-format on
     vo_cipr_buffer holder{};
     for (Case const& c : cases) {
         vo_cipr_memory const memory = userMemory(c.flags, 16, c.pointer, c.handle);
@@ -185,6 +187,7 @@ TEST_F(BufferTest, CreationOverUserMemory)
     vo_cipr_buffer anchorOwner{};
     vo_cipr_memory anchored = userMemory(CPU, 200, true, 0);
     anchored.anchor = &anchorOwner;
+    // clang-format off
     Case const cases[] = {
         {"no user memory", 64, 0, false, {}, true, "", 0},
         {"allocation requested", 64, ALLOC, false, {}, true, "", 0},
@@ -219,6 +222,7 @@ TEST_F(BufferTest, CreationOverUserMemory)
         {"anchored user memory", 200, 0, true, anchored, false,
          create + "inheriting object from another not supported!", VO_LOG_COMMON_ERROR},
     };
+    // clang-format on
     for (Case const& c : cases) {
         LogCapture log;
         vo_cipr_buffer* const buffer = vo_cipr_buffer_create(c.size, c.flags, c.withUser ? &c.user : nullptr);
@@ -331,12 +335,14 @@ TEST_F(BufferTest, AllocationFailuresLeaveNothingBehind)
         int status;
         const char* message;
     };
+    // clang-format off
     Case const cases[] = {
         {"copy without a source", COPY, OSTREL_ERR_GENERAL,
          "_cipr_memory_common_allocate: copy from handle to host only memory notimplemented"},
         {"device flags before migration", ALLOC | 0x10000, OSTREL_ERR_ARGUMENT,
          "_cipr_memory_common_allocate: device memory flags specified, migrate first!"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         vo_cipr_buffer* const buffer = vo_cipr_buffer_create(16, c.flags, nullptr);
         ASSERT_NE(buffer, nullptr) << c.what;

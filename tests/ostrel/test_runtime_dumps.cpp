@@ -173,12 +173,14 @@ TEST_F(DumpTest, DvsTerminalsAreNamedByTheirLowByte)
         int bufferId;
         const char* file;
     };
+    // clang-format off
     Case const cases[] = {
         {17, 0, "dvs_mv_l0_bufid_0.bin"},         {18, 7, "dvs_mv_l1_bufid_7.bin"},
         {19, 12, "dvs_mv_l2_bufid_12.bin"},       {24, 1, "dvs_fe_l0_bufid_1.bin"},
         {25, 2, "dvs_fe_l1_bufid_2.bin"},         {26, -3, "dvs_fe_l2_bufid_-3.bin"},
         {0x1200 | 17, 4, "dvs_mv_l0_bufid_4.bin"}, {0xABCDEF18u, 5, "dvs_fe_l0_bufid_5.bin"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         std::string const content = "terminal " + std::to_string(c.terminal);
         EXPECT_EQ(vo_dump_dvs_terminal(c.terminal, c.bufferId, content.data(), static_cast<int>(content.size())),

@@ -199,6 +199,7 @@ TEST(DebugSettings, ReadFromTheEnvironmentOfAFreshProcess)
         const char* atLoad;
         const char* afterReading;
     };
+    // clang-format off
     Case const cases[] = {
         {{}, "level=0x30 path=. path_length=1 trace=0x0 dump=0 burst=0",
          "level=0x30 path=. path_length=1 trace=0x0 dump=0 burst=0"},
@@ -215,6 +216,7 @@ TEST(DebugSettings, ReadFromTheEnvironmentOfAFreshProcess)
         {{"camera_css_debug_dump_path="}, "path= path_length=0", "path= path_length=0"},
         {{"stats_dump=1", "Enable_BurstIsp_Dump=0x2"}, "dump=0 burst=0", "dump=1 burst=2"},
     };
+    // clang-format on
     for (Case const& c : cases) {
         std::string const output = runProbe(c.environment);
         std::string const load = output.substr(0, output.find('\n'));

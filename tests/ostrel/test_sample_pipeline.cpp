@@ -97,6 +97,7 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
         {"isys:stats_out", {"ae_stats_sink"}},  {"ae_stats_sink", {"isys:stats_out"}},
         {"yuv_pg:preview_out", {"preview"}},    {"preview", {"yuv_pg:preview_out"}},
     };
+    // clang-format off
     Case const cases[] = {
         {1,
          {{"yuv_pg:still_out", {"still"}}, {"still", {"yuv_pg:still_out"}}, {"yuv_pg:video_out", {}},
@@ -140,6 +141,7 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
          {{"sensor:mode_id", "2"}},
          {"video"}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);
@@ -170,11 +172,13 @@ TEST_F(SamplePipeline, SensorModesShapeTheFrame)
         int arrayWidth, arrayHeight; /* what leaves the array */
         int scalerWidth, scalerHeight;
     };
+    // clang-format off
     Case const cases[] = {
         {1, 30, 1, 1, 1, 1, 0, 0, 4208, 3120, 4208, 3120},
         {2, 60, 2, 2, 1, 1, 0, 0, 4208, 3120, 2104, 1560},
         {3, 60, 2, 2, 12, 13, 24, 390, 4160, 2340, 1920, 1080},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);
@@ -270,12 +274,14 @@ TEST_F(SamplePipeline, ExecutionContextConnections)
         Pairs more;
         Strings outputs;
     };
+    // clang-format off
     Case const cases[] = {
         {1, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:still_out", "still"}}, {"preview", "still"}},
         {2, {}, {"preview"}},
         {3, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:video_out", "video"}}, {"preview", "video"}},
         {5, {{"bayer_pg:awb_stats", "awb_stats_sink"}, {"yuv_pg:video_out", "still"}}, {"preview", "still"}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);
@@ -366,6 +372,7 @@ TEST_F(SamplePipeline, EverySourceKindStartsItsStream)
         char const* source;
         char const* receiver; /* what the source port feeds */
         vo_isp_vorn_resolution_info history;
+    // clang-format off
     } const cases[] = {
         /* Mode 0: the full array, nothing cropped, unbinned. */
         {1, "sensor", "csi_be:input", {4208, 3120, {0, 0, 0, 0}, 4208, 3120, {0, 0, 0, 0}}},
@@ -383,6 +390,7 @@ TEST_F(SamplePipeline, EverySourceKindStartsItsStream)
         /* Frames from memory enter as they are. */
         {7, "buffer_src0", "bayer_pg:input", {4208, 3120, {0, 0, 0, 0}, 4208, 3120, {0, 0, 0, 0}}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);
@@ -409,6 +417,7 @@ TEST_F(SamplePipeline, PreviewScalerCropsInSourcePixels)
         int key;
         vo_isp_vorn_resolution_info resolution; /* from the settings */
         vo_rectangle leaving;                   /* the history's crop after the scaler */
+    // clang-format off
     } const cases[] = {
         /* 4:3 from the full array: 24 columns off each side, scale 1. */
         {1, {4208, 3120, {24, 0, 24, 0}, 1280, 960, {0, 0, 0, 0}}, {24, 0, 24, 0}},
@@ -418,6 +427,7 @@ TEST_F(SamplePipeline, PreviewScalerCropsInSourcePixels)
         /* No crop of its own: the receiver's crop carries through. */
         {4, {2080, 1170, {0, 0, 0, 0}, 640, 360, {0, 0, 0, 0}}, {24, 390, 24, 390}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE("settings key " + std::to_string(c.key));
         ResultGraph const graph = build(c.key);

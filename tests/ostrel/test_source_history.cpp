@@ -141,6 +141,7 @@ TEST(SourceHistoryRules, AccumulateCropScalesBackAndTruncates)
         vo_rectangle total, crop;
         int divisor, multiplier;
         vo_rectangle want;
+    // clang-format off
     } const cases[] = {
         /* (3 x 1 x 16) / 2 = 24, >> 4 = 1 on every edge. */
         {{0, 0, 0, 0}, {3, 3, 3, 3}, 2, 1, {1, 1, 1, 1}},
@@ -158,6 +159,7 @@ TEST(SourceHistoryRules, AccumulateCropScalesBackAndTruncates)
         /* 2^27 x 16 = 2^31 wraps to -2^31, >> 4 = -2^27. */
         {{0, 0, 0, 0}, {1 << 27, 0, 0, 0}, 1, 1, {-(1 << 27), 0, 0, 0}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         vo_rectangle total = c.total;
         VornTamsuUtils::accumulateCrop(total, c.crop, c.divisor, c.multiplier);
@@ -182,6 +184,7 @@ TEST_F(SourceHistory, SensorStagesWithAndWithoutBinnerAndScaler)
         std::function<void(SourceGraph&)> change;
         History want;
         std::vector<std::string> warnings;
+    // clang-format off
     } const cases[] = {
         /* Left: 24 (array) + 2 (binner in) + 1x2 (binner out, binning 2)
          *   + 3x2 (scaler in) + 6x26x16/12>>4 = 13 (scaler out, 12/13)
@@ -236,6 +239,7 @@ TEST_F(SourceHistory, SensorStagesWithAndWithoutBinnerAndScaler)
          {"Sensor mode specifies different binning factor for horizontal and vertical.this is not supported, "
           "resolution history will be wrong "}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         root.reset(new GraphConfigNode());
@@ -310,6 +314,7 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
         std::function<void(SourceGraph&)> change;
         ostrel_status_t modeStatus;    /* of getSensorModeInfo */
         ostrel_status_t historyStatus; /* of calculateSensorResolutionHistory */
+    // clang-format off
     } const cases[] = {
         {"Failed to get dimensions(width, height) for the source sensor", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.source->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_ERR_NO_ENTRY,
@@ -367,6 +372,7 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
          [](SourceGraph& g) { g.receiverOut->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_OK,
          OSTREL_ERR_NO_ENTRY},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.message);
         root.reset(new GraphConfigNode());
@@ -435,6 +441,7 @@ TEST_F(SourceHistory, CsiReceiverInputStagesAndAPortWithoutPeer)
         char const* what;
         std::function<void()> change;
         ostrel_status_t status;
+    // clang-format off
     } const cases[] = {
         {"dangling peer", [&] {
              g.port->removeDescendant(OSTREL_KEY_PEER);
@@ -444,6 +451,7 @@ TEST_F(SourceHistory, CsiReceiverInputStagesAndAPortWithoutPeer)
         {"no peer", [&] { g.port->removeDescendant(OSTREL_KEY_PEER); }, OSTREL_ERR_ARGUMENT},
         {"disabled port", [&] { g.port->addValue(OSTREL_KEY_ENABLED, 0); }, OSTREL_ERR_NO_ENTRY},
     };
+    // clang-format on
     for (Case const& c : cases) {
         c.change();
         LogCapture log;
@@ -511,6 +519,7 @@ TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
         char const* name;
         ostrel_status_t status;
         History want;
+    // clang-format off
     } const cases[] = {
         {"sensor", OSTREL_OK, {4208, 3120, {75, 488, 47, 516}, 1890, 1009}},
         {"tpg", OSTREL_OK, {1916, 1074, {13, 26, 0, 39}, 1890, 1009}},
@@ -520,6 +529,7 @@ TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
         /* Neither the key `sensor` nor a buffer source. */
         {"sensor_0", OSTREL_ERR_NOT_IMPLEMENTED, {}},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         root.reset(new GraphConfigNode());

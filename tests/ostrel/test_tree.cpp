@@ -89,6 +89,7 @@ TEST_F(TreeTest, StrictAndLenientPathWalks)
         ItemUID uid;
         IGraphConfig* strict;
         IGraphConfig* lenient;
+    // clang-format off
     } const cases[] = {
         {ItemUID({OSTREL_KEY_NODE, OSTREL_KEY_PORT}), outIf, outIf},
         /* Last key names an attribute: the holder answers. */
@@ -103,6 +104,7 @@ TEST_F(TreeTest, StrictAndLenientPathWalks)
         /* A missing key in the middle stops both walks. */
         {ItemUID({OSTREL_KEY_NODE, OSTREL_KEY_KERNEL, OSTREL_KEY_WIDTH}), nullptr, nullptr},
     };
+    // clang-format on
     for (auto const& c : cases) {
         EXPECT_EQ(root->getDescendant(c.uid), c.strict) << c.uid.toString();
         EXPECT_EQ(root->getGraphConfigItem(c.uid), c.lenient) << c.uid.toString();

@@ -17,6 +17,7 @@ extern "C" {
  * are made from this one list, so a slot cannot be added to one and be
  * forgotten in another. "Value slot": a value, not a pointer, in the slot's
  * pointer-sized room. */
+/* clang-format off */
 #define CMC_SLOTS(X) \
     X(cmc_record_header *,                     record_1,                   "record 1: the module's named property list")                    \
     X(const char *,                            record_1_name,              "module name, text inside record 1")                             \
@@ -83,6 +84,7 @@ extern "C" {
     X(struct cmc_cbd *,                        cbd,                        "two value arrays from record 38")                               \
     X(cmc_others *,                            others,                     "values of record 722 (vo_welkob_others_parser_init only)")      \
     X(const cmc_blob *,                        source,                     "the caller's blob descriptor")
+/* clang-format on */
 
 typedef struct cmc_t {
 #define CMC_SLOT_MEMBER(type, name, what) type name;

@@ -128,6 +128,7 @@ TEST_F(CalvaneAllocationFailure, EveryFailureCostsOnlyWhatIsReported)
         const char *name;
         CalvaneBlob::Bytes blob;
         size_t slot; // one section it must yield
+    // clang-format off
     } cases[] = {
         {"sample", CalvaneBlob::sample_blob(), offsetof(cmc_t, record_29_planes)},
         {"record 3 and a stored record 34",
@@ -135,6 +136,7 @@ TEST_F(CalvaneAllocationFailure, EveryFailureCostsOnlyWhatIsReported)
                                   CalvaneBlob::record34({curve, curve})}),
          offsetof(cmc_t, record_31)},
     };
+    // clang-format on
     const CalvaneBlob::Bytes nvm = CalvaneBlob::sample_nvm();
     const cmc_blob nvm_desc{nvm.data(), static_cast<uint32_t>(nvm.size())};
     for (const auto &c : cases)

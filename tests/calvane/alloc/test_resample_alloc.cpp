@@ -69,6 +69,7 @@ TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
         all.insert(all.end(), perm.begin(), perm.end());
         return all;
     };
+    // clang-format off
     const Case cases[] = {
         {"bicubic_resize_u16_to_u16",
          [&] { return bicubic_resize_u16_to_u16(src16.data(), 4, 5, 2, dst16.data(), 7, 9); }, images},
@@ -85,6 +86,7 @@ TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
         {"lu_decomposition",
          [&] { return lu_decomposition(design.data(), design_t.data(), lu.data(), perm.data(), 4, 3, 15); }, factors},
     };
+    // clang-format on
     auto reset = [&] {
         std::fill(dst16.begin(), dst16.end(), 0xABCD);
         std::fill(dst32a.begin(), dst32a.end(), -1.0f);

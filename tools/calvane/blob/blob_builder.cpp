@@ -44,11 +44,13 @@ void Record::reserve(size_t end)
         data_.resize(end, 0);
 }
 
+// clang-format off
 Record &Record::u8(size_t offset, uint8_t value) { put(data_, offset, value, 1); return *this; }
 Record &Record::u16(size_t offset, uint16_t value) { put(data_, offset, value, 2); return *this; }
 Record &Record::u32(size_t offset, uint32_t value) { put(data_, offset, value, 4); return *this; }
 Record &Record::u64(size_t offset, uint64_t value) { put(data_, offset, value, 8); return *this; }
 Record &Record::f32(size_t offset, float value) { return u32(offset, float_bits(value)); }
+// clang-format on
 
 Record &Record::raw(size_t offset, const Bytes &data)
 {

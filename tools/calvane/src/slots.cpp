@@ -18,7 +18,9 @@ struct SlotInfo {
 
 // Made from the library's slot list, so names and order cannot drift.
 constexpr SlotInfo kSlots[] = {
+// clang-format off
 #define CALVANE_TOOL_SLOT_INFO(type, name, what) {#name, what},
+// clang-format on
     CMC_SLOTS(CALVANE_TOOL_SLOT_INFO)
 #undef CALVANE_TOOL_SLOT_INFO
 };
