@@ -60,6 +60,11 @@ int cmc_drop(uint8_t *record, const char *format, ...) __attribute__((format(pri
  * message says "no memory". */
 int cmc_drop_no_memory(uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+/* For handlers that only read their record (cmc_reader): log why the record
+ * is not used and return 0, leaving the record to its owner. */
+int cmc_refuse(const uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int cmc_refuse_no_memory(const uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 /* Makes record the section in *slot, releasing an earlier one. */
 static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
 {
@@ -70,6 +75,12 @@ static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
 /* A record handler owns `record` when it returns 0: it keeps it in cmc or
  * releases it. Any other result leaves the record to the caller. */
 typedef int (*cmc_handler)(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
+/* A handler of a record whose section is built from it rather than kept as
+ * it is. It never owns the record, so the walk hands it the blob's own
+ * bytes and no copy is made. Returns 0 when it is done with the record
+ * (section filled or not), otherwise the code the record is refused with. */
+typedef int (*cmc_reader)(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
 /* A section release frees what the section owns and empties its slots, so
  * that a second call does nothing. */
@@ -84,8 +95,8 @@ int cmc_keep_sized(uint8_t *record, cmc_record_header **slot, uint32_t min_size)
 int cmc_keep_tagged(uint8_t *record, cmc_record_header **slot);
 
 int cmc_handle_record_1(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_2(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_3(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_2(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_3(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_6(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_13(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_14(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
@@ -95,8 +106,8 @@ int cmc_handle_record_18(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_19(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_20(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_25(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_26(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_29(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_26(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_29(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_34(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
 /* Releases of the sections with more than one slot or block. */
@@ -112,14 +123,20 @@ void cmc_release_record_20(cmc_t *cmc);
 void cmc_release_record_25(cmc_t *cmc);
 void cmc_release_record_29(cmc_t *cmc);
 
+/* cmc_parse for a record inside the caller's blob, whose size has been
+ * checked against the blob: only a handler that keeps its record is given a
+ * copy (a copy that cannot be had skips the record, returning 0). Returns
+ * what the handler returns. */
+int cmc_parse_in_blob(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
 /* Builds record_34 from record_19 and record_20 when they exist. */
 void cmc_build_record_34(cmc_t *cmc);
 
 /* Lens-shading sections (records 10, 11, 28, 33). */
 int cmc_handle_record_10(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_11(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_28(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_33(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_11(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_28(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_33(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 void cmc_release_record_10(cmc_t *cmc);
 void cmc_release_lens_shading4x4(cmc_t *cmc);
 void cmc_release_lens_shading_ratio(cmc_t *cmc);
@@ -136,13 +153,13 @@ int cmc_copy_bytes(uint8_t **out, const uint8_t *src, size_t count);
 
 /* Compound sections (records 15, 22, 24, 27, 30, 35, 36, 38). */
 int cmc_handle_record_15(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_22(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_24(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_22(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_24(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_27(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_30(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_35(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_36(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_38(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_30(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_35(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_36(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_38(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 void cmc_release_record_15(cmc_t *cmc);
 void cmc_release_record_22(cmc_t *cmc);
 void cmc_release_record_24(cmc_t *cmc);

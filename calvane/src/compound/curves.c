@@ -83,25 +83,24 @@ static int copy_curve_arrays(cmc_pipe_curve *wide, cmc_pipe_curve *narrow, const
     return cmc_result_ok;
 }
 
-int cmc_handle_record_35(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_35(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_record_35(cmc);
     const uint32_t size = cmc_record_size(r);
     if (size < cmc_round8(14))
-        return cmc_drop(r, "too short for its point count");
+        return cmc_refuse(r, "too short for its point count");
     const unsigned e = r[13];
     if (size < cmc_round8(20 + 12 * (uint64_t)e))
-        return cmc_drop(r, "too short for a curve of %u points", e + 1);
+        return cmc_refuse(r, "too short for a curve of %u points", e + 1);
     cmc_pipe_curve *wide = new_curve(r), *narrow = new_curve(r);
     if (wide == NULL || narrow == NULL || copy_curve_arrays(wide, narrow, r) != 0) {
         release_curve(wide);
         release_curve(narrow);
-        return cmc_drop_no_memory(r, "no memory for the pipe curves");
+        return cmc_refuse_no_memory(r, "no memory for the pipe curves");
     }
     cmc->pipe_curve_wide_first = wide;
     cmc->pipe_curve_narrow_first = narrow;
-    free(r);
     return 0;
 }
 
@@ -122,20 +121,20 @@ void cmc_release_record_36(cmc_t *cmc)
     cmc->sensor_decompand = NULL;
 }
 
-int cmc_handle_record_36(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_36(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_record_36(cmc);
     const uint32_t size = cmc_record_size(r);
     if (size < cmc_round8(14))
-        return cmc_drop(r, "too short for its value count");
+        return cmc_refuse(r, "too short for its value count");
     const size_t c = r[13];
     if (size < cmc_round8(14 + 6 * (uint64_t)c))
-        return cmc_drop(r, "too short for %zu value pairs", c);
+        return cmc_refuse(r, "too short for %zu value pairs", c);
     cmc_sensor_decompand *d = calloc(1, sizeof *d);
     if (d == NULL || cmc_copy_u16(&d->input, r + 14, c) != 0 || cmc_copy_u32(&d->output, r + 14 + 2 * c, c) != 0) {
         release_decompand(d);
-        return cmc_drop_no_memory(r, "no memory for the decompanding curve");
+        return cmc_refuse_no_memory(r, "no memory for the decompanding curve");
     }
     copy_header(&d->header, r);
     d->w08 = r[8];
@@ -143,7 +142,6 @@ int cmc_handle_record_36(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     d->w11 = cmc_rdi16(r + 11);
     d->count = (uint8_t)c;
     cmc->sensor_decompand = d;
-    free(r);
     return 0;
 }
 
@@ -164,25 +162,24 @@ void cmc_release_record_38(cmc_t *cmc)
     cmc->cbd = NULL;
 }
 
-int cmc_handle_record_38(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_38(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_record_38(cmc);
     const uint32_t size = cmc_record_size(r);
     if (size < cmc_round8(10))
-        return cmc_drop(r, "too short for its value count");
+        return cmc_refuse(r, "too short for its value count");
     const size_t n = r[9];
     if (size < cmc_round8(10 + 8 * (uint64_t)n))
-        return cmc_drop(r, "too short for two arrays of %zu values", n);
+        return cmc_refuse(r, "too short for two arrays of %zu values", n);
     cmc_cbd *b = calloc(1, sizeof *b);
     if (b == NULL || cmc_copy_u32(&b->first, r + 10, n) != 0 || cmc_copy_u32(&b->second, r + 10 + 4 * n, n) != 0) {
         release_cbd(b);
-        return cmc_drop_no_memory(r, "no memory for its two arrays");
+        return cmc_refuse_no_memory(r, "no memory for its two arrays");
     }
     copy_header(&b->header, r);
     b->w08 = r[8];
     b->count = (uint8_t)n;
     cmc->cbd = b;
-    free(r);
     return 0;
 }

@@ -183,18 +183,18 @@ static int read_items(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const
     return cmc_copy_bytes(&d->item_tail, r + l->tail_at, ITEM_TAIL * (size_t)l->e);
 }
 
-int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_22(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     layout l;
     memset(&l, 0, sizeof l);
     const char *why = measure(r, &l);
     if (why != NULL)
-        return cmc_drop(r, "%s", why);
+        return cmc_refuse(r, "%s", why);
 
     cmc_geometric_distortion2_wfov *d = calloc(1, sizeof *d);
     if (d == NULL)
-        return cmc_drop_no_memory(r, "no memory for the distortion grids");
+        return cmc_refuse_no_memory(r, "no memory for the distortion grids");
     d->w08 = cmc_rd32(r + 8);
     d->width = cmc_rdi16(r + 12);
     d->height = cmc_rdi16(r + 14);
@@ -203,7 +203,7 @@ int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     const uint8_t version = cmc_record_version(r);
     if (read_entries(d, r, &l) != 0 || (version >= 101 && read_blocks(d, r, &l) != 0)) {
         release(d);
-        return cmc_drop_no_memory(r, "no memory for the distortion grids");
+        return cmc_refuse_no_memory(r, "no memory for the distortion grids");
     }
     if (version >= 102 && read_items(d, r, &l) != 0) {
         /* The items are an optional refinement: the grids stand without them. */
@@ -215,6 +215,5 @@ int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
     cmc_release_record_22(cmc);
     cmc->geometric_distortion2_wfov = d;
-    free(r);
     return 0;
 }

@@ -40,7 +40,7 @@ static int refuse_24(cmc_record_24_set *set, const uint8_t *r, int code, const c
     return code;
 }
 
-int cmc_handle_record_24(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     /* Whatever becomes of this record, the earlier set is gone. */
@@ -77,7 +77,6 @@ int cmc_handle_record_24(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         at += R24_HEAD + 4 * (uint64_t)k;
     }
     cmc->record_24_set = set;
-    free(r);
     return 0;
 }
 

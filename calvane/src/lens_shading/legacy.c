@@ -133,17 +133,16 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     return cmc_result_ok;
 }
 
-int cmc_handle_record_11(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_11(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     if (cmc->lens_shading_ratio != NULL) {
         cmc_log_record(VO_LOG_LEVEL_INFO, r, "not used: the lens-shading ratios are there already");
-        free(r);
         return 0;
     }
     const uint32_t size = cmc_record_size(r);
     if (size < cmc_round8(R11_ENTRIES_AT))
-        return cmc_drop(r, "too short for its counts");
+        return cmc_refuse(r, "too short for its counts");
     const uint16_t n = cmc_rd16(r + R11_COUNT_AT), w = cmc_rd16(r + R11_WIDTH_AT), h = cmc_rd16(r + R11_HEIGHT_AT);
     /* Entries, then for version 101 on one (a, b) pair per entry: all of
      * it is checked before the first byte is read. */
@@ -151,9 +150,8 @@ int cmc_handle_record_11(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (cmc_record_version(r) >= 101)
         end += 4 * (uint64_t)n;
     if (size < cmc_round8(end))
-        return cmc_drop(r, "too short for %u ratio tables of %ux%u", n, w, h);
+        return cmc_refuse(r, "too short for %u ratio tables of %ux%u", n, w, h);
     if (convert_ratios(cmc, r) != 0)
-        return cmc_drop_no_memory(r, "no memory for the lens-shading ratios");
-    free(r);
+        return cmc_refuse_no_memory(r, "no memory for the lens-shading ratios");
     return 0;
 }

@@ -103,13 +103,13 @@ static int largest_index(const uint8_t *map)
     return k;
 }
 
-/* Fills l; returns 0 when the record holds all it announces, else drops it
+/* Fills l; returns 0 when the record holds all it announces, else says why
  * and returns 1. */
-static int read_layout(uint8_t *r, lsc_layout *l)
+static int read_layout(const uint8_t *r, lsc_layout *l)
 {
     const uint32_t size = cmc_record_size(r);
     if (size < ENTRIES_AT) {
-        cmc_drop(r, "too short for its plane map and grid");
+        cmc_refuse(r, "too short for its plane map and grid");
         return 1;
     }
     l->count = cmc_rd16(r + COUNT_AT);
@@ -119,7 +119,7 @@ static int read_layout(uint8_t *r, lsc_layout *l)
     const int k = largest_index(r + MAP_AT);
     l->entry_size = HEAD_SIZE + (uint64_t)(k + 1) * 2 * l->samples;
     if (size < cmc_round8(ENTRIES_AT + l->count * l->entry_size)) {
-        cmc_drop(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
+        cmc_refuse(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
         return 1;
     }
     return 0;
@@ -142,7 +142,7 @@ static int read_layout(uint8_t *r, lsc_layout *l)
  * negative precision, which is what the table says. */
 static int16_t precision_of(const uint8_t *head) { return (int16_t)(16 - (int)cmc_rd16(head + 20)); }
 
-int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_lens_shading4x4(cmc);
@@ -151,11 +151,11 @@ int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return 0;
     cmc_lens_shading4x4 *t = calloc(1, sizeof *t);
     if (t == NULL)
-        return cmc_drop_no_memory(r, "no memory for the lens-shading tables");
+        return cmc_refuse_no_memory(r, "no memory for the lens-shading tables");
     LSC_FILL_TOP(t, r, l);
     if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
         cmc_lens_shading4x4_deinit(t);
-        return cmc_drop_no_memory(r, "no memory for %u lens-shading tables", l.count);
+        return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
     }
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
@@ -168,15 +168,14 @@ int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->precision = precision_of(head);
         if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
             cmc_lens_shading4x4_deinit(t);
-            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading table %u", i);
+            return cmc_refuse_no_memory(r, "no memory for the planes of lens-shading table %u", i);
         }
     }
     cmc->lens_shading4x4 = t;
-    free(r);
     return 0;
 }
 
-int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_lens_shading_ratio(cmc);
@@ -185,11 +184,11 @@ int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return 0;
     cmc_lens_shading_ratio *t = calloc(1, sizeof *t);
     if (t == NULL)
-        return cmc_drop_no_memory(r, "no memory for the lens-shading ratios");
+        return cmc_refuse_no_memory(r, "no memory for the lens-shading ratios");
     LSC_FILL_TOP(t, r, l);
     if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
         cmc_lens_shading_ratio_deinit(t);
-        return cmc_drop_no_memory(r, "no memory for %u lens-shading ratios", l.count);
+        return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
     }
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
@@ -203,10 +202,9 @@ int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->precision = precision_of(head);
         if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
             cmc_lens_shading_ratio_deinit(t);
-            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading ratio %u", i);
+            return cmc_refuse_no_memory(r, "no memory for the planes of lens-shading ratio %u", i);
         }
     }
     cmc->lens_shading_ratio = t;
-    free(r);
     return 0;
 }
