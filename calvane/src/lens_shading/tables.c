@@ -18,27 +18,46 @@ _Static_assert(sizeof(cmc_lens_shading_ratio) == sizeof(cmc_lens_shading4x4), "r
 /* Offsets in records 28 and 33. */
 enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32, HEAD_SIZE = 22 };
 
-int cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                        size_t samples)
+uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+                               uint16_t **planes)
+{
+    int cells = 0;
+    for (int i = 0; i < CMC_LSC_CELLS * CMC_LSC_CELLS; ++i)
+        cells += plane_map[i] >= 0;
+    const uint64_t entry_bytes = (uint64_t)count * entry_size;
+    const uint64_t plane_bytes = (uint64_t)count * (uint64_t)cells * samples * sizeof(uint16_t);
+    if (entry_bytes + plane_bytes > SIZE_MAX)
+        return NULL;
+    uint8_t *block = malloc((size_t)(entry_bytes + plane_bytes));
+    if (block == NULL)
+        return NULL;
+    memset(block, 0, (size_t)entry_bytes);
+    *planes = (uint16_t *)(void *)(block + entry_bytes);
+    return block;
+}
+
+/* Little-endian samples to host order. */
+static void copy_samples(uint16_t *out, const uint8_t *src, size_t samples)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(out, src, 2 * samples);
+#else
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = cmc_rd16(src + 2 * i);
+#endif
+}
+
+void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
+                         size_t samples, uint16_t **room)
 {
     for (int column = 0; column < CMC_LSC_CELLS; ++column) {
         for (int row = 0; row < CMC_LSC_CELLS; ++row) {
             const int index = cmc_lsc_cell(plane_map, row, column);
-            if (index < 0)
+            if (index < 0 || samples == 0)
                 continue;
-            if (cmc_copy_u16(&plane[row][column], first + 2 * samples * (size_t)index, samples) != 0)
-                return cmc_result_no_memory;
-        }
-    }
-    return cmc_result_ok;
-}
-
-void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS])
-{
-    for (int row = 0; row < CMC_LSC_CELLS; ++row) {
-        for (int column = 0; column < CMC_LSC_CELLS; ++column) {
-            free(plane[row][column]);
-            plane[row][column] = NULL;
+            plane[row][column] = *room;
+            copy_samples(*room, first + 2 * samples * (size_t)index, samples);
+            *room += samples;
         }
     }
 }
@@ -56,9 +75,7 @@ void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables)
 {
     if (tables == NULL)
         return;
-    for (uint16_t i = 0; tables->entries != NULL && i < tables->table_count; ++i)
-        cmc_lsc_release_planes(tables->entries[i].plane);
-    free(tables->entries);
+    free(tables->entries); /* the planes with them */
     free(tables);
 }
 
@@ -66,8 +83,6 @@ void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio)
 {
     if (ratio == NULL)
         return;
-    for (uint16_t i = 0; ratio->entries != NULL && i < ratio->table_count; ++i)
-        cmc_lsc_release_planes(ratio->entries[i].plane);
     free(ratio->entries);
     free(ratio);
 }
@@ -153,7 +168,10 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for the lens-shading tables");
     LSC_FILL_TOP(t, r, l);
-    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
+    uint16_t *room = NULL;
+    if (l.count != 0)
+        t->entries = (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, &room);
+    if (l.count != 0 && t->entries == NULL) {
         cmc_lens_shading4x4_deinit(t);
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
     }
@@ -166,10 +184,7 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
-            cmc_lens_shading4x4_deinit(t);
-            return cmc_refuse_no_memory(r, "no memory for the planes of lens-shading table %u", i);
-        }
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
     }
     cmc->lens_shading4x4 = t;
     return 0;
@@ -186,7 +201,10 @@ int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for the lens-shading ratios");
     LSC_FILL_TOP(t, r, l);
-    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
+    uint16_t *room = NULL;
+    if (l.count != 0)
+        t->entries = (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, &room);
+    if (l.count != 0 && t->entries == NULL) {
         cmc_lens_shading_ratio_deinit(t);
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
     }
@@ -200,10 +218,7 @@ int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
-            cmc_lens_shading_ratio_deinit(t);
-            return cmc_refuse_no_memory(r, "no memory for the planes of lens-shading ratio %u", i);
-        }
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
     }
     cmc->lens_shading_ratio = t;
     return 0;
