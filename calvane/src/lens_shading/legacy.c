@@ -40,7 +40,7 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
     t->height = h;
     uint16_t *room = NULL;
     if (n != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, &room);
+        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, 0, &room);
     if (n != 0 && t->entries == NULL) {
         cmc_lens_shading4x4_deinit(t);
         return cmc_result_no_memory;
@@ -56,7 +56,7 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
         e->value_c = fixed_0_16(cmc_rd16(table + 4));
         e->value_d = fixed_0_16(cmc_rd16(table + 6));
         e->precision = CMC_LSC_LEGACY_PRECISION;
-        cmc_lsc_copy_planes(e->plane, t->plane_map, table + R10_TABLE_HEAD, samples, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, table + R10_TABLE_HEAD, samples, 0, &room);
     }
     cmc->lens_shading4x4 = t;
     return cmc_result_ok;
@@ -110,7 +110,7 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     t->height = h;
     uint16_t *room = NULL;
     if (n != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, &room);
+        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, 1, &room);
     if (n != 0 && t->entries == NULL) {
         cmc_lens_shading_ratio_deinit(t);
         return cmc_result_no_memory;
@@ -127,7 +127,7 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
             e->value_a = fixed_8_8(cmc_rd16(pairs + 4 * i));
             e->value_b = fixed_8_8(cmc_rd16(pairs + 4 * i + 2));
         }
-        cmc_lsc_copy_planes(e->plane, t->plane_map, entry + R11_ENTRY_HEAD, samples, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, entry + R11_ENTRY_HEAD, samples, 1, &room);
     }
     cmc->lens_shading_ratio = t;
     return cmc_result_ok;

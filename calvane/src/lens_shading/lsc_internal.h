@@ -12,21 +12,22 @@ static inline int cmc_lsc_cell(const int8_t *plane_map, int row, int column)
 }
 
 /* Allocates the entry array of a lens-shading section: count zeroed entries
- * of entry_size bytes, followed in the same block by room for the plane of
- * every cell the map names, in every entry (*planes points at it). A section
- * of a few light sources names dozens of planes; one block makes them one
- * allocation, released with the entries. Null when memory runs out. */
-uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+ * of entry_size bytes, followed in the same block by room for the planes of
+ * every entry (*planes points at it). A section of a few light sources names
+ * dozens of planes; one block makes them one allocation, released with the
+ * entries. Null when memory runs out. shared as for cmc_lsc_copy_planes. */
+uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples, int shared,
                                uint16_t **planes);
 
 /* Copies the planes an entry's cells name into the room at *room, visiting
  * the cells column by column (column 0 rows 0 to 3, then column 1, ...), and
- * moves *room past them. Every cell gets a plane of its own, as the module
- * correction rewrites each cell's plane. Plane i of the entry starts at
- * first + 2 * samples * i; the caller has checked that the largest index's
- * plane lies inside the record. */
+ * moves *room past them. Plane i of the entry starts at first + 2 * samples
+ * * i; the caller has checked that the largest index's plane lies inside the
+ * record. Unless shared, every cell gets a plane of its own: the module
+ * correction rewrites the tables cell by cell. The ratios are only ever
+ * read, so there (shared) cells naming one plane point at one copy. */
 void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                         size_t samples, uint16_t **room);
+                         size_t samples, int shared, uint16_t **room);
 
 /* The plane map of the legacy 2 x 2 records: planes 0 to 3 at (0,0), (0,1),
  * (1,0), (1,1), no plane elsewhere. */

@@ -18,14 +18,41 @@ _Static_assert(sizeof(cmc_lens_shading_ratio) == sizeof(cmc_lens_shading4x4), "r
 /* Offsets in records 28 and 33. */
 enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32, HEAD_SIZE = 22 };
 
-uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+/* The plane of an earlier cell (in visiting order) that names the same
+ * plane as cell (row, column), or null. */
+static uint16_t *earlier_plane(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, int row,
+                               int column)
+{
+    const int index = cmc_lsc_cell(plane_map, row, column);
+    for (int at = 0; at < column * CMC_LSC_CELLS + row; ++at) {
+        if (cmc_lsc_cell(plane_map, at % CMC_LSC_CELLS, at / CMC_LSC_CELLS) == index)
+            return plane[at % CMC_LSC_CELLS][at / CMC_LSC_CELLS];
+    }
+    return NULL;
+}
+
+/* Planes an entry holds: one per named cell, or one per named plane when
+ * cells share. */
+static int planes_per_entry(const int8_t *plane_map, int shared)
+{
+    int planes = 0;
+    for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell) {
+        if (plane_map[cell] < 0)
+            continue;
+        int first = 1;
+        for (int other = 0; shared && other < cell; ++other)
+            first &= plane_map[other] != plane_map[cell];
+        planes += first;
+    }
+    return planes;
+}
+
+uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples, int shared,
                                uint16_t **planes)
 {
-    int cells = 0;
-    for (int i = 0; i < CMC_LSC_CELLS * CMC_LSC_CELLS; ++i)
-        cells += plane_map[i] >= 0;
     const uint64_t entry_bytes = (uint64_t)count * entry_size;
-    const uint64_t plane_bytes = (uint64_t)count * (uint64_t)cells * samples * sizeof(uint16_t);
+    const uint64_t plane_bytes =
+        (uint64_t)count * (uint64_t)planes_per_entry(plane_map, shared) * samples * sizeof(uint16_t);
     if (entry_bytes + plane_bytes > SIZE_MAX)
         return NULL;
     uint8_t *block = malloc((size_t)(entry_bytes + plane_bytes));
@@ -48,13 +75,18 @@ static void copy_samples(uint16_t *out, const uint8_t *src, size_t samples)
 }
 
 void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                         size_t samples, uint16_t **room)
+                         size_t samples, int shared, uint16_t **room)
 {
     for (int column = 0; column < CMC_LSC_CELLS; ++column) {
         for (int row = 0; row < CMC_LSC_CELLS; ++row) {
             const int index = cmc_lsc_cell(plane_map, row, column);
             if (index < 0 || samples == 0)
                 continue;
+            uint16_t *earlier = shared ? earlier_plane(plane, plane_map, row, column) : NULL;
+            if (earlier != NULL) {
+                plane[row][column] = earlier;
+                continue;
+            }
             plane[row][column] = *room;
             copy_samples(*room, first + 2 * samples * (size_t)index, samples);
             *room += samples;
@@ -170,7 +202,8 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     LSC_FILL_TOP(t, r, l);
     uint16_t *room = NULL;
     if (l.count != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, &room);
+        t->entries =
+            (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, 0, &room);
     if (l.count != 0 && t->entries == NULL) {
         cmc_lens_shading4x4_deinit(t);
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
@@ -184,7 +217,7 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 0, &room);
     }
     cmc->lens_shading4x4 = t;
     return 0;
@@ -203,7 +236,8 @@ int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     LSC_FILL_TOP(t, r, l);
     uint16_t *room = NULL;
     if (l.count != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, &room);
+        t->entries =
+            (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, 1, &room);
     if (l.count != 0 && t->entries == NULL) {
         cmc_lens_shading_ratio_deinit(t);
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
@@ -218,7 +252,7 @@ int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 1, &room);
     }
     cmc->lens_shading_ratio = t;
     return 0;
