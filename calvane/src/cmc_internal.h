@@ -26,6 +26,28 @@ static inline float cmc_rdf32(const uint8_t *p)
     return value;
 }
 
+/* count little-endian values from src, in host order. On a little-endian
+ * host that is one copy, which matters for the tables and grids that make
+ * up most of a blob's bytes. */
+static inline void cmc_read_u16s(uint16_t *out, const uint8_t *src, size_t count)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    __builtin_memcpy(out, src, 2 * count);
+#else
+    for (size_t i = 0; i < count; ++i)
+        out[i] = cmc_rd16(src + 2 * i);
+#endif
+}
+static inline void cmc_read_u32s(uint32_t *out, const uint8_t *src, size_t count)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    __builtin_memcpy(out, src, 4 * count);
+#else
+    for (size_t i = 0; i < count; ++i)
+        out[i] = cmc_rd32(src + 4 * i);
+#endif
+}
+
 /* Records are padded to 8 bytes, so a record that holds a field ending at
  * `end` is at least round8(end) long. 64-bit so that counts cannot wrap. */
 static inline uint64_t cmc_round8(uint64_t end) { return (end + 7) & ~(uint64_t)7; }

@@ -109,12 +109,8 @@ void cmc_release_record_22(cmc_t *cmc)
 
 static void read_block(cmc_distortion_block *out, const uint8_t *p)
 {
-    for (size_t i = 0; i < 128; ++i) {
-        out->pairs[i][0] = cmc_rd32(p + 8 * i);
-        out->pairs[i][1] = cmc_rd32(p + 8 * i + 4);
-    }
-    for (size_t i = 0; i < 4; ++i)
-        out->tail[i] = cmc_rd32(p + 1024 + 4 * i);
+    cmc_read_u32s(&out->pairs[0][0], p, 2 * 128);
+    cmc_read_u32s(out->tail, p + 1024, 4);
 }
 
 /* The n entries with their planes, all planes in one block. */
@@ -137,8 +133,8 @@ static int read_entries(cmc_geometric_distortion2_wfov *d, const uint8_t *r, con
             continue;
         e->plane_a = planes + 2 * l->cells * i;
         e->plane_b = e->plane_a + l->cells;
-        for (size_t k = 0; k < 2 * l->cells; ++k, p += 4)
-            e->plane_a[k] = cmc_rd32(p);
+        cmc_read_u32s(e->plane_a, p, 2 * l->cells);
+        p += 4 * 2 * l->cells;
     }
     return cmc_result_ok;
 }

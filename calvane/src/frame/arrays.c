@@ -13,8 +13,7 @@ int cmc_copy_u16(uint16_t **out, const uint8_t *src, size_t count)
     uint16_t *values = malloc(2 * count);
     if (values == NULL)
         return cmc_result_no_memory;
-    for (size_t i = 0; i < count; ++i)
-        values[i] = cmc_rd16(src + 2 * i);
+    cmc_read_u16s(values, src, count);
     *out = values;
     return cmc_result_ok;
 }
@@ -27,8 +26,7 @@ int cmc_copy_u32(uint32_t **out, const uint8_t *src, size_t count)
     uint32_t *values = malloc(4 * count);
     if (values == NULL)
         return cmc_result_no_memory;
-    for (size_t i = 0; i < count; ++i)
-        values[i] = cmc_rd32(src + 4 * i);
+    cmc_read_u32s(values, src, count);
     *out = values;
     return cmc_result_ok;
 }

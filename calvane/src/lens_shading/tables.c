@@ -63,17 +63,6 @@ uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *pl
     return block;
 }
 
-/* Little-endian samples to host order. */
-static void copy_samples(uint16_t *out, const uint8_t *src, size_t samples)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    memcpy(out, src, 2 * samples);
-#else
-    for (size_t i = 0; i < samples; ++i)
-        out[i] = cmc_rd16(src + 2 * i);
-#endif
-}
-
 void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
                          size_t samples, int shared, uint16_t **room)
 {
@@ -88,7 +77,7 @@ void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const in
                 continue;
             }
             plane[row][column] = *room;
-            copy_samples(*room, first + 2 * samples * (size_t)index, samples);
+            cmc_read_u16s(*room, first + 2 * samples * (size_t)index, samples);
             *room += samples;
         }
     }

@@ -105,8 +105,7 @@ int cmc_handle_record_29(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_refuse_no_memory(r, "no memory for the planes");
     }
     memcpy(set, r, 20);
-    for (size_t i = 0; i < 4 * cells; ++i)
-        block[i] = cmc_rd32(r + 20 + 4 * i);
+    cmc_read_u32s(block, r + 20, 4 * cells);
     for (int i = 0; i < 4; ++i)
         set->plane[i] = block + i * cells;
 
