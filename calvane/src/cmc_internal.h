@@ -173,6 +173,22 @@ int cmc_copy_u32(uint32_t **out, const uint8_t *src, size_t count);
 /* A byte-for-byte copy of count bytes (null for none). */
 int cmc_copy_bytes(uint8_t **out, const uint8_t *src, size_t count);
 
+/* A section built as one block: its structure, then the arrays that hang
+ * off it, so that building and releasing it is one allocation and one free.
+ * A blob holds dozens of small sections; an allocation per array cost more
+ * than reading the blob. */
+typedef struct cmc_carve {
+    uint8_t *next;
+} cmc_carve;
+/* Room an array of count values of the given width takes in such a block. */
+static inline uint64_t cmc_room(uint64_t count, size_t width) { return cmc_round8(count * width); }
+/* Allocates head zeroed bytes followed by tail bytes of room for arrays,
+ * which *carve hands out in order. Null when memory runs out. */
+void *cmc_alloc_section(size_t head, uint64_t tail, cmc_carve *carve);
+/* The next count values from src, read into the block; null for none. */
+uint16_t *cmc_carve_u16s(cmc_carve *carve, const uint8_t *src, size_t count);
+uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count);
+
 /* Compound sections (records 15, 22, 24, 27, 30, 35, 36, 38). */
 int cmc_handle_record_15(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_22(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);

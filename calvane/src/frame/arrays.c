@@ -1,6 +1,6 @@
 /* Copies of little-endian arrays out of a record into arrays of their own,
- * for the sections that outlive their record. Callers have checked that the
- * source lies inside the record. */
+ * or into the block of their section, for the sections that outlive their
+ * record. Callers have checked that the source lies inside the record. */
 #include "cmc_internal.h"
 
 #include <string.h>
@@ -42,4 +42,37 @@ int cmc_copy_bytes(uint8_t **out, const uint8_t *src, size_t count)
     memcpy(bytes, src, count);
     *out = bytes;
     return cmc_result_ok;
+}
+
+void *cmc_alloc_section(size_t head, uint64_t tail, cmc_carve *carve)
+{
+    const uint64_t start = cmc_round8(head);
+    if (tail > SIZE_MAX - start)
+        return NULL;
+    uint8_t *block = malloc((size_t)(start + tail));
+    if (block == NULL)
+        return NULL;
+    memset(block, 0, head);
+    carve->next = block + start;
+    return block;
+}
+
+uint16_t *cmc_carve_u16s(cmc_carve *carve, const uint8_t *src, size_t count)
+{
+    if (count == 0)
+        return NULL;
+    uint16_t *values = (uint16_t *)(void *)carve->next;
+    cmc_read_u16s(values, src, count);
+    carve->next += cmc_room(count, sizeof *values);
+    return values;
+}
+
+uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count)
+{
+    if (count == 0)
+        return NULL;
+    uint32_t *values = (uint32_t *)(void *)carve->next;
+    cmc_read_u32s(values, src, count);
+    carve->next += cmc_room(count, sizeof *values);
+    return values;
 }
