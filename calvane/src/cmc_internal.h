@@ -188,6 +188,10 @@ void *cmc_alloc_section(size_t head, uint64_t tail, cmc_carve *carve);
 /* The next count values from src, read into the block; null for none. */
 uint16_t *cmc_carve_u16s(cmc_carve *carve, const uint8_t *src, size_t count);
 uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count);
+/* count bytes from src; null for none. */
+uint8_t *cmc_carve_bytes(cmc_carve *carve, const uint8_t *src, size_t count);
+/* count zeroed elements of size bytes (an array of structures); null for none. */
+void *cmc_carve_zeroed(cmc_carve *carve, size_t count, size_t size);
 
 /* Compound sections (records 15, 22, 24, 27, 30, 35, 36, 38). */
 int cmc_handle_record_15(uint8_t *record, cmc_t *cmc, nvm_data *nvm);

@@ -76,3 +76,23 @@ uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count)
     carve->next += cmc_room(count, sizeof *values);
     return values;
 }
+
+uint8_t *cmc_carve_bytes(cmc_carve *carve, const uint8_t *src, size_t count)
+{
+    if (count == 0)
+        return NULL;
+    uint8_t *bytes = carve->next;
+    memcpy(bytes, src, count);
+    carve->next += cmc_room(count, 1);
+    return bytes;
+}
+
+void *cmc_carve_zeroed(cmc_carve *carve, size_t count, size_t size)
+{
+    if (count == 0)
+        return NULL;
+    void *elements = carve->next;
+    memset(elements, 0, count * size);
+    carve->next += cmc_room(count, size);
+    return elements;
+}
