@@ -4,6 +4,8 @@
  * order, and of two legacy records the first one wins. */
 #include "lsc_internal.h"
 
+#include <string.h>
+
 /* Record 10: u16 n at 10, w at 12, h at 14, tables from 16. */
 enum { R10_COUNT_AT = 10, R10_WIDTH_AT = 12, R10_HEIGHT_AT = 14, R10_TABLES_AT = 16, R10_TABLE_HEAD = 8 };
 /* Record 11: u16 n at 8, w at 10, h at 12, entries from 14. */
@@ -26,7 +28,12 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
 {
     const uint16_t n = cmc_rd16(r + R10_COUNT_AT), w = cmc_rd16(r + R10_WIDTH_AT), h = cmc_rd16(r + R10_HEIGHT_AT);
     const size_t samples = (size_t)w * h;
-    cmc_lens_shading4x4 *t = calloc(1, sizeof *t);
+    int8_t plane_map[CMC_LSC_CELLS * CMC_LSC_CELLS];
+    cmc_lsc_legacy_map(plane_map);
+    uint16_t *room = NULL;
+    void *entries = NULL;
+    cmc_lens_shading4x4 *t =
+        cmc_lsc_alloc_section(sizeof *t, n, sizeof *t->entries, plane_map, samples, 0, &entries, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     /* The size a record 28 of these tables would declare; a 32-bit field,
@@ -34,17 +41,11 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
     t->header.size = (uint32_t)(176 * (uint64_t)n * samples + 32);
     t->header.version = 100;
     t->header.id = 28;
-    cmc_lsc_legacy_map(t->plane_map);
+    memcpy(t->plane_map, plane_map, sizeof t->plane_map);
     t->table_count = n;
     t->width = w;
     t->height = h;
-    uint16_t *room = NULL;
-    if (n != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, 0, &room);
-    if (n != 0 && t->entries == NULL) {
-        cmc_lens_shading4x4_deinit(t);
-        return cmc_result_no_memory;
-    }
+    t->entries = entries;
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t *table = r + R10_TABLES_AT + i * (R10_TABLE_HEAD + 8 * samples);
         cmc_lens_shading_entry *e = &t->entries[i];
@@ -97,24 +98,23 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     const size_t samples = (size_t)w * h;
     const size_t entry_size = R11_ENTRY_HEAD + 8 * samples;
     const uint8_t *pairs = cmc_record_version(r) >= 101 ? r + R11_ENTRIES_AT + n * entry_size : NULL;
-    cmc_lens_shading_ratio *t = calloc(1, sizeof *t);
+    int8_t plane_map[CMC_LSC_CELLS * CMC_LSC_CELLS];
+    cmc_lsc_legacy_map(plane_map);
+    uint16_t *room = NULL;
+    void *entries = NULL;
+    cmc_lens_shading_ratio *t =
+        cmc_lsc_alloc_section(sizeof *t, n, sizeof *t->entries, plane_map, samples, 1, &entries, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     t->header.size = cmc_record_size(r);
     t->header.version = cmc_record_version(r);
     t->header.flags = r[5];
     t->header.id = cmc_record_id(r);
-    cmc_lsc_legacy_map(t->plane_map);
+    memcpy(t->plane_map, plane_map, sizeof t->plane_map);
     t->table_count = n;
     t->width = w;
     t->height = h;
-    uint16_t *room = NULL;
-    if (n != 0)
-        t->entries = (void *)cmc_lsc_alloc_entries(n, sizeof *t->entries, t->plane_map, samples, 1, &room);
-    if (n != 0 && t->entries == NULL) {
-        cmc_lens_shading_ratio_deinit(t);
-        return cmc_result_no_memory;
-    }
+    t->entries = entries;
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t *entry = r + R11_ENTRIES_AT + i * entry_size;
         cmc_lens_shading_ratio_entry *e = &t->entries[i];

@@ -11,13 +11,14 @@ static inline int cmc_lsc_cell(const int8_t *plane_map, int row, int column)
     return plane_map[row * CMC_LSC_CELLS + column];
 }
 
-/* Allocates the entry array of a lens-shading section: count zeroed entries
- * of entry_size bytes, followed in the same block by room for the planes of
- * every entry (*planes points at it). A section of a few light sources names
- * dozens of planes; one block makes them one allocation, released with the
- * entries. Null when memory runs out. shared as for cmc_lsc_copy_planes. */
-uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples, int shared,
-                               uint16_t **planes);
+/* Allocates a lens-shading section as one block: the structure (head bytes,
+ * zeroed), its count zeroed entries of entry_size bytes (*entries), then
+ * room for the planes of every entry (*planes). A section of a few light
+ * sources names dozens of planes; one block makes them one allocation,
+ * released with the structure. Null when memory runs out. shared as for
+ * cmc_lsc_copy_planes. */
+void *cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+                            int shared, void **entries, uint16_t **planes);
 
 /* Copies the planes an entry's cells name into the room at *room, visiting
  * the cells column by column (column 0 rows 0 to 3, then column 1, ...), and

@@ -47,20 +47,18 @@ static int planes_per_entry(const int8_t *plane_map, int shared)
     return planes;
 }
 
-uint8_t *cmc_lsc_alloc_entries(size_t count, size_t entry_size, const int8_t *plane_map, size_t samples, int shared,
-                               uint16_t **planes)
+void *cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+                            int shared, void **entries, uint16_t **planes)
 {
-    const uint64_t entry_bytes = (uint64_t)count * entry_size;
     const uint64_t plane_bytes =
         (uint64_t)count * (uint64_t)planes_per_entry(plane_map, shared) * samples * sizeof(uint16_t);
-    if (entry_bytes + plane_bytes > SIZE_MAX)
+    cmc_carve carve;
+    void *section = cmc_alloc_section(head, cmc_room(count, entry_size) + plane_bytes, &carve);
+    if (section == NULL)
         return NULL;
-    uint8_t *block = malloc((size_t)(entry_bytes + plane_bytes));
-    if (block == NULL)
-        return NULL;
-    memset(block, 0, (size_t)entry_bytes);
-    *planes = (uint16_t *)(void *)(block + entry_bytes);
-    return block;
+    *entries = cmc_carve_zeroed(&carve, count, entry_size);
+    *planes = (uint16_t *)(void *)carve.next;
+    return section;
 }
 
 void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
@@ -94,19 +92,10 @@ void cmc_lsc_legacy_map(int8_t *plane_map)
 
 void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables)
 {
-    if (tables == NULL)
-        return;
-    free(tables->entries); /* the planes with them */
-    free(tables);
+    free(tables); /* the entries and planes with it */
 }
 
-void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio)
-{
-    if (ratio == NULL)
-        return;
-    free(ratio->entries);
-    free(ratio);
-}
+void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio) { free(ratio); }
 
 void cmc_release_lens_shading4x4(cmc_t *cmc)
 {
@@ -185,18 +174,15 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    cmc_lens_shading4x4 *t = calloc(1, sizeof *t);
-    if (t == NULL)
-        return cmc_refuse_no_memory(r, "no memory for the lens-shading tables");
-    LSC_FILL_TOP(t, r, l);
     uint16_t *room = NULL;
-    if (l.count != 0)
-        t->entries =
-            (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, 0, &room);
-    if (l.count != 0 && t->entries == NULL) {
-        cmc_lens_shading4x4_deinit(t);
+    void *entries = NULL;
+    const int8_t *map = (const int8_t *)(r + MAP_AT);
+    cmc_lens_shading4x4 *t =
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 0, &entries, &room);
+    if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
-    }
+    LSC_FILL_TOP(t, r, l);
+    t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
         cmc_lens_shading_entry *e = &t->entries[i];
@@ -219,18 +205,15 @@ int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    cmc_lens_shading_ratio *t = calloc(1, sizeof *t);
-    if (t == NULL)
-        return cmc_refuse_no_memory(r, "no memory for the lens-shading ratios");
-    LSC_FILL_TOP(t, r, l);
     uint16_t *room = NULL;
-    if (l.count != 0)
-        t->entries =
-            (void *)cmc_lsc_alloc_entries(l.count, sizeof *t->entries, t->plane_map, l.samples, 1, &room);
-    if (l.count != 0 && t->entries == NULL) {
-        cmc_lens_shading_ratio_deinit(t);
+    void *entries = NULL;
+    const int8_t *map = (const int8_t *)(r + MAP_AT);
+    cmc_lens_shading_ratio *t =
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 1, &entries, &room);
+    if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
-    }
+    LSC_FILL_TOP(t, r, l);
+    t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
         cmc_lens_shading_ratio_entry *e = &t->entries[i];

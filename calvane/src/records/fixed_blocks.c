@@ -78,9 +78,7 @@ int cmc_handle_record_26(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
 void cmc_release_record_29(cmc_t *cmc)
 {
-    if (cmc->record_29_planes != NULL)
-        free(cmc->record_29_planes->plane[0]);
-    free(cmc->record_29_planes);
+    free(cmc->record_29_planes); /* its planes with it */
     cmc->record_29_planes = NULL;
 }
 
@@ -97,17 +95,14 @@ int cmc_handle_record_29(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (size < 16 * (uint64_t)cells + 24)
         return cmc_refuse(r, "too short for four planes of %ux%u", h, g);
 
-    cmc_record_29_planes *set = calloc(1, sizeof *set);
-    uint32_t *block = malloc(4 * 4 * cells);
-    if (set == NULL || block == NULL) {
-        free(set);
-        free(block);
+    cmc_carve room;
+    cmc_record_29_planes *set = cmc_alloc_section(sizeof *set, cmc_room(4 * (uint64_t)cells, 4), &room);
+    if (set == NULL)
         return cmc_refuse_no_memory(r, "no memory for the planes");
-    }
     memcpy(set, r, 20);
-    cmc_read_u32s(block, r + 20, 4 * cells);
+    uint32_t *planes = cmc_carve_u32s(&room, r + 20, 4 * cells);
     for (int i = 0; i < 4; ++i)
-        set->plane[i] = block + i * cells;
+        set->plane[i] = planes + i * cells;
 
     cmc_release_record_29(cmc);
     cmc->record_29_planes = set;
