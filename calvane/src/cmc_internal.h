@@ -29,24 +29,20 @@ static inline float cmc_rdf32(const uint8_t *p)
 /* count little-endian values from src, in host order. On a little-endian
  * host that is one copy, which matters for the tables and grids that make
  * up most of a blob's bytes. */
-static inline void cmc_read_u16s(uint16_t *out, const uint8_t *src, size_t count)
-{
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    __builtin_memcpy(out, src, 2 * count);
+#define CMC_READ_VALUES(name, T, read_one)                                                                             \
+    static inline void name(T *out, const uint8_t *src, size_t count) { __builtin_memcpy(out, src, sizeof(T) * count); }
 #else
-    for (size_t i = 0; i < count; ++i)
-        out[i] = cmc_rd16(src + 2 * i);
+#define CMC_READ_VALUES(name, T, read_one)                                                                             \
+    static inline void name(T *out, const uint8_t *src, size_t count)                                                  \
+    {                                                                                                                  \
+        for (size_t i = 0; i < count; ++i)                                                                             \
+            out[i] = read_one(src + sizeof(T) * i);                                                                    \
+    }
 #endif
-}
-static inline void cmc_read_u32s(uint32_t *out, const uint8_t *src, size_t count)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    __builtin_memcpy(out, src, 4 * count);
-#else
-    for (size_t i = 0; i < count; ++i)
-        out[i] = cmc_rd32(src + 4 * i);
-#endif
-}
+CMC_READ_VALUES(cmc_read_u16s, uint16_t, cmc_rd16)
+CMC_READ_VALUES(cmc_read_u32s, uint32_t, cmc_rd32)
+#undef CMC_READ_VALUES
 
 /* Records are padded to 8 bytes, so a record that holds a field ending at
  * `end` is at least round8(end) long. 64-bit so that counts cannot wrap. */

@@ -57,25 +57,19 @@ void *cmc_alloc_section(size_t head, uint64_t tail, cmc_carve *carve)
     return block;
 }
 
-uint16_t *cmc_carve_u16s(cmc_carve *carve, const uint8_t *src, size_t count)
-{
-    if (count == 0)
-        return NULL;
-    uint16_t *values = (uint16_t *)(void *)carve->next;
-    cmc_read_u16s(values, src, count);
-    carve->next += cmc_room(count, sizeof *values);
-    return values;
-}
-
-uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count)
-{
-    if (count == 0)
-        return NULL;
-    uint32_t *values = (uint32_t *)(void *)carve->next;
-    cmc_read_u32s(values, src, count);
-    carve->next += cmc_room(count, sizeof *values);
-    return values;
-}
+#define CMC_CARVE_VALUES(name, T, read)                                                                                \
+    T *name(cmc_carve *carve, const uint8_t *src, size_t count)                                                        \
+    {                                                                                                                  \
+        if (count == 0)                                                                                                \
+            return NULL;                                                                                               \
+        T *values = (T *)(void *)carve->next;                                                                          \
+        read(values, src, count);                                                                                      \
+        carve->next += cmc_room(count, sizeof *values);                                                                \
+        return values;                                                                                                 \
+    }
+CMC_CARVE_VALUES(cmc_carve_u16s, uint16_t, cmc_read_u16s)
+CMC_CARVE_VALUES(cmc_carve_u32s, uint32_t, cmc_read_u32s)
+#undef CMC_CARVE_VALUES
 
 uint8_t *cmc_carve_bytes(cmc_carve *carve, const uint8_t *src, size_t count)
 {

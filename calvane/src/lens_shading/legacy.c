@@ -23,17 +23,33 @@ void cmc_release_record_10(cmc_t *cmc)
     cmc->record_10_extra = NULL;
 }
 
+/* Allocates t, a section of either lens-shading type, for n tables of
+ * w x h with the legacy plane map, and fills its map, counts and entry
+ * array; *room is where its planes go. t stays null when memory runs out. */
+#define LEGACY_SECTION(t, n, w, h, shared, room)                                                                       \
+    do {                                                                                                               \
+        int8_t map_[CMC_LSC_CELLS * CMC_LSC_CELLS];                                                                    \
+        cmc_lsc_legacy_map(map_);                                                                                      \
+        void *entries_ = NULL;                                                                                         \
+        (t) = cmc_lsc_alloc_section(sizeof *(t), n, sizeof *(t)->entries, map_, (size_t)(w) * (h), shared, &entries_,  \
+                                    room);                                                                             \
+        if ((t) != NULL) {                                                                                             \
+            memcpy((t)->plane_map, map_, sizeof map_);                                                                 \
+            (t)->table_count = n;                                                                                      \
+            (t)->width = w;                                                                                            \
+            (t)->height = h;                                                                                           \
+            (t)->entries = entries_;                                                                                   \
+        }                                                                                                              \
+    } while (0)
+
 /* Builds lens_shading4x4 from the kept record 10 (cmc_parsed_lens_shading_to_4x4). */
 static int convert_tables(cmc_t *cmc, const uint8_t *r)
 {
     const uint16_t n = cmc_rd16(r + R10_COUNT_AT), w = cmc_rd16(r + R10_WIDTH_AT), h = cmc_rd16(r + R10_HEIGHT_AT);
     const size_t samples = (size_t)w * h;
-    int8_t plane_map[CMC_LSC_CELLS * CMC_LSC_CELLS];
-    cmc_lsc_legacy_map(plane_map);
     uint16_t *room = NULL;
-    void *entries = NULL;
-    cmc_lens_shading4x4 *t =
-        cmc_lsc_alloc_section(sizeof *t, n, sizeof *t->entries, plane_map, samples, 0, &entries, &room);
+    cmc_lens_shading4x4 *t;
+    LEGACY_SECTION(t, n, w, h, 0, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     /* The size a record 28 of these tables would declare; a 32-bit field,
@@ -41,11 +57,6 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
     t->header.size = (uint32_t)(176 * (uint64_t)n * samples + 32);
     t->header.version = 100;
     t->header.id = 28;
-    memcpy(t->plane_map, plane_map, sizeof t->plane_map);
-    t->table_count = n;
-    t->width = w;
-    t->height = h;
-    t->entries = entries;
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t *table = r + R10_TABLES_AT + i * (R10_TABLE_HEAD + 8 * samples);
         cmc_lens_shading_entry *e = &t->entries[i];
@@ -98,23 +109,15 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     const size_t samples = (size_t)w * h;
     const size_t entry_size = R11_ENTRY_HEAD + 8 * samples;
     const uint8_t *pairs = cmc_record_version(r) >= 101 ? r + R11_ENTRIES_AT + n * entry_size : NULL;
-    int8_t plane_map[CMC_LSC_CELLS * CMC_LSC_CELLS];
-    cmc_lsc_legacy_map(plane_map);
     uint16_t *room = NULL;
-    void *entries = NULL;
-    cmc_lens_shading_ratio *t =
-        cmc_lsc_alloc_section(sizeof *t, n, sizeof *t->entries, plane_map, samples, 1, &entries, &room);
+    cmc_lens_shading_ratio *t;
+    LEGACY_SECTION(t, n, w, h, 1, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     t->header.size = cmc_record_size(r);
     t->header.version = cmc_record_version(r);
     t->header.flags = r[5];
     t->header.id = cmc_record_id(r);
-    memcpy(t->plane_map, plane_map, sizeof t->plane_map);
-    t->table_count = n;
-    t->width = w;
-    t->height = h;
-    t->entries = entries;
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t *entry = r + R11_ENTRIES_AT + i * entry_size;
         cmc_lens_shading_ratio_entry *e = &t->entries[i];
