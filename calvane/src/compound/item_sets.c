@@ -12,8 +12,8 @@ _Static_assert(sizeof(cmc_record_27_set) == 24, "record 27 set layout");
 
 /* --- Record 24 -------------------------------------------------------------
  * The one handler that refuses a record with a code: 8 when it is short, 4
- * when memory runs out. The walk then releases the record, so the handler
- * must not. */
+ * when memory runs out. Like every reader it never releases the record:
+ * that is its owner's, the caller of cmc_parse's or the blob's. */
 
 enum { R24_ITEMS_AT = 16, R24_HEAD = 16 };
 

@@ -1,5 +1,5 @@
-/* Records copied into small fixed structures (2, 26, 29): the record itself
- * is released, the structure stays. */
+/* Records copied into small fixed structures (2, 26, 29): the record is only
+ * read, the structure stays. */
 #include "cmc_internal.h"
 
 #include <string.h>
