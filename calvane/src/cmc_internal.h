@@ -26,6 +26,24 @@ static inline float cmc_rdf32(const uint8_t *p)
     return value;
 }
 
+/* count little-endian values from src, in host order. On a little-endian
+ * host that is one copy, which matters for the tables and grids that make
+ * up most of a blob's bytes. */
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CMC_READ_VALUES(name, T, read_one)                                                                             \
+    static inline void name(T *out, const uint8_t *src, size_t count) { __builtin_memcpy(out, src, sizeof(T) * count); }
+#else
+#define CMC_READ_VALUES(name, T, read_one)                                                                             \
+    static inline void name(T *out, const uint8_t *src, size_t count)                                                  \
+    {                                                                                                                  \
+        for (size_t i = 0; i < count; ++i)                                                                             \
+            out[i] = read_one(src + sizeof(T) * i);                                                                    \
+    }
+#endif
+CMC_READ_VALUES(cmc_read_u16s, uint16_t, cmc_rd16)
+CMC_READ_VALUES(cmc_read_u32s, uint32_t, cmc_rd32)
+#undef CMC_READ_VALUES
+
 /* Records are padded to 8 bytes, so a record that holds a field ending at
  * `end` is at least round8(end) long. 64-bit so that counts cannot wrap. */
 static inline uint64_t cmc_round8(uint64_t end) { return (end + 7) & ~(uint64_t)7; }
@@ -60,6 +78,11 @@ int cmc_drop(uint8_t *record, const char *format, ...) __attribute__((format(pri
  * message says "no memory". */
 int cmc_drop_no_memory(uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+/* For handlers that only read their record (cmc_reader): log why the record
+ * is not used and return 0, leaving the record to its owner. */
+int cmc_refuse(const uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int cmc_refuse_no_memory(const uint8_t *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 /* Makes record the section in *slot, releasing an earlier one. */
 static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
 {
@@ -70,6 +93,12 @@ static inline void cmc_keep(cmc_record_header **slot, uint8_t *record)
 /* A record handler owns `record` when it returns 0: it keeps it in cmc or
  * releases it. Any other result leaves the record to the caller. */
 typedef int (*cmc_handler)(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
+/* A handler of a record whose section is built from it rather than kept as
+ * it is. It never owns the record, so the walk hands it the blob's own
+ * bytes and no copy is made. Returns 0 when it is done with the record
+ * (section filled or not), otherwise the code the record is refused with. */
+typedef int (*cmc_reader)(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
 /* A section release frees what the section owns and empties its slots, so
  * that a second call does nothing. */
@@ -84,8 +113,8 @@ int cmc_keep_sized(uint8_t *record, cmc_record_header **slot, uint32_t min_size)
 int cmc_keep_tagged(uint8_t *record, cmc_record_header **slot);
 
 int cmc_handle_record_1(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_2(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_3(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_2(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_3(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_6(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_13(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_14(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
@@ -95,8 +124,8 @@ int cmc_handle_record_18(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_19(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_20(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_25(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_26(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_29(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_26(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_29(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_34(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 
 /* Releases of the sections with more than one slot or block. */
@@ -112,14 +141,20 @@ void cmc_release_record_20(cmc_t *cmc);
 void cmc_release_record_25(cmc_t *cmc);
 void cmc_release_record_29(cmc_t *cmc);
 
+/* cmc_parse for a record inside the caller's blob, whose size has been
+ * checked against the blob: only a handler that keeps its record is given a
+ * copy (a copy that cannot be had skips the record, returning 0). Returns
+ * what the handler returns. */
+int cmc_parse_in_blob(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+
 /* Builds record_34 from record_19 and record_20 when they exist. */
 void cmc_build_record_34(cmc_t *cmc);
 
 /* Lens-shading sections (records 10, 11, 28, 33). */
 int cmc_handle_record_10(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_11(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_28(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_33(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_11(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_28(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_33(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 void cmc_release_record_10(cmc_t *cmc);
 void cmc_release_lens_shading4x4(cmc_t *cmc);
 void cmc_release_lens_shading_ratio(cmc_t *cmc);
@@ -134,15 +169,35 @@ int cmc_copy_u32(uint32_t **out, const uint8_t *src, size_t count);
 /* A byte-for-byte copy of count bytes (null for none). */
 int cmc_copy_bytes(uint8_t **out, const uint8_t *src, size_t count);
 
+/* A section built as one block: its structure, then the arrays that hang
+ * off it, so that building and releasing it is one allocation and one free.
+ * A blob holds dozens of small sections; an allocation per array cost more
+ * than reading the blob. */
+typedef struct cmc_carve {
+    uint8_t *next;
+} cmc_carve;
+/* Room an array of count values of the given width takes in such a block. */
+static inline uint64_t cmc_room(uint64_t count, size_t width) { return cmc_round8(count * width); }
+/* Allocates head zeroed bytes followed by tail bytes of room for arrays,
+ * which *carve hands out in order. Null when memory runs out. */
+void *cmc_alloc_section(size_t head, uint64_t tail, cmc_carve *carve);
+/* The next count values from src, read into the block; null for none. */
+uint16_t *cmc_carve_u16s(cmc_carve *carve, const uint8_t *src, size_t count);
+uint32_t *cmc_carve_u32s(cmc_carve *carve, const uint8_t *src, size_t count);
+/* count bytes from src; null for none. */
+uint8_t *cmc_carve_bytes(cmc_carve *carve, const uint8_t *src, size_t count);
+/* count zeroed elements of size bytes (an array of structures); null for none. */
+void *cmc_carve_zeroed(cmc_carve *carve, size_t count, size_t size);
+
 /* Compound sections (records 15, 22, 24, 27, 30, 35, 36, 38). */
 int cmc_handle_record_15(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_22(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_24(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_22(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_24(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 int cmc_handle_record_27(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_30(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_35(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_36(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
-int cmc_handle_record_38(uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_30(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_35(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_36(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
+int cmc_handle_record_38(const uint8_t *record, cmc_t *cmc, nvm_data *nvm);
 void cmc_release_record_15(cmc_t *cmc);
 void cmc_release_record_22(cmc_t *cmc);
 void cmc_release_record_24(cmc_t *cmc);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The library's internal bounded copy, compiled into this test.
 extern "C" int memcpy_s(void *dst, size_t destsz, const void *src, size_t count);
@@ -141,6 +143,62 @@ TEST(CalvaneWalk, RecordsAreHandledInBlobOrderLaterReplacesEarlier)
     auto p = parse({Record(5).u32(8, 1), Record(5).u32(8, 2)});
     ASSERT_TRUE(p->cmc);
     EXPECT_EQ(rd16(p->cmc->record_5, 8), 2);
+}
+
+// What the sections of the sample hold in arrays of their own, or in their
+// kept records, read through the structure's pointers.
+std::string section_contents(const cmc_t &c)
+{
+    std::string out;
+    const auto add = [&out](const void *p, size_t bytes) {
+        if (p != nullptr)
+            out.append(static_cast<const char *>(p), bytes);
+        out += '|';
+    };
+    add(c.record_1_name, std::strlen(c.record_1_name));
+    for (uint16_t i = 0; i < c.record_1_pair_count; ++i)
+        out += std::string(c.record_1_pairs[i].key) + "=" + c.record_1_pairs[i].value + ";";
+    add(c.record_2_descriptor, sizeof *c.record_2_descriptor);
+    add(c.record_6_values, 8);
+    add(c.record_15_a, 8);
+    add(c.record_26_params, sizeof *c.record_26_params);
+    const cmc_record_29_planes &planes = *c.record_29_planes;
+    for (uint32_t *plane : planes.plane)
+        add(plane, 4 * size_t{planes.h} * planes.g);
+    const auto add_lsc = [&add](const auto &section) {
+        for (uint16_t i = 0; i < section.table_count; ++i)
+            for (int cell = 0; cell < 16; ++cell)
+                add(section.entries[i].plane[cell / 4][cell % 4], 2 * size_t{section.width} * section.height);
+    };
+    add_lsc(*c.lens_shading4x4);
+    add_lsc(*c.lens_shading_ratio);
+    const cmc_geometric_distortion2_wfov &d = *c.geometric_distortion2_wfov;
+    for (uint16_t i = 0; i < d.entry_count; ++i)
+        add(d.entries[i].plane_a, 8 * size_t(d.width) * size_t(d.height));
+    add(d.blocks, sizeof *d.blocks * size_t(d.block_count));
+    const size_t e = c.pipe_curve_wide_first->count;
+    add(c.pipe_curve_wide_first->array[0], 4 * (e + 1));
+    add(c.pipe_curve_narrow_first->array[2], 4 * e);
+    add(c.sensor_decompand->output, 4 * size_t{c.sensor_decompand->count});
+    add(c.cbd->second, 4 * size_t{c.cbd->count});
+    for (uint16_t i = 0; i < c.record_24_set->count; ++i)
+        add(c.record_24_set->items[i].values, 4 * size_t(c.record_24_set->items[i].head[2]));
+    return out;
+}
+
+// Records whose sections are built from them are read where they lie in the
+// caller's blob; nothing the structure keeps may point into that blob.
+TEST(CalvaneWalk, NoSectionPointsIntoTheCallersBlob)
+{
+    const Bytes sample = CalvaneBlob::sample_blob();
+    Bytes scribbled = sample;
+    const cmc_blob intact{sample.data(), static_cast<uint32_t>(sample.size())};
+    const cmc_blob desc{scribbled.data(), static_cast<uint32_t>(scribbled.size())};
+    CmcPtr reference(calvane_init_v1(&intact, nullptr));
+    CmcPtr parsed(calvane_init_v1(&desc, nullptr));
+    ASSERT_TRUE(reference && parsed);
+    std::fill(scribbled.begin(), scribbled.end(), 0xa5);
+    EXPECT_EQ(section_contents(*parsed), section_contents(*reference));
 }
 
 TEST(CalvaneModuleMemory, EmptyDescriptorIsTreatedAsAbsent)

@@ -345,18 +345,27 @@ TEST(CalvaneRecords, ParameterBlockNewAndOldForms)
 
 TEST(CalvaneRecords, FourPlanesAreCopied)
 {
-    Record r(29);
-    r.u16(12, 2).u16(14, 2);
-    for (uint32_t i = 0; i < 16; ++i)
-        r.u32(20 + 4 * i, 100 + i);
-    auto p = parse({r.length(88)});
-    const cmc_record_29_planes *planes = p->cmc->record_29_planes;
-    ASSERT_NE(planes, nullptr);
-    EXPECT_EQ(planes->h, 2);
-    EXPECT_EQ(planes->header.id, 29);
-    for (uint32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(planes->plane[k], planes->plane[0] + 4 * k);
-        EXPECT_EQ(planes->plane[k][3], 100 + 4 * k + 3);
+    // An odd number of cells too: the four planes stay back to back.
+    const struct {
+        uint16_t h, g;
+    } sizes[] = {{2, 2}, {1, 3}};
+    for (const auto &size : sizes) {
+        const uint32_t cells = uint32_t{size.h} * size.g;
+        SCOPED_TRACE(std::to_string(size.h) + "x" + std::to_string(size.g));
+        Record r(29);
+        r.u16(12, size.h).u16(14, size.g);
+        for (uint32_t i = 0; i < 4 * cells; ++i)
+            r.u32(20 + 4 * i, 100 + i);
+        auto p = parse({r.length(CalvaneBlob::round8(24 + 16 * cells))});
+        const cmc_record_29_planes *planes = p->cmc->record_29_planes;
+        ASSERT_NE(planes, nullptr);
+        EXPECT_EQ(planes->h, size.h);
+        EXPECT_EQ(planes->header.id, 29);
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(planes->plane[k], planes->plane[0] + cells * k);
+            for (uint32_t i = 0; i < cells; ++i)
+                EXPECT_EQ(planes->plane[k][i], 100 + cells * k + i);
+        }
     }
     const Record bad[] = {Record(29).u16(12, 2).u16(14, 2).length(80), Record(29).u16(12, 0).u16(14, 2).length(88),
                           Record(29).u16(12, 1).u16(14, 1).length(48)};

@@ -50,7 +50,7 @@ typedef struct cmc_lens_shading_ratio_entry {
     float value_c;
     float value_d;
     int16_t precision;
-    uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS];
+    uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* cells naming the same plane share its samples */
     int16_t module_table; /* 1-based index of the module-memory table the ratio applies to */
 } cmc_lens_shading_ratio_entry;
 

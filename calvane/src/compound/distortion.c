@@ -89,15 +89,13 @@ static void release_items(cmc_geometric_distortion2_wfov *d)
     d->item_tail = NULL;
 }
 
+/* The structure is one block with its entries, their planes and the g
+ * blocks; the items, which may be dropped on their own, are apart. */
 static void release(cmc_geometric_distortion2_wfov *d)
 {
     if (d == NULL)
         return;
-    if (d->entries != NULL && d->entry_count != 0)
-        free(d->entries[0].plane_a); /* the block holding every plane */
     release_items(d);
-    free(d->entries);
-    free(d->blocks);
     free(d);
 }
 
@@ -109,56 +107,44 @@ void cmc_release_record_22(cmc_t *cmc)
 
 static void read_block(cmc_distortion_block *out, const uint8_t *p)
 {
-    for (size_t i = 0; i < 128; ++i) {
-        out->pairs[i][0] = cmc_rd32(p + 8 * i);
-        out->pairs[i][1] = cmc_rd32(p + 8 * i + 4);
-    }
-    for (size_t i = 0; i < 4; ++i)
-        out->tail[i] = cmc_rd32(p + 1024 + 4 * i);
+    cmc_read_u32s(&out->pairs[0][0], p, 2 * 128);
+    cmc_read_u32s(out->tail, p + 1024, 4);
 }
 
-/* The n entries with their planes, all planes in one block. */
-static int read_entries(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l)
+/* Room the entries with their planes and the g blocks take after the
+ * structure. */
+static uint64_t grid_room(const layout *l)
 {
-    if (l->n == 0)
-        return cmc_result_ok;
-    d->entries = calloc(l->n, sizeof *d->entries);
-    if (d->entries == NULL)
-        return cmc_result_no_memory;
-    uint32_t *planes = NULL;
-    if (l->cells != 0 && (planes = malloc(4 * 2 * l->cells * l->n)) == NULL)
-        return cmc_result_no_memory;
+    return cmc_room(l->n, sizeof(cmc_distortion_entry)) + (uint64_t)l->n * cmc_room(2 * (uint64_t)l->cells, 4) +
+           cmc_room((uint64_t)l->g, sizeof(cmc_distortion_block));
+}
+
+/* The n entries with their planes. */
+static void read_entries(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l, cmc_carve *room)
+{
+    d->entries = cmc_carve_zeroed(room, l->n, sizeof *d->entries);
     const uint8_t *p = r + ENTRIES_AT;
     for (uint16_t i = 0; i < l->n; ++i) {
         cmc_distortion_entry *e = &d->entries[i];
         e->tag = cmc_rd16(p);
         p += 2;
-        if (planes == NULL)
-            continue;
-        e->plane_a = planes + 2 * l->cells * i;
-        e->plane_b = e->plane_a + l->cells;
-        for (size_t k = 0; k < 2 * l->cells; ++k, p += 4)
-            e->plane_a[k] = cmc_rd32(p);
+        e->plane_a = cmc_carve_u32s(room, p, 2 * l->cells);
+        e->plane_b = e->plane_a != NULL ? e->plane_a + l->cells : NULL;
+        p += 4 * 2 * l->cells;
     }
-    return cmc_result_ok;
 }
 
 /* Version 101 on: the two i32, the g blocks and the last block. */
-static int read_blocks(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l)
+static void read_blocks(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l, cmc_carve *room)
 {
     const uint8_t *p = r + l->blocks_at;
     d->w_v101 = cmc_rdi32(p);
     d->block_count = l->g;
     p += 8;
-    if (l->g != 0) {
-        d->blocks = malloc(sizeof *d->blocks * (size_t)l->g);
-        if (d->blocks == NULL)
-            return cmc_result_no_memory;
-        for (int32_t i = 0; i < l->g; ++i)
-            read_block(&d->blocks[i], p + BLOCK_SIZE * (size_t)i);
-    }
+    d->blocks = cmc_carve_zeroed(room, (size_t)l->g, sizeof *d->blocks);
+    for (int32_t i = 0; i < l->g; ++i)
+        read_block(&d->blocks[i], p + BLOCK_SIZE * (size_t)i);
     read_block(&d->last_block, p + BLOCK_SIZE * (size_t)l->g);
-    return cmc_result_ok;
 }
 
 /* Version 102 on: the items and the bytes after them. */
@@ -183,28 +169,28 @@ static int read_items(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const
     return cmc_copy_bytes(&d->item_tail, r + l->tail_at, ITEM_TAIL * (size_t)l->e);
 }
 
-int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_22(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     layout l;
     memset(&l, 0, sizeof l);
     const char *why = measure(r, &l);
     if (why != NULL)
-        return cmc_drop(r, "%s", why);
+        return cmc_refuse(r, "%s", why);
 
-    cmc_geometric_distortion2_wfov *d = calloc(1, sizeof *d);
+    cmc_carve room;
+    cmc_geometric_distortion2_wfov *d = cmc_alloc_section(sizeof *d, grid_room(&l), &room);
     if (d == NULL)
-        return cmc_drop_no_memory(r, "no memory for the distortion grids");
+        return cmc_refuse_no_memory(r, "no memory for the distortion grids");
     d->w08 = cmc_rd32(r + 8);
     d->width = cmc_rdi16(r + 12);
     d->height = cmc_rdi16(r + 14);
     d->w16 = cmc_rd32(r + 16);
     d->entry_count = l.n;
     const uint8_t version = cmc_record_version(r);
-    if (read_entries(d, r, &l) != 0 || (version >= 101 && read_blocks(d, r, &l) != 0)) {
-        release(d);
-        return cmc_drop_no_memory(r, "no memory for the distortion grids");
-    }
+    read_entries(d, r, &l, &room);
+    if (version >= 101)
+        read_blocks(d, r, &l, &room);
     if (version >= 102 && read_items(d, r, &l) != 0) {
         /* The items are an optional refinement: the grids stand without them. */
         release_items(d);
@@ -215,6 +201,5 @@ int cmc_handle_record_22(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
     cmc_release_record_22(cmc);
     cmc->geometric_distortion2_wfov = d;
-    free(r);
     return 0;
 }

@@ -12,8 +12,8 @@ _Static_assert(sizeof(cmc_record_27_set) == 24, "record 27 set layout");
 
 /* --- Record 24 -------------------------------------------------------------
  * The one handler that refuses a record with a code: 8 when it is short, 4
- * when memory runs out. The walk then releases the record, so the handler
- * must not. */
+ * when memory runs out. Like every reader it never releases the record:
+ * that is its owner's, the caller of cmc_parse's or the blob's. */
 
 enum { R24_ITEMS_AT = 16, R24_HEAD = 16 };
 
@@ -40,7 +40,7 @@ static int refuse_24(cmc_record_24_set *set, const uint8_t *r, int code, const c
     return code;
 }
 
-int cmc_handle_record_24(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     /* Whatever becomes of this record, the earlier set is gone. */
@@ -77,7 +77,6 @@ int cmc_handle_record_24(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         at += R24_HEAD + 4 * (uint64_t)k;
     }
     cmc->record_24_set = set;
-    free(r);
     return 0;
 }
 
@@ -86,26 +85,12 @@ int cmc_handle_record_24(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
 enum { R27_ENTRIES_AT = 32, R27_HEAD = 20, R27_TAIL_ELEMENT = 16 };
 
-/* Frees the set, its entries and their copies; the record only when asked,
- * as a record being refused belongs to whoever drops it. */
-static void release_27(cmc_record_27_set *set, uint16_t count, int with_record)
-{
-    if (set == NULL)
-        return;
-    for (uint16_t i = 0; set->entries != NULL && i < count; ++i) {
-        free(set->entries[i].head);
-        free(set->entries[i].samples);
-    }
-    free(set->entries);
-    if (with_record)
-        free(set->record);
-    free(set);
-}
-
 void cmc_release_record_27(cmc_t *cmc)
 {
-    const cmc_record_27_set *set = cmc->record_27_set;
-    release_27(cmc->record_27_set, set != NULL ? cmc_rd16((const uint8_t *)set->record + 24) : 0, 1);
+    /* The set is one block with its entries and their copies. */
+    if (cmc->record_27_set != NULL)
+        free(cmc->record_27_set->record);
+    free(cmc->record_27_set);
     cmc->record_27_set = NULL;
 }
 
@@ -125,21 +110,18 @@ int cmc_handle_record_27(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (has_tail && size < cmc_round8(entries_end + R27_TAIL_ELEMENT * (uint64_t)count))
         return cmc_drop(r, "too short for the %u elements after its entries", count);
 
-    cmc_record_27_set *set = calloc(1, sizeof *set);
+    cmc_carve carve;
+    const uint64_t room =
+        cmc_room(count, sizeof(cmc_record_27_entry)) + count * (cmc_room(R27_HEAD, 1) + cmc_room(samples, 2));
+    cmc_record_27_set *set = cmc_alloc_section(sizeof *set, room, &carve);
     if (set == NULL)
-        return cmc_drop_no_memory(r, "no memory for its entry set");
-    if (count != 0 && (set->entries = calloc(count, sizeof *set->entries)) == NULL) {
-        release_27(set, 0, 0);
-        return cmc_drop_no_memory(r, "no memory for %u entries", count);
-    }
+        return cmc_drop_no_memory(r, "no memory for its %u entries", count);
+    set->entries = cmc_carve_zeroed(&carve, count, sizeof *set->entries);
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t *entry = r + R27_ENTRIES_AT + i * entry_size;
         cmc_record_27_entry *e = &set->entries[i];
-        if (cmc_copy_bytes(&e->head, entry, R27_HEAD) != 0 ||
-            cmc_copy_u16(&e->samples, entry + R27_HEAD, (size_t)samples) != 0) {
-            release_27(set, count, 0);
-            return cmc_drop_no_memory(r, "no memory for the samples of entry %u", i);
-        }
+        e->head = cmc_carve_bytes(&carve, entry, R27_HEAD);
+        e->samples = cmc_carve_u16s(&carve, entry + R27_HEAD, (size_t)samples);
     }
     set->record = (cmc_record_header *)(void *)r;
     set->tail = has_tail && count != 0 ? r + entries_end : NULL;

@@ -180,20 +180,19 @@ static int read_rest(cmc_record_30_set *s, const uint8_t *r, const cmc_t *cmc, n
     return cmc_result_ok;
 }
 
-int cmc_handle_record_30(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_30(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     cmc_record_30_set *s = calloc(1, sizeof *s);
     if (s == NULL)
-        return cmc_drop_no_memory(r, "no memory for its item set");
+        return cmc_refuse_no_memory(r, "no memory for its item set");
     /* The fixed fields, as far as the record has them. */
     const uint32_t size = cmc_record_size(r);
     memcpy(s, r, size < R30_FIXED ? size : R30_FIXED);
     if (read_rest(s, r, cmc, nvm) != 0) {
         release(s);
-        return cmc_drop_no_memory(r, "no memory for its items, grid or block");
+        return cmc_refuse_no_memory(r, "no memory for its items, grid or block");
     }
     cmc_release_record_30(cmc);
     cmc->record_30_set = s;
-    free(r);
     return 0;
 }

@@ -11,17 +11,8 @@ _Static_assert(sizeof(cmc_record_15_set) == 16, "record 15 set layout");
 
 enum { ARRAYS_AT = 12, ENTRY_HEAD = 12 };
 
-static void release_set(cmc_record_15_set *set)
-{
-    if (set == NULL)
-        return;
-    for (uint16_t i = 0; set->items != NULL && i < set->count; ++i) {
-        free(set->items[i].array_1);
-        free(set->items[i].array_2);
-    }
-    free(set->items);
-    free(set);
-}
+/* The set is one block with its items and their arrays. */
+static void release_set(cmc_record_15_set *set) { free(set); }
 
 void cmc_release_record_15(cmc_t *cmc)
 {
@@ -57,25 +48,26 @@ static int entries_fit(const uint8_t *r, uint32_t size, uint64_t at, uint16_t co
 /* Unpacks the entry list (already checked) into a new set. */
 static cmc_record_15_set *build_set(const uint8_t *r, uint64_t at, uint16_t count)
 {
-    cmc_record_15_set *set = calloc(1, sizeof *set);
+    uint64_t room = cmc_room(count, sizeof(cmc_record_15_item));
+    for (uint64_t head = at, i = 0; i < count; ++i) {
+        const uint16_t k = cmc_rd16(r + head + 10);
+        room += 2 * cmc_room(k, sizeof(uint16_t));
+        head += ENTRY_HEAD + 4 * (uint64_t)k;
+    }
+    cmc_carve carve;
+    cmc_record_15_set *set = cmc_alloc_section(sizeof *set, room, &carve);
     if (set == NULL)
         return NULL;
     set->count = count;
-    if (count != 0 && (set->items = calloc(count, sizeof *set->items)) == NULL) {
-        release_set(set);
-        return NULL;
-    }
+    set->items = cmc_carve_zeroed(&carve, count, sizeof *set->items);
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t *head = r + at;
         const uint16_t k = cmc_rd16(head + 10);
         cmc_record_15_item *item = &set->items[i];
         memcpy(item->head, head, sizeof item->head);
         item->w08 = cmc_rd32(head + 8);
-        if (cmc_copy_u16(&item->array_1, head + ENTRY_HEAD, k) != 0 ||
-            cmc_copy_u16(&item->array_2, head + ENTRY_HEAD + 2 * (size_t)k, k) != 0) {
-            release_set(set);
-            return NULL;
-        }
+        item->array_1 = cmc_carve_u16s(&carve, head + ENTRY_HEAD, k);
+        item->array_2 = cmc_carve_u16s(&carve, head + ENTRY_HEAD + 2 * (size_t)k, k);
         at += ENTRY_HEAD + 4 * (uint64_t)k;
     }
     return set;

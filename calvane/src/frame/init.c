@@ -25,23 +25,35 @@ CMC_SLOTS(CMC_SLOT_PLACED)
 #undef CMC_SLOT_PLACED
 _Static_assert(sizeof(cmc_record_header) == 8, "record header layout");
 
-/* Sum of count little-endian words from p, wrapping. */
+/* Sum of count little-endian words from p, wrapping. On a little-endian
+ * host the words are loaded whole, so that the loop vectorises: the
+ * checksum is a pass over the whole blob and would otherwise cost more than
+ * all the records together. */
 static uint32_t word_sum(const uint8_t *p, uint32_t count)
 {
     uint32_t sum = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t word;
+        memcpy(&word, p + 4 * (size_t)i, sizeof word);
+        sum += word;
+    }
+#else
     for (uint32_t i = 0; i < count; ++i)
         sum += cmc_rd32(p + 4 * (size_t)i);
+#endif
     return sum;
 }
 
 /* The checksum word covers either the whole blob except itself or only the
- * records; both forms are in use. */
+ * records; both forms are in use. Both sums come from one pass: the records
+ * are the same words less the header's six. */
 static int checksum_ok(const uint8_t *data, uint32_t size)
 {
     const uint32_t checksum = cmc_rd32(data + 20);
-    if (word_sum(data, size / 4) - checksum == checksum)
-        return 1;
-    return word_sum(data + CMC_BLOB_HEADER_SIZE, (size - CMC_BLOB_HEADER_SIZE) / 4) == checksum;
+    const uint32_t header = word_sum(data, CMC_BLOB_HEADER_SIZE / 4);
+    const uint32_t records = word_sum(data + CMC_BLOB_HEADER_SIZE, (size - CMC_BLOB_HEADER_SIZE) / 4);
+    return header + records - checksum == checksum || records == checksum;
 }
 
 static int blob_ok(const cmc_blob *cmc)
@@ -68,23 +80,6 @@ static int blob_ok(const cmc_blob *cmc)
     return 1;
 }
 
-/* Hands a copy of the record at p to cmc_parse; the copy is released here
- * when the handler refuses it. */
-static void parse_copy(const uint8_t *p, uint32_t size, cmc_t *cmc, nvm_data *nvm)
-{
-    uint8_t *copy = malloc(size);
-    if (copy == NULL) {
-        cmc_log_record(VO_LOG_LEVEL_ERROR, p, "no memory for a copy, skipped");
-        return;
-    }
-    memcpy(copy, p, size);
-    const int rc = cmc_parse(copy, cmc, nvm);
-    if (rc != 0) {
-        cmc_log_record(VO_LOG_LEVEL_WARNING, p, "refused with result %d", rc);
-        free(copy);
-    }
-}
-
 /* Walks the records in blob order. A record whose size field cannot be right
  * (smaller than a header, or past the end of the blob) ends the walk: what
  * follows cannot be located, and the records before it are kept. */
@@ -104,9 +99,11 @@ static void walk_records(const uint8_t *data, uint32_t size, cmc_t *cmc, nvm_dat
                      cmc_record_id(p), at, record_size, size - at);
             return;
         }
-        if (cmc_record_id(p) < CMC_RECORD_ID_LIMIT)
-            parse_copy(p, record_size, cmc, nvm);
-        else
+        if (cmc_record_id(p) < CMC_RECORD_ID_LIMIT) {
+            const int rc = cmc_parse_in_blob(p, cmc, nvm);
+            if (rc != 0)
+                cmc_log_record(VO_LOG_LEVEL_WARNING, p, "refused with result %d", rc);
+        } else
             cmc_log_record(VO_LOG_LEVEL_DEBUG, p, "id of another reader, skipped");
         at += record_size;
     }

@@ -22,26 +22,39 @@ void cmc_log_record(int level, const uint8_t *record, const char *format, ...)
     va_end(args);
 }
 
+/* Why a record is not used, for the four ways of saying so below. */
+#define CMC_LOG_UNUSED(level, record, format)                                                                          \
+    do {                                                                                                               \
+        if (cmc_diagnostics_on(level)) {                                                                               \
+            va_list args;                                                                                              \
+            va_start(args, format);                                                                                    \
+            log_record(level, record, "; record not used", format, args);                                              \
+            va_end(args);                                                                                              \
+        }                                                                                                              \
+    } while (0)
+
+int cmc_refuse(const uint8_t *record, const char *format, ...)
+{
+    CMC_LOG_UNUSED(VO_LOG_LEVEL_WARNING, record, format);
+    return 0;
+}
+
+int cmc_refuse_no_memory(const uint8_t *record, const char *format, ...)
+{
+    CMC_LOG_UNUSED(VO_LOG_LEVEL_ERROR, record, format);
+    return 0;
+}
+
 int cmc_drop(uint8_t *record, const char *format, ...)
 {
-    if (cmc_diagnostics_on(VO_LOG_LEVEL_WARNING)) {
-        va_list args;
-        va_start(args, format);
-        log_record(VO_LOG_LEVEL_WARNING, record, "; record not used", format, args);
-        va_end(args);
-    }
+    CMC_LOG_UNUSED(VO_LOG_LEVEL_WARNING, record, format);
     free(record);
     return 0;
 }
 
 int cmc_drop_no_memory(uint8_t *record, const char *format, ...)
 {
-    if (cmc_diagnostics_on(VO_LOG_LEVEL_ERROR)) {
-        va_list args;
-        va_start(args, format);
-        log_record(VO_LOG_LEVEL_ERROR, record, "; record not used", format, args);
-        va_end(args);
-    }
+    CMC_LOG_UNUSED(VO_LOG_LEVEL_ERROR, record, format);
     free(record);
     return 0;
 }

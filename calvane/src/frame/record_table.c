@@ -6,6 +6,7 @@
 #include "cmc_internal.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 /* A section that is one heap block in one slot. */
 #define CMC_PLAIN_RELEASE(slot)                                                                                        \
@@ -46,8 +47,11 @@ CMC_PLAIN_RELEASE(record_2_descriptor)
 CMC_PLAIN_RELEASE(record_26_params)
 CMC_PLAIN_RELEASE(record_34)
 
+/* A kind either keeps its record (handle, given a copy of its own) or only
+ * reads it (read, given the bytes where they lie). */
 typedef struct cmc_record_kind {
     cmc_handler handle;
+    cmc_reader read;
     cmc_release release;
 } cmc_record_kind;
 
@@ -56,43 +60,54 @@ typedef struct cmc_record_kind {
  * are safe to repeat. The record-24 handler is the one that may refuse a
  * record it handles (8: short, 4: no memory). */
 static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
-    [1] = {cmc_handle_record_1, cmc_release_record_1},
-    [2] = {cmc_handle_record_2, release_record_2_descriptor},
-    [3] = {cmc_handle_record_3, release_record_31}, /* becomes a record 31 */
-    [5] = {handle_record_5, release_record_5},
-    [6] = {cmc_handle_record_6, cmc_release_record_6},
-    [7] = {handle_record_7, release_record_7},
-    [8] = {handle_record_8, release_record_8},
-    [9] = {handle_record_9, release_record_9},
-    [10] = {cmc_handle_record_10, cmc_release_record_10}, /* also converted into lens_shading4x4 (row 28) */
-    [11] = {cmc_handle_record_11, cmc_release_lens_shading_ratio},
-    [13] = {cmc_handle_record_13, cmc_release_record_13},
-    [14] = {cmc_handle_record_14, cmc_release_record_14},
-    [15] = {cmc_handle_record_15, cmc_release_record_15},
-    [16] = {cmc_handle_record_16, cmc_release_record_16},
-    [17] = {cmc_handle_record_17, cmc_release_record_17},
-    [18] = {cmc_handle_record_18, cmc_release_record_18},
-    [19] = {cmc_handle_record_19, cmc_release_record_19},
-    [20] = {cmc_handle_record_20, cmc_release_record_20},
-    [21] = {handle_record_21, release_record_21},
-    [22] = {cmc_handle_record_22, cmc_release_record_22},
-    [23] = {handle_record_23, release_record_23},
-    [24] = {cmc_handle_record_24, cmc_release_record_24},
-    [25] = {cmc_handle_record_25, cmc_release_record_25},
-    [26] = {cmc_handle_record_26, release_record_26_params},
-    [27] = {cmc_handle_record_27, cmc_release_record_27},
-    [28] = {cmc_handle_record_28, cmc_release_lens_shading4x4},
-    [29] = {cmc_handle_record_29, cmc_release_record_29},
-    [30] = {cmc_handle_record_30, cmc_release_record_30},
-    [31] = {handle_record_31, release_record_31},
-    [32] = {handle_record_32, release_record_32},
-    [33] = {cmc_handle_record_33, cmc_release_lens_shading_ratio},
-    [34] = {cmc_handle_record_34, release_record_34}, /* also the one built from 19 and 20 */
-    [35] = {cmc_handle_record_35, cmc_release_record_35},
-    [36] = {cmc_handle_record_36, cmc_release_record_36},
-    [37] = {handle_record_37, release_record_37},
-    [38] = {cmc_handle_record_38, cmc_release_record_38},
+    [1] = {cmc_handle_record_1, NULL, cmc_release_record_1},
+    [2] = {NULL, cmc_handle_record_2, release_record_2_descriptor},
+    [3] = {NULL, cmc_handle_record_3, release_record_31}, /* becomes a record 31 */
+    [5] = {handle_record_5, NULL, release_record_5},
+    [6] = {cmc_handle_record_6, NULL, cmc_release_record_6},
+    [7] = {handle_record_7, NULL, release_record_7},
+    [8] = {handle_record_8, NULL, release_record_8},
+    [9] = {handle_record_9, NULL, release_record_9},
+    [10] = {cmc_handle_record_10, NULL, cmc_release_record_10}, /* also converted into lens_shading4x4 (row 28) */
+    [11] = {NULL, cmc_handle_record_11, cmc_release_lens_shading_ratio},
+    [13] = {cmc_handle_record_13, NULL, cmc_release_record_13},
+    [14] = {cmc_handle_record_14, NULL, cmc_release_record_14},
+    [15] = {cmc_handle_record_15, NULL, cmc_release_record_15},
+    [16] = {cmc_handle_record_16, NULL, cmc_release_record_16},
+    [17] = {cmc_handle_record_17, NULL, cmc_release_record_17},
+    [18] = {cmc_handle_record_18, NULL, cmc_release_record_18},
+    [19] = {cmc_handle_record_19, NULL, cmc_release_record_19},
+    [20] = {cmc_handle_record_20, NULL, cmc_release_record_20},
+    [21] = {handle_record_21, NULL, release_record_21},
+    [22] = {NULL, cmc_handle_record_22, cmc_release_record_22},
+    [23] = {handle_record_23, NULL, release_record_23},
+    [24] = {NULL, cmc_handle_record_24, cmc_release_record_24},
+    [25] = {cmc_handle_record_25, NULL, cmc_release_record_25},
+    [26] = {NULL, cmc_handle_record_26, release_record_26_params},
+    [27] = {cmc_handle_record_27, NULL, cmc_release_record_27},
+    [28] = {NULL, cmc_handle_record_28, cmc_release_lens_shading4x4},
+    [29] = {NULL, cmc_handle_record_29, cmc_release_record_29},
+    [30] = {NULL, cmc_handle_record_30, cmc_release_record_30},
+    [31] = {handle_record_31, NULL, release_record_31},
+    [32] = {handle_record_32, NULL, release_record_32},
+    [33] = {NULL, cmc_handle_record_33, cmc_release_lens_shading_ratio},
+    [34] = {cmc_handle_record_34, NULL, release_record_34}, /* also the one built from 19 and 20 */
+    [35] = {NULL, cmc_handle_record_35, cmc_release_record_35},
+    [36] = {NULL, cmc_handle_record_36, cmc_release_record_36},
+    [37] = {handle_record_37, NULL, release_record_37},
+    [38] = {NULL, cmc_handle_record_38, cmc_release_record_38},
 };
+
+/* The kind of a record whose size has been checked; null for an id without
+ * a handler, which is logged. */
+static const cmc_record_kind *kind_of(const uint8_t *r)
+{
+    const uint16_t id = cmc_record_id(r);
+    if (id < CMC_RECORD_ID_LIMIT && (k_records[id].handle != NULL || k_records[id].read != NULL))
+        return &k_records[id];
+    cmc_log_record(VO_LOG_LEVEL_WARNING, r, "id not handled");
+    return NULL;
+}
 
 int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
 {
@@ -105,13 +120,35 @@ int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
         cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
         return cmc_result_data;
     }
-    const uint16_t id = cmc_record_id(r);
-    const cmc_handler handle = id < CMC_RECORD_ID_LIMIT ? k_records[id].handle : NULL;
-    if (handle == NULL) {
-        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "id not handled");
+    const cmc_record_kind *kind = kind_of(r);
+    if (kind == NULL)
         return cmc_result_data;
+    if (kind->handle != NULL)
+        return kind->handle(r, cmc, nvm);
+    const int rc = kind->read(r, cmc, nvm);
+    if (rc == 0)
+        free(r);
+    return rc;
+}
+
+int cmc_parse_in_blob(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+{
+    const cmc_record_kind *kind = kind_of(r);
+    if (kind == NULL)
+        return cmc_result_data;
+    if (kind->read != NULL)
+        return kind->read(r, cmc, nvm);
+    const uint32_t size = cmc_record_size(r);
+    uint8_t *copy = malloc(size);
+    if (copy == NULL) {
+        cmc_log_record(VO_LOG_LEVEL_ERROR, r, "no memory for a copy, skipped");
+        return 0;
     }
-    return handle(r, cmc, nvm);
+    memcpy(copy, r, size);
+    const int rc = kind->handle(copy, cmc, nvm);
+    if (rc != 0)
+        free(copy);
+    return rc;
 }
 
 void calvane_deinit(cmc_t *cmc)

@@ -11,16 +11,24 @@ static inline int cmc_lsc_cell(const int8_t *plane_map, int row, int column)
     return plane_map[row * CMC_LSC_CELLS + column];
 }
 
-/* Copies the planes an entry's cells name, visiting the cells column by
- * column (column 0 rows 0 to 3, then column 1, ...). Plane i of the entry
- * starts at first + 2 * samples * i; the caller has checked that the largest
- * index's plane lies inside the record. Returns 0 or cmc_result_no_memory
- * (the planes copied so far stay in plane[][] for the release). */
-int cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                        size_t samples);
+/* Allocates a lens-shading section as one block: the structure (head bytes,
+ * zeroed), its count zeroed entries of entry_size bytes (*entries), then
+ * room for the planes of every entry (*planes). A section of a few light
+ * sources names dozens of planes; one block makes them one allocation,
+ * released with the structure. Null when memory runs out. shared as for
+ * cmc_lsc_copy_planes. */
+void *cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+                            int shared, void **entries, uint16_t **planes);
 
-/* Frees every plane of an entry. */
-void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]);
+/* Copies the planes an entry's cells name into the room at *room, visiting
+ * the cells column by column (column 0 rows 0 to 3, then column 1, ...), and
+ * moves *room past them. Plane i of the entry starts at first + 2 * samples
+ * * i; the caller has checked that the largest index's plane lies inside the
+ * record. Unless shared, every cell gets a plane of its own: the module
+ * correction rewrites the tables cell by cell. The ratios are only ever
+ * read, so there (shared) cells naming one plane point at one copy. */
+void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
+                         size_t samples, int shared, uint16_t **room);
 
 /* The plane map of the legacy 2 x 2 records: planes 0 to 3 at (0,0), (0,1),
  * (1,0), (1,1), no plane elsewhere. */

@@ -18,27 +18,65 @@ _Static_assert(sizeof(cmc_lens_shading_ratio) == sizeof(cmc_lens_shading4x4), "r
 /* Offsets in records 28 and 33. */
 enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32, HEAD_SIZE = 22 };
 
-int cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                        size_t samples)
+/* The plane of an earlier cell (in visiting order) that names the same
+ * plane as cell (row, column), or null. */
+static uint16_t *earlier_plane(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, int row,
+                               int column)
+{
+    const int index = cmc_lsc_cell(plane_map, row, column);
+    for (int at = 0; at < column * CMC_LSC_CELLS + row; ++at) {
+        if (cmc_lsc_cell(plane_map, at % CMC_LSC_CELLS, at / CMC_LSC_CELLS) == index)
+            return plane[at % CMC_LSC_CELLS][at / CMC_LSC_CELLS];
+    }
+    return NULL;
+}
+
+/* Planes an entry holds: one per named cell, or one per named plane when
+ * cells share. */
+static int planes_per_entry(const int8_t *plane_map, int shared)
+{
+    int planes = 0;
+    for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell) {
+        if (plane_map[cell] < 0)
+            continue;
+        int first = 1;
+        for (int other = 0; shared && other < cell; ++other)
+            first &= plane_map[other] != plane_map[cell];
+        planes += first;
+    }
+    return planes;
+}
+
+void *cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
+                            int shared, void **entries, uint16_t **planes)
+{
+    const uint64_t plane_bytes =
+        (uint64_t)count * (uint64_t)planes_per_entry(plane_map, shared) * samples * sizeof(uint16_t);
+    cmc_carve carve;
+    void *section = cmc_alloc_section(head, cmc_room(count, entry_size) + plane_bytes, &carve);
+    if (section == NULL)
+        return NULL;
+    *entries = cmc_carve_zeroed(&carve, count, entry_size);
+    *planes = (uint16_t *)(void *)carve.next;
+    return section;
+}
+
+void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
+                         size_t samples, int shared, uint16_t **room)
 {
     for (int column = 0; column < CMC_LSC_CELLS; ++column) {
         for (int row = 0; row < CMC_LSC_CELLS; ++row) {
             const int index = cmc_lsc_cell(plane_map, row, column);
-            if (index < 0)
+            if (index < 0 || samples == 0)
                 continue;
-            if (cmc_copy_u16(&plane[row][column], first + 2 * samples * (size_t)index, samples) != 0)
-                return cmc_result_no_memory;
-        }
-    }
-    return cmc_result_ok;
-}
-
-void cmc_lsc_release_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS])
-{
-    for (int row = 0; row < CMC_LSC_CELLS; ++row) {
-        for (int column = 0; column < CMC_LSC_CELLS; ++column) {
-            free(plane[row][column]);
-            plane[row][column] = NULL;
+            uint16_t *earlier = shared ? earlier_plane(plane, plane_map, row, column) : NULL;
+            if (earlier != NULL) {
+                plane[row][column] = earlier;
+                continue;
+            }
+            plane[row][column] = *room;
+            cmc_read_u16s(*room, first + 2 * samples * (size_t)index, samples);
+            *room += samples;
         }
     }
 }
@@ -54,23 +92,10 @@ void cmc_lsc_legacy_map(int8_t *plane_map)
 
 void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables)
 {
-    if (tables == NULL)
-        return;
-    for (uint16_t i = 0; tables->entries != NULL && i < tables->table_count; ++i)
-        cmc_lsc_release_planes(tables->entries[i].plane);
-    free(tables->entries);
-    free(tables);
+    free(tables); /* the entries and planes with it */
 }
 
-void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio)
-{
-    if (ratio == NULL)
-        return;
-    for (uint16_t i = 0; ratio->entries != NULL && i < ratio->table_count; ++i)
-        cmc_lsc_release_planes(ratio->entries[i].plane);
-    free(ratio->entries);
-    free(ratio);
-}
+void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio) { free(ratio); }
 
 void cmc_release_lens_shading4x4(cmc_t *cmc)
 {
@@ -103,13 +128,13 @@ static int largest_index(const uint8_t *map)
     return k;
 }
 
-/* Fills l; returns 0 when the record holds all it announces, else drops it
+/* Fills l; returns 0 when the record holds all it announces, else says why
  * and returns 1. */
-static int read_layout(uint8_t *r, lsc_layout *l)
+static int read_layout(const uint8_t *r, lsc_layout *l)
 {
     const uint32_t size = cmc_record_size(r);
     if (size < ENTRIES_AT) {
-        cmc_drop(r, "too short for its plane map and grid");
+        cmc_refuse(r, "too short for its plane map and grid");
         return 1;
     }
     l->count = cmc_rd16(r + COUNT_AT);
@@ -119,7 +144,7 @@ static int read_layout(uint8_t *r, lsc_layout *l)
     const int k = largest_index(r + MAP_AT);
     l->entry_size = HEAD_SIZE + (uint64_t)(k + 1) * 2 * l->samples;
     if (size < cmc_round8(ENTRIES_AT + l->count * l->entry_size)) {
-        cmc_drop(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
+        cmc_refuse(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
         return 1;
     }
     return 0;
@@ -142,21 +167,22 @@ static int read_layout(uint8_t *r, lsc_layout *l)
  * negative precision, which is what the table says. */
 static int16_t precision_of(const uint8_t *head) { return (int16_t)(16 - (int)cmc_rd16(head + 20)); }
 
-int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_lens_shading4x4(cmc);
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    cmc_lens_shading4x4 *t = calloc(1, sizeof *t);
+    uint16_t *room = NULL;
+    void *entries = NULL;
+    const int8_t *map = (const int8_t *)(r + MAP_AT);
+    cmc_lens_shading4x4 *t =
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 0, &entries, &room);
     if (t == NULL)
-        return cmc_drop_no_memory(r, "no memory for the lens-shading tables");
+        return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
     LSC_FILL_TOP(t, r, l);
-    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
-        cmc_lens_shading4x4_deinit(t);
-        return cmc_drop_no_memory(r, "no memory for %u lens-shading tables", l.count);
-    }
+    t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
         cmc_lens_shading_entry *e = &t->entries[i];
@@ -166,31 +192,28 @@ int cmc_handle_record_28(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
-            cmc_lens_shading4x4_deinit(t);
-            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading table %u", i);
-        }
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 0, &room);
     }
     cmc->lens_shading4x4 = t;
-    free(r);
     return 0;
 }
 
-int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     cmc_release_lens_shading_ratio(cmc);
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    cmc_lens_shading_ratio *t = calloc(1, sizeof *t);
+    uint16_t *room = NULL;
+    void *entries = NULL;
+    const int8_t *map = (const int8_t *)(r + MAP_AT);
+    cmc_lens_shading_ratio *t =
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 1, &entries, &room);
     if (t == NULL)
-        return cmc_drop_no_memory(r, "no memory for the lens-shading ratios");
+        return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
     LSC_FILL_TOP(t, r, l);
-    if (l.count != 0 && (t->entries = calloc(l.count, sizeof *t->entries)) == NULL) {
-        cmc_lens_shading_ratio_deinit(t);
-        return cmc_drop_no_memory(r, "no memory for %u lens-shading ratios", l.count);
-    }
+    t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
         const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
         cmc_lens_shading_ratio_entry *e = &t->entries[i];
@@ -201,12 +224,8 @@ int cmc_handle_record_33(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        if (cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples) != 0) {
-            cmc_lens_shading_ratio_deinit(t);
-            return cmc_drop_no_memory(r, "no memory for the planes of lens-shading ratio %u", i);
-        }
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 1, &room);
     }
     cmc->lens_shading_ratio = t;
-    free(r);
     return 0;
 }

@@ -1,5 +1,5 @@
-/* Records copied into small fixed structures (2, 26, 29): the record itself
- * is released, the structure stays. */
+/* Records copied into small fixed structures (2, 26, 29): the record is only
+ * read, the structure stays. */
 #include "cmc_internal.h"
 
 #include <string.h>
@@ -24,13 +24,13 @@ static uint32_t record_2_bytes(uint8_t version)
     }
 }
 
-int cmc_handle_record_2(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_2(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     const uint8_t version = cmc_record_version(r);
     cmc_record_2_descriptor *d = calloc(1, sizeof *d);
     if (d == NULL)
-        return cmc_drop_no_memory(r, "no memory for the descriptor");
+        return cmc_refuse_no_memory(r, "no memory for the descriptor");
 
     const uint32_t bytes = record_2_bytes(version);
     if (bytes != 0 && cmc_record_size(r) >= cmc_round8(bytes))
@@ -47,19 +47,18 @@ int cmc_handle_record_2(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
     free(cmc->record_2_descriptor);
     cmc->record_2_descriptor = d;
-    free(r);
     return 0;
 }
 
-int cmc_handle_record_26(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_26(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
     if (size < 16)
-        return cmc_drop(r, "too short for its parameters");
+        return cmc_refuse(r, "too short for its parameters");
     cmc_record_26_params *p = calloc(1, sizeof *p);
     if (p == NULL)
-        return cmc_drop_no_memory(r, "no memory for the parameters");
+        return cmc_refuse_no_memory(r, "no memory for the parameters");
 
     memcpy(p, r, 16);
     if (cmc_record_version(r) >= 101 && size >= sizeof *p) {
@@ -74,46 +73,38 @@ int cmc_handle_record_26(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     }
     free(cmc->record_26_params);
     cmc->record_26_params = p;
-    free(r);
     return 0;
 }
 
 void cmc_release_record_29(cmc_t *cmc)
 {
-    if (cmc->record_29_planes != NULL)
-        free(cmc->record_29_planes->plane[0]);
-    free(cmc->record_29_planes);
+    free(cmc->record_29_planes); /* its planes with it */
     cmc->record_29_planes = NULL;
 }
 
-int cmc_handle_record_29(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_29(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
     if (size <= 55)
-        return cmc_drop(r, "too short for four planes");
+        return cmc_refuse(r, "too short for four planes");
     const uint16_t h = cmc_rd16(r + 12), g = cmc_rd16(r + 14);
     if (h == 0 || g == 0)
-        return cmc_drop(r, "empty plane size %ux%u", h, g);
+        return cmc_refuse(r, "empty plane size %ux%u", h, g);
     const size_t cells = (size_t)h * g;
     if (size < 16 * (uint64_t)cells + 24)
-        return cmc_drop(r, "too short for four planes of %ux%u", h, g);
+        return cmc_refuse(r, "too short for four planes of %ux%u", h, g);
 
-    cmc_record_29_planes *set = calloc(1, sizeof *set);
-    uint32_t *block = malloc(4 * 4 * cells);
-    if (set == NULL || block == NULL) {
-        free(set);
-        free(block);
-        return cmc_drop_no_memory(r, "no memory for the planes");
-    }
+    cmc_carve room;
+    cmc_record_29_planes *set = cmc_alloc_section(sizeof *set, cmc_room(4 * (uint64_t)cells, 4), &room);
+    if (set == NULL)
+        return cmc_refuse_no_memory(r, "no memory for the planes");
     memcpy(set, r, 20);
-    for (size_t i = 0; i < 4 * cells; ++i)
-        block[i] = cmc_rd32(r + 20 + 4 * i);
+    uint32_t *planes = cmc_carve_u32s(&room, r + 20, 4 * cells);
     for (int i = 0; i < 4; ++i)
-        set->plane[i] = block + i * cells;
+        set->plane[i] = planes + i * cells;
 
     cmc_release_record_29(cmc);
     cmc->record_29_planes = set;
-    free(r);
     return 0;
 }

@@ -60,8 +60,8 @@ int cmc_handle_record_13(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
             cmc->record_13_param = defaults;
         return cmc_drop_no_memory(r, "no memory for %u values", count);
     }
-    for (uint16_t i = 0; i < count; ++i)
-        values[i] = cmc_rd16(r + 72 + 2 * i);
+    if (count != 0)
+        cmc_read_u16s(values, r + 72, count);
 
     cmc_record_13_param param = defaults;
     const uint8_t version = cmc_record_version(r);

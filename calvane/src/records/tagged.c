@@ -47,24 +47,24 @@ int cmc_handle_record_34(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 static float fixed_16_16(uint32_t v) { return (float)((double)v / 65536.0); }
 static float fixed_8_8(uint16_t v) { return (float)v / 256.0f; }
 
-int cmc_handle_record_3(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_3(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 {
     (void)nvm;
     if (cmc->record_31 != NULL)
-        return cmc_drop(r, "a record 31 is already there");
+        return cmc_refuse(r, "a record 31 is already there");
     const uint32_t size = cmc_record_size(r);
     if (size < 16)
-        return cmc_drop(r, "too short for its count");
+        return cmc_refuse(r, "too short for its count");
     const uint32_t count = cmc_rd32(r + 8);
     if (size < 16 * (uint64_t)count + 16)
-        return cmc_drop(r, "too short for %u entries", count);
+        return cmc_refuse(r, "too short for %u entries", count);
     const uint64_t total = sizeof(cmc_record_31) + sizeof(cmc_record_31_entry) * (uint64_t)count;
     if (total > UINT32_MAX)
-        return cmc_drop(r, "%u entries do not fit a record", count);
+        return cmc_refuse(r, "%u entries do not fit a record", count);
 
     cmc_record_31 *rec = calloc(1, (size_t)total);
     if (rec == NULL)
-        return cmc_drop_no_memory(r, "no memory for the converted table");
+        return cmc_refuse_no_memory(r, "no memory for the converted table");
     rec->header.size = (uint32_t)total;
     rec->header.version = 100;
     rec->header.id = 31;
@@ -82,6 +82,5 @@ int cmc_handle_record_3(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     }
     cmc->record_31 = rec;
     cmc_log_record(VO_LOG_LEVEL_INFO, r, "converted into record 31 with %u entries", count);
-    free(r);
     return 0;
 }
