@@ -5,10 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTREL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTREL_TEST_ASAN 1
+#endif
+#endif
+#ifdef OSTREL_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <ostrel/ostrel.h>
 
@@ -154,6 +167,28 @@ TEST(ParserMapping, DocumentsBecomeTrees)
         EXPECT_EQ(tree->getAncestor(), nullptr) << c.label;
         for (auto const& m : log.all())
             EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << c.label << ": " << m.text;
+    }
+}
+
+/* Integer attributes read as strtol reads them in base 10, cut to 32 bits:
+ * plain digits of every length around the point where a 32-bit sum could
+ * overflow, and every text that is not plain digits. */
+TEST(ParserMapping, IntegerTextsReadAsStrtolReadsThem)
+{
+    const char* const texts[] = {
+        "0", "7", "007", "000000000", "0000000001", "123456789", "999999999", "1000000000", "2147483647",
+        "2147483648", "4294967295", "4294967296", "4294967297", "9999999999", "00000000000000000042",
+        "9223372036854775807", "9223372036854775808", "99999999999999999999", "-1", "-0", "+5", "-2147483648",
+        "-2147483649", " 12", "\t12", "12 ", "12a", "1e3", "0x10", "1.5", "", "-", "+", "abc", "\xd9\xa3"};
+    for (const char* text : texts) {
+        Tree const tree = parseText(std::string("<graph_settings version=\"1\"><settings width=\"") + text +
+                                    "\"/></graph_settings>");
+        ASSERT_NE(tree, nullptr) << text;
+        long const number = std::strtol(text, nullptr, 10);
+        int const expected = static_cast<int>(static_cast<uint32_t>(number));
+        int value = 0;
+        EXPECT_EQ(tree->getValue(ItemUID({OSTREL_KEY_SETTINGS, OSTREL_KEY_WIDTH}), value), OSTREL_OK) << text;
+        EXPECT_EQ(value, expected) << "\"" << text << "\"";
     }
 }
 
@@ -362,6 +397,68 @@ TEST(ParserLifecycle, OneParserServesSeveralIndependentLoads)
     EXPECT_EQ(describe(second.get()), "port{name:\"p\"}");
     first.reset();
     EXPECT_EQ(describe(second.get()), "port{name:\"p\"}");
+}
+
+/* A load cuts its items from slabs it shares out among them; each item must
+ * still live and die on its own: freed one at a time while the rest of the
+ * tree is read, beside items a host made itself, and on another thread than
+ * the one that loaded it. Every item is aligned as operator new promises,
+ * and under AddressSanitizer a freed item reads as freed although its slab
+ * lives on. */
+TEST(ParserLifecycle, LoadedItemsLiveAndDieOnTheirOwn)
+{
+    int const count = 400;
+    std::string text = "<graph_settings version=\"1\">";
+    for (int i = 0; i < count; ++i)
+        text += "<settings key=\"" + std::to_string(i) + "\" id=\"" + std::to_string(i) + "\" content_type=\"text " +
+                std::to_string(i) + " long enough for a heap block\"/>";
+    text += "</graph_settings>";
+    Tree tree = parseText(text);
+    ASSERT_NE(tree, nullptr);
+    auto const& items = static_cast<GraphConfigNode*>(tree.get())->items();
+    ASSERT_EQ(items.size(), static_cast<size_t>(count) + 1);
+
+    int index = 0;
+    for (auto const& entry : items) {
+        if (entry.first != OSTREL_KEY_SETTINGS)
+            continue;
+        auto* const settings = static_cast<GraphConfigNode*>(entry.second);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(settings) % 16, 0u) << index;
+        for (auto const& attribute : settings->items())
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(attribute.second) % 16, 0u) << index;
+        if (index % 2 == 0) {
+            GraphConfigAttribute* loaded = nullptr;
+            ASSERT_EQ(settings->getAttribute(OSTREL_KEY_ID, &loaded), OSTREL_OK);
+            settings->removeDescendant(OSTREL_KEY_ID);
+#ifdef OSTREL_TEST_ASAN
+            EXPECT_TRUE(__asan_address_is_poisoned(loaded)) << index;
+#endif
+            auto* const made = new GraphConfigIntAttribute();
+            made->value = -index;
+            ASSERT_EQ(settings->insertDescendant(made, OSTREL_KEY_ID), OSTREL_OK);
+        }
+        ++index;
+    }
+    ASSERT_EQ(index, count);
+
+    index = 0;
+    for (auto const& entry : items) {
+        if (entry.first != OSTREL_KEY_SETTINGS)
+            continue;
+        IGraphConfig const* const settings = static_cast<GraphConfigNode*>(entry.second);
+        int key = -1;
+        int id = -1;
+        std::string type;
+        EXPECT_EQ(settings->getValue(OSTREL_KEY_KEY, key), OSTREL_OK);
+        EXPECT_EQ(settings->getValue(OSTREL_KEY_ID, id), OSTREL_OK);
+        EXPECT_EQ(settings->getValue(OSTREL_KEY_CONTENT_TYPE, type), OSTREL_OK);
+        EXPECT_EQ(key, index);
+        EXPECT_EQ(id, index % 2 == 0 ? -index : index);
+        EXPECT_EQ(type, "text " + std::to_string(index) + " long enough for a heap block");
+        ++index;
+    }
+    std::thread([&tree] { tree.reset(); }).join();
+    EXPECT_EQ(tree, nullptr);
 }
 
 class ParserFiles : public ::testing::Test {

@@ -7,7 +7,9 @@
 #ifndef OSTREL_GRAPH_CONFIG_H
 #define OSTREL_GRAPH_CONFIG_H
 
+#include <cstddef>
 #include <map>
+#include <new>
 #include <string>
 
 #include <ostrel/ostrel_export.h>
@@ -37,6 +39,18 @@ public:
     virtual ~GraphConfigItem();
 
     ItemType type;
+
+    /* Items are made from the library's item pool, which a load fills a
+     * slab at a time; each one is still freed on its own with delete, on
+     * any thread. Types of extended alignment use the heap as usual. */
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::nothrow_t const&) noexcept;
+    static void operator delete(void* item, std::size_t size) noexcept;
+    static void operator delete(void* item, std::nothrow_t const&) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void* operator new(std::size_t size, std::align_val_t alignment, std::nothrow_t const&) noexcept;
+    static void operator delete(void* item, std::size_t size, std::align_val_t alignment) noexcept;
+    static void operator delete(void* item, std::align_val_t alignment, std::nothrow_t const&) noexcept;
 
     GraphConfigItem(GraphConfigItem const&) = delete;
     GraphConfigItem& operator=(GraphConfigItem const&) = delete;

@@ -14,8 +14,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include <expat.h>
 #include <zlib.h>
@@ -25,7 +28,9 @@
 #include "common/entry.h"
 #include "parser/chunk_reading.h"
 #include "parser/parser_log.h"
+#include "tree/item_pool.h"
 #include "tree/key_interning.h"
+#include "tree/value_append.h"
 
 namespace Ostrel {
 
@@ -71,6 +76,72 @@ std::string lowerCase(const char* text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
 }
+
+/* The keys of the element and attribute names met in one load. A document
+ * repeats a few dozen names thousands of times; each is lower-cased and
+ * looked up in the key map once. A text's key stays what it is while a load
+ * runs (texts are only added), so a key once found stays right. Not kept:
+ * an attribute name without a key (an element of that name may give it one
+ * later), and an element name whose key is not its entry's number (a text
+ * stored under 0 is answered the map's size, which grows). */
+class NameKeys {
+public:
+    /* The key of an element name, interned when new; `lowered` is set to
+     * the name in lower case, valid until the next element name. */
+    uint32 element(const char* name, std::string const*& lowered)
+    {
+        std::string_view const raw(name);
+        auto const found = mElements.find(raw);
+        if (found != mElements.end()) {
+            lowered = &found->second.lowered;
+            return found->second.key;
+        }
+        mLowered = lowerCase(name);
+        lowered = &mLowered;
+        uint32 const key = tree::internKey(mLowered);
+        if (key != 0 && ItemUID::str2key(mLowered) == key)
+            mElements.emplace(keep(raw), Named{key, mLowered});
+        return key;
+    }
+
+    /* The key of an attribute name; 0 when the map has none. */
+    uint32 attribute(const char* name)
+    {
+        std::string_view const raw(name);
+        auto const found = mAttributes.find(raw);
+        if (found != mAttributes.end())
+            return found->second;
+        uint32 const key = ItemUID::str2key(lowerCase(name));
+        if (key != 0)
+            mAttributes.emplace(keep(raw), key);
+        return key;
+    }
+
+private:
+    struct Named {
+        uint32 key;
+        std::string lowered;
+    };
+
+    /* A copy of expat's text that lives as long as the tables. */
+    std::string_view keep(std::string_view raw)
+    {
+        mTexts.emplace_back(raw);
+        return mTexts.back();
+    }
+
+    std::deque<std::string> mTexts;
+    std::unordered_map<std::string_view, Named> mElements;
+    std::unordered_map<std::string_view, uint32> mAttributes;
+    std::string mLowered;
+};
+
+/* What expat's handlers reach during one load. */
+struct LoadState {
+    explicit LoadState(OstrelParser& loading) : parser(loading) {}
+    OstrelParser& parser;
+    NameKeys names;
+};
 
 bool isTopKey(uint32 key) { return key == OSTREL_KEY_GRAPH_DESCRIPTOR || key == OSTREL_KEY_GRAPH_SETTINGS; }
 
@@ -138,16 +209,34 @@ bool feedChunks(XML_Parser parser, ChunkSource& source, ChunkBuffer& chunks, con
     }
 }
 
+/* An integer attribute's text as a number: strtol's reading in base 10,
+ * cut to 32 bits through unsigned arithmetic (well defined), so that text
+ * without digits is 0. Nearly every value in a graph is a few plain digits,
+ * and up to nine of them cannot overflow either way: those are summed here
+ * without strtol's locale and sign handling; every other text goes through
+ * strtol itself. */
+int attributeInteger(const char* text)
+{
+    uint32 sum = 0;
+    int digits = 0;
+    for (; digits < 10 && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        sum = sum * 10 + static_cast<uint32>(text[digits] - '0');
+    if (digits > 0 && digits < 10 && text[digits] == '\0')
+        return static_cast<int>(sum);
+    long const number = std::strtol(text, nullptr, 10);
+    return static_cast<int>(static_cast<uint32>(number));
+}
+
 /* Adds one XML attribute to the element's node. In a graph descriptor a
  * `name` also renames the element: `key` becomes the key of the name.
  * False (with the message logged) when the element cannot be built. */
 bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& elementName, uint32& key,
-                  const char* rawName, const char* value)
+                  uint32 attributeKey, const char* value)
 {
-    uint32 const attributeKey = ItemUID::str2key(lowerCase(rawName));
-    std::string const text(value != nullptr ? value : "");
+    const char* const raw = value != nullptr ? value : "";
     ostrel_status_t status;
     if (attributeKey == OSTREL_KEY_NAME) {
+        std::string text(raw);
         if (fileKind == OSTREL_KEY_GRAPH_DESCRIPTOR) {
             /* A `type` listed before the name makes this fail: the element
              * would lose its kind. */
@@ -157,16 +246,14 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
             }
             key = tree::internKey(text);
         }
-        status = node.addValue(OSTREL_KEY_NAME, text);
+        status = tree::addText(node, OSTREL_KEY_NAME, std::move(text));
     } else if (ItemUID::isInteger(attributeKey)) {
-        /* No error check by design: text without digits is 0, and the value
-         * is cut to 32 bits through unsigned arithmetic (well defined). */
-        long const number = std::strtol(text.c_str(), nullptr, 10);
-        status = node.addValue(attributeKey, static_cast<int>(static_cast<uint32>(number)));
+        /* No error check by design: text without digits is 0. */
+        status = node.addValue(attributeKey, attributeInteger(raw));
     } else if (attributeKey == OSTREL_KEY_ATTRIBUTE) {
-        status = node.addValue(attributeKey, static_cast<int>(tree::internKey(text)));
+        status = node.addValue(attributeKey, static_cast<int>(tree::internKey(raw)));
     } else {
-        status = node.addValue(attributeKey, text);
+        status = tree::addText(node, attributeKey, std::string(raw));
     }
     if (status != OSTREL_OK && status != OSTREL_ERR_EXISTS) {
         PARSER_ERROR("Error while adding attribute");
@@ -177,8 +264,8 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
 
 /* Builds the node of an element with all its attributes in document order;
  * null when one of them fails. `key` is where the node goes. */
-std::unique_ptr<GraphConfigNode> buildElement(int32_t fileKind, std::string const& elementName, uint32& key,
-                                              const char** atts)
+std::unique_ptr<GraphConfigNode> buildElement(NameKeys& names, int32_t fileKind, std::string const& elementName,
+                                              uint32& key, const char** atts)
 {
     std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
     if (!node) {
@@ -186,7 +273,7 @@ std::unique_ptr<GraphConfigNode> buildElement(int32_t fileKind, std::string cons
         return nullptr;
     }
     for (const char** pair = atts; pair != nullptr && pair[0] != nullptr; pair += 2)
-        if (!addAttribute(*node, fileKind, elementName, key, pair[0], pair[1]))
+        if (!addAttribute(*node, fileKind, elementName, key, names.attribute(pair[0]), pair[1]))
             return nullptr;
     return node;
 }
@@ -272,6 +359,7 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
          * on to the handler below instead of answering it themselves. */
         common::Entry const entryScope;
         reset();
+        tree::ItemPoolScope const pool;
         const char* const dot = std::strrchr(fileName, '.');
         std::string const fileType(dot ? dot + 1 : fileName);
 
@@ -280,7 +368,8 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
             PARSER_ERROR("@%s, line:%d, parser is NULL", kFileCaller, 296);
             return;
         }
-        XML_SetUserData(parser.get(), this);
+        LoadState state(*this);
+        XML_SetUserData(parser.get(), &state);
         XML_SetElementHandler(parser.get(), startElement, endElement);
         ExpatBinding const binding(mExpat, parser.get());
 
@@ -320,12 +409,14 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
     try {
         common::Entry const entryScope;
         reset();
+        tree::ItemPoolScope const pool;
         ExpatPointer parser(XML_ParserCreate(nullptr));
         if (!parser) {
             PARSER_ERROR("@%s, line:%d, parser is NULL", "parseOstrelXmlData", 232);
             return;
         }
-        XML_SetUserData(parser.get(), this);
+        LoadState state(*this);
+        XML_SetUserData(parser.get(), &state);
         XML_SetElementHandler(parser.get(), startElement, endElement);
         ExpatBinding const binding(mExpat, parser.get());
 
@@ -377,9 +468,10 @@ void OstrelParser::parseGz(XML_Parser& parser, const char* fileName, void* buffe
 
 void OstrelParser::startElement(void* userData, const char* name, const char** atts)
 {
-    OstrelParser* const self = static_cast<OstrelParser*>(userData);
-    if (!self)
+    LoadState* const state = static_cast<LoadState*>(userData);
+    if (!state)
         return;
+    OstrelParser* const self = &state->parser;
     if (self->mSkipDepth > 0) {
         ++self->mSkipDepth;
         return;
@@ -392,8 +484,9 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
             XML_StopParser(self->mExpat, XML_FALSE);
     };
     try {
-        std::string const elementName = lowerCase(name);
-        uint32 key = tree::internKey(elementName);
+        std::string const* lowered = nullptr;
+        uint32 key = state->names.element(name, lowered);
+        std::string const& elementName = *lowered;
 
         /* A top element opens no node. Nested inside another node it would
          * make its end tag close that node, so there it is an ordinary
@@ -413,7 +506,7 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
             return;
         }
 
-        std::unique_ptr<GraphConfigNode> node = buildElement(self->mFileKind, elementName, key, atts);
+        std::unique_ptr<GraphConfigNode> node = buildElement(state->names, self->mFileKind, elementName, key, atts);
         if (!node) {
             fail();
             return;
@@ -443,9 +536,10 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
 
 void OstrelParser::endElement(void* userData, const char* /*name*/)
 {
-    OstrelParser* const self = static_cast<OstrelParser*>(userData);
-    if (!self)
+    LoadState* const state = static_cast<LoadState*>(userData);
+    if (!state)
         return;
+    OstrelParser* const self = &state->parser;
     if (self->mSkipDepth > 0) {
         --self->mSkipDepth;
         return;

@@ -5,6 +5,7 @@
 #include <ostrel/graph_config.h>
 
 #include "common/entry.h"
+#include "tree/item_pool.h"
 
 namespace Ostrel {
 
@@ -13,6 +14,43 @@ ostrel_status_t GraphConfigItem::getValue(std::string&) { return OSTREL_ERR_NO_E
 ostrel_status_t GraphConfigItem::setValue(std::string const&) { return OSTREL_ERR_NO_ENTRY; }
 ostrel_status_t GraphConfigItem::setValue(int) { return OSTREL_ERR_NO_ENTRY; }
 GraphConfigItem::~GraphConfigItem() = default;
+
+void* GraphConfigItem::operator new(std::size_t size)
+{
+    if (void* const item = tree::allocateItem(size))
+        return item;
+    throw std::bad_alloc();
+}
+
+void* GraphConfigItem::operator new(std::size_t size, std::nothrow_t const&) noexcept
+{
+    return tree::allocateItem(size);
+}
+
+void GraphConfigItem::operator delete(void* item, std::size_t size) noexcept { tree::releaseItem(item, size); }
+
+/* Only when a constructor throws after new (std::nothrow). */
+void GraphConfigItem::operator delete(void* item, std::nothrow_t const&) noexcept { tree::releaseItem(item, 0); }
+
+void* GraphConfigItem::operator new(std::size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+
+void* GraphConfigItem::operator new(std::size_t size, std::align_val_t alignment, std::nothrow_t const&) noexcept
+{
+    return ::operator new(size, alignment, std::nothrow);
+}
+
+void GraphConfigItem::operator delete(void* item, std::size_t, std::align_val_t alignment) noexcept
+{
+    ::operator delete(item, alignment);
+}
+
+void GraphConfigItem::operator delete(void* item, std::align_val_t alignment, std::nothrow_t const&) noexcept
+{
+    ::operator delete(item, alignment);
+}
 
 ostrel_status_t GraphConfigIntAttribute::getValue(int& out)
 {

@@ -1,6 +1,7 @@
 /* GraphConfigNode: inserting, adding, removing and copying items. */
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <ostrel/graph_config.h>
 
@@ -17,8 +18,11 @@ try {
     /* The node owns the item from here on, also when the container cannot
      * take it: every caller hands it over and forgets it. */
     std::unique_ptr<GraphConfigItem> owned(item);
-    /* multimap::insert puts it after every item already under `key`. */
-    mItems.insert(ItemMap::value_type(key, item));
+    /* Inserted after every item already under `key`. Documents and copies
+     * mostly add in key order, or many items under one key: with the end
+     * as the hint those inserts take constant time instead of a descent
+     * through a large node's map. */
+    mItems.insert(mItems.end(), ItemMap::value_type(key, item));
     owned.release();
     if (item->type == ITEM_NODE)
         static_cast<GraphConfigNode*>(item)->mAncestor = this;
@@ -32,21 +36,21 @@ namespace {
 /* A new attribute of the overload's kind holding `value` under `key`,
  * after whatever the key holds already. */
 template <typename Attribute, typename Value>
-ostrel_status_t insertAttribute(GraphConfigNode& node, uint32 key, Value const& value)
+ostrel_status_t insertAttribute(GraphConfigNode& node, uint32 key, Value&& value)
 {
     std::unique_ptr<Attribute> attribute(new (std::nothrow) Attribute());
     if (!attribute)
         return OSTREL_ERR_NO_MEMORY;
-    attribute->value = value;
+    attribute->value = std::forward<Value>(value);
     return node.insertDescendant(attribute.release(), key);
 }
 
 template <typename Attribute, typename Value>
-ostrel_status_t addAttribute(GraphConfigNode& node, uint32 key, Value const& value)
+ostrel_status_t addAttribute(GraphConfigNode& node, uint32 key, Value&& value)
 {
     if (node.hasItem(key))
         return OSTREL_ERR_EXISTS;
-    return insertAttribute<Attribute>(node, key, value);
+    return insertAttribute<Attribute>(node, key, std::forward<Value>(value));
 }
 
 } // namespace
@@ -72,6 +76,11 @@ namespace tree {
 ostrel_status_t appendValue(GraphConfigNode& node, uint32 key, std::string const& value)
 {
     return insertAttribute<GraphConfigStrAttribute>(node, key, value);
+}
+
+ostrel_status_t addText(GraphConfigNode& node, uint32 key, std::string&& value)
+{
+    return addAttribute<GraphConfigStrAttribute>(node, key, std::move(value));
 }
 
 } // namespace tree

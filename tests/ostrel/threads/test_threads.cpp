@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -198,4 +199,62 @@ TEST_F(TwoCameras, FourThreadsGetWhatOneAfterTheOtherGets)
         auto const added = taken.emplace(entry.second, entry.first);
         EXPECT_TRUE(added.second) << entry.first << " shares " << entry.second << " with " << added.first->second;
     }
+}
+
+/* A host may free a tree on another thread than the one that loaded it:
+ * each loader hands its trees, described first, to the thread of the next
+ * camera, which frees them while the loaders go on loading. Every tree
+ * reads as the sequential load's did. */
+TEST_F(TwoCameras, TreesFreedOnAnotherThreadThanTheirLoad)
+{
+    std::vector<std::string> expected;
+    for (auto const& files : mFiles) {
+        OstrelParser parser;
+        IGraphConfig* tree = nullptr;
+        parser.parseOstrelXmlFile(files.first.c_str(), &tree);
+        expected.push_back(describe(tree));
+        delete tree;
+    }
+    ASSERT_NE(expected[0], "(none)");
+
+    std::vector<std::mutex> locks(kThreads);
+    std::vector<std::vector<IGraphConfig*>> handedOver(kThreads);
+    std::vector<std::vector<std::string>> seen(kThreads);
+    /* Frees what the previous camera handed over so far; true if it freed any. */
+    auto const freeHandedOver = [&](int i) {
+        std::vector<IGraphConfig*> mine;
+        {
+            std::lock_guard<std::mutex> const hold(locks[i]);
+            mine.swap(handedOver[i]);
+        }
+        for (IGraphConfig* tree : mine)
+            delete tree;
+        return !mine.empty();
+    };
+    std::atomic<int> loading{kThreads};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            int const next = (i + 1) % kThreads;
+            for (int round = 0; round < kRounds * 4; ++round) {
+                OstrelParser parser;
+                IGraphConfig* tree = nullptr;
+                parser.parseOstrelXmlFile(mFiles[i].first.c_str(), &tree);
+                seen[i].push_back(describe(tree));
+                {
+                    std::lock_guard<std::mutex> const hold(locks[next]);
+                    handedOver[next].push_back(tree);
+                }
+                freeHandedOver(i);
+            }
+            loading.fetch_sub(1);
+            while (freeHandedOver(i) || loading.load() > 0)
+                std::this_thread::yield();
+            freeHandedOver(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i)
+        for (std::string const& text : seen[i])
+            EXPECT_EQ(text, expected[i]) << "thread " << i;
 }
