@@ -254,6 +254,15 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         {{{ItemUID("key"), "03"}}, false, {}},
         {{{ItemUID("sensor:mode_id"), ""}}, false, {}},
         {{{ItemUID("fps"), ""}}, false, {}},
+        /* Entries in ItemUID order: sensor:mode_id, then id, then key. A
+         * search decides as soon as one entry settles it, and not before. */
+        {{{ItemUID("key"), "1"}, {ItemUID("sensor:mode_id"), "2"}}, true, {}},
+        {{{ItemUID("sensor:mode_id"), "2"}, {ItemUID("id"), "101"}, {ItemUID("key"), "1"}}, true, {}},
+        {{{ItemUID("sensor:mode_id"), "2"}, {ItemUID("id"), "101"}, {ItemUID("key"), "3"}}, true, {101}},
+        {{{ItemUID("id"), "101"}, {ItemUID("key"), "1"}}, false, {100, 101}},
+        /* A node first under the key reads as nothing. */
+        {{{ItemUID("key"), "3"}, {ItemUID("sensor"), "x"}}, false, {101, 102}},
+        {{{ItemUID("key"), "3"}, {ItemUID("sensor"), "x"}}, true, {}},
     };
     for (auto const& c : cases) {
         std::vector<IGraphConfig*> results;
