@@ -256,25 +256,16 @@ struct Indexed {
     uint32 key;
 };
 
-/* The index's answer for `text`, with the index first brought up to date
- * when the map's size has changed; not held also when it could not be
- * rebuilt for lack of memory, since the caller can still ask the map. */
+/* The index's answer for `text`; not held also when the index is out of
+ * date, since the caller can still ask the map. A reader never rebuilds
+ * it: str2key has no answer for lack of memory, and one that hid it would
+ * hide it from the operation that called it. Loads and key2str rebuild it. */
 Indexed indexedKey(std::string const& text)
 {
-    {
-        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
-        if (KeyIndex const* const index = KeyIndex::ifCurrent()) {
-            uint32 const* const key = index->keyOf(text);
-            return key ? Indexed{true, *key} : Indexed{false, 0};
-        }
-    }
-    std::unique_lock<std::shared_mutex> const writing(keyMapLock());
-    try {
-        uint32 const* const key = KeyIndex::current().keyOf(text);
-        return key ? Indexed{true, *key} : Indexed{false, 0};
-    } catch (std::bad_alloc const&) {
-        return Indexed{false, 0};
-    }
+    std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+    KeyIndex const* const index = KeyIndex::ifCurrent();
+    uint32 const* const key = index ? index->keyOf(text) : nullptr;
+    return key ? Indexed{true, *key} : Indexed{false, 0};
 }
 
 /* The map's own answer, for texts the index does not hold: a host may have
