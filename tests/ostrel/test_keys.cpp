@@ -1,11 +1,12 @@
 /* Item keys: the stock map, key numbering, the integer rule and ItemUID. */
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 
 #include <ostrel/ostrel.h>
+
+#include "parser_fixtures.h"
 
 using namespace Ostrel;
 
@@ -204,13 +205,9 @@ TEST_F(KeyMapTest, EditsMadeDirectlyToTheMapAreSeen)
 namespace {
 
 /* A settings document of one node named `name`, loaded from memory. */
-std::unique_ptr<IGraphConfig> loadNamed(std::string const& name)
+Tree loadNamed(std::string const& name)
 {
-    std::string text = "<graph_settings><" + name + " width=\"1\"/></graph_settings>";
-    OstrelParser parser;
-    IGraphConfig* root = nullptr;
-    parser.parseOstrelXmlData(&text[0], text.size(), &root);
-    return std::unique_ptr<IGraphConfig>(root);
+    return parseText("<graph_settings><" + name + " width=\"1\"/></graph_settings>");
 }
 
 } // namespace
