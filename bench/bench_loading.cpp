@@ -3,8 +3,8 @@
  * attribute; expat with empty handlers is shown too), against libxml2
  * building its own tree, and, for gzip files, against zlib inflating the
  * file into memory followed by the plain load. Also: the heap a loaded
- * tree holds per byte of file, key look-ups at two sizes of key map, and
- * the load time per megabyte at three file sizes. Two hostile shapes are
+ * tree holds per byte of file, key look-ups and type checks at two sizes of
+ * key map, and the load time per megabyte at three file sizes. Two hostile shapes are
  * measured against expat alone too: one huge attribute value read from a
  * file in chunks, and a flood of distinct element names. */
 #include <malloc.h>
@@ -284,15 +284,25 @@ struct GrownKeyMap {
  * than with the cache footprint of the questions. */
 constexpr std::size_t kAskedKeys = 800;
 
+/* Asks question i of kAskedKeys in turn, one per iteration. */
+template <typename Ask>
+void askInTurn(benchmark::State& state, Ask const& ask)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ask(i));
+        i = i + 1 == kAskedKeys ? 0 : i + 1;
+    }
+    /* The argument is the map's size, which the per-item growth print must
+     * not take for a count of questions. */
+    state.counters["map_keys"] = static_cast<double>(state.range(0));
+}
+
 template <typename Ask>
 void lookUp(benchmark::State& state, Ask const& ask)
 {
     GrownKeyMap const grown(static_cast<int>(state.range(0)));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ask(grown, i));
-        i = i + 1 == kAskedKeys ? 0 : i + 1;
-    }
+    askInTurn(state, [&](std::size_t i) { return ask(grown, i); });
 }
 
 void keyToText(benchmark::State& state)
@@ -303,6 +313,19 @@ void keyToText(benchmark::State& state)
 void textToKey(benchmark::State& state)
 {
     lookUp(state, [](GrownKeyMap const& grown, std::size_t i) { return Ostrel::ItemUID::str2key(grown.texts[i]); });
+}
+
+/* The type check of a node against a key, a node per asked key whose
+ * `type` is that key's text. */
+void typeCheck(benchmark::State& state)
+{
+    GrownKeyMap const grown(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<Ostrel::GraphConfigNode>> nodes;
+    for (std::size_t i = 0; i < kAskedKeys; ++i) {
+        nodes.emplace_back(new Ostrel::GraphConfigNode());
+        nodes.back()->addValue(OSTREL_KEY_TYPE, grown.texts[i]);
+    }
+    askInTurn(state, [&](std::size_t i) { return nodes[i]->isType(grown.numbers[i]); });
 }
 
 /* A settings file of about `range(0)` MB, loaded from memory; the time per
@@ -375,6 +398,7 @@ BENCHMARK(inflateThenLoad)->Name("load_gz/inflate_then_load")->Arg(0)->Arg(1)->U
 /* Argument: the number of keys in the map. */
 BENCHMARK(keyToText)->Name("key2str/ostrel")->Arg(1000)->Arg(100000);
 BENCHMARK(textToKey)->Name("str2key/ostrel")->Arg(1000)->Arg(100000);
+BENCHMARK(typeCheck)->Name("type_check/ostrel")->Arg(1000)->Arg(100000);
 
 /* Argument: the file size in MB. */
 BENCHMARK(loadScaled)->Name("scaling/ostrel")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

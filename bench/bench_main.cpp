@@ -23,6 +23,9 @@ public:
         double seconds;
         /* Seconds per MB of file where the benchmark says its size. */
         double secondsPerMB;
+        /* False where the argument sizes something else than the work
+         * measured (the key map a look-up searches). */
+        bool argumentCountsItems;
     };
 
     void ReportRuns(std::vector<Run> const& runs) override
@@ -45,6 +48,7 @@ public:
             result.secondsPerMB = size != run.counters.end() && size->second.value > 0
                                       ? result.seconds / size->second.value
                                       : std::nan("");
+            result.argumentCountsItems = run.counters.find("map_keys") == run.counters.end();
             keepFastest(result);
         }
     }
@@ -70,7 +74,7 @@ public:
     {
         std::map<std::string, std::pair<Result const*, Result const*>> extremes;
         for (Result const& result : results) {
-            if (!isOurs(result) || result.argument.empty())
+            if (!isOurs(result) || result.argument.empty() || !result.argumentCountsItems)
                 continue;
             auto& range = extremes[result.group];
             if (!range.first || size(result) < size(*range.first))
@@ -170,6 +174,8 @@ Goal const kGoals[] = {
     /* Logarithmic growth from 1000 to 100000 keys is log 100000 / log 1000. */
     {"4", "key2str, 100000 / 1000 keys", "key2str/ostrel/100000", "key2str/ostrel/1000", 1.67, false},
     {"4", "str2key, 100000 / 1000 keys", "str2key/ostrel/100000", "str2key/ostrel/1000", 1.67, false},
+    {"4", "type check (isType), 100000 / 1000 keys", "type_check/ostrel/100000", "type_check/ostrel/1000", 1.67,
+     false},
     {"5", "queryGraphs / hand-written loop", "query/ostrel/4000", "query/hand_written_walk/4000", 1.2, false},
     {"5", "createGraph / copying the tree", "create_graph/ostrel", "create_graph/copy_descriptor_tree", 1.5, false},
     {"6", "calvane_init_v1 / memcpy + word sum", "calvane_init/libcalvane", "calvane_init/memcpy_and_word_sum", 2.0,

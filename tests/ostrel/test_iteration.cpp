@@ -73,6 +73,31 @@ TEST_F(IterationTest, SurvivesInsertionsBetweenCalls)
     EXPECT_EQ(it.iterateByUid(OSTREL_KEY_PORT), nullptr);
 }
 
+TEST_F(IterationTest, ChangesBetweenCallsGoByThePositionCount)
+{
+    /* Items: kernel, name, port a, port b. */
+    NodeIterator byPort(&parent);
+    ASSERT_EQ(byPort.iterateByUid(OSTREL_KEY_PORT), asIf(portA));
+    /* An item inserted before the position moves a back onto it. */
+    addChild(parent, OSTREL_KEY_KERNEL);
+    EXPECT_EQ(byPort.iterateByUid(OSTREL_KEY_PORT), asIf(portA));
+    EXPECT_EQ(byPort.iterateByUid(OSTREL_KEY_PORT), asIf(portB));
+
+    /* The item last handed out removed and another added: the size is as
+     * it was, and the walk goes on from the position, not the item. */
+    GraphConfigNode fresh;
+    fresh.addValue(OSTREL_KEY_NAME, std::string("n"));
+    addChild(fresh, OSTREL_KEY_KERNEL);
+    addChild(fresh, OSTREL_KEY_PORT);
+    NodeIterator all(&fresh);
+    ASSERT_NE(all.iterateDescendants(), nullptr);
+    ASSERT_EQ(fresh.removeDescendant(OSTREL_KEY_KERNEL), OSTREL_OK);
+    GraphConfigNode* const added = addChild(fresh, OSTREL_KEY_NODE);
+    EXPECT_EQ(all.iterateDescendants(), asIf(added)) << "name, node, port: position 1";
+    EXPECT_NE(all.iterateDescendants(), nullptr);
+    EXPECT_EQ(all.iterateDescendants(), nullptr);
+}
+
 TEST_F(IterationTest, ByUidNeverHandsOutAnAttribute)
 {
     NodeIterator it(&parent);

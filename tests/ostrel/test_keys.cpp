@@ -6,6 +6,8 @@
 
 #include <ostrel/ostrel.h>
 
+#include "parser_fixtures.h"
+
 using namespace Ostrel;
 
 namespace {
@@ -225,6 +227,64 @@ TEST_F(KeyMapTest, EditsMadeDirectlyToTheMapAreSeen)
     EXPECT_STREQ(ItemUID::key2str(OSTREL_KEY_PORT), "");
     EXPECT_EQ(ItemUID::generateKey("alone"), 0u);
     EXPECT_STREQ(ItemUID::key2str(0), "alone");
+}
+
+namespace {
+
+/* A settings document of one node named `name`, loaded from memory. */
+Tree loadNamed(std::string const& name)
+{
+    return parseText("<graph_settings><" + name + " width=\"1\"/></graph_settings>");
+}
+
+} // namespace
+
+TEST_F(KeyMapTest, HostEditsThatChangeTheSizeReachEveryLookUp)
+{
+    ASSERT_EQ(ItemUID::str2key("port"), OSTREL_KEY_PORT);
+    ostrel_key_map.emplace("host_text", 5000);
+    EXPECT_EQ(ItemUID::str2key("host_text"), 5000u);
+    EXPECT_STREQ(ItemUID::key2str(5000), "host_text");
+
+    ostrel_key_map.erase("port");
+    EXPECT_EQ(ItemUID::str2key("port"), 0u);
+    auto const root = loadNamed("port");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getDescendant(OSTREL_KEY_PORT), nullptr) << "the erased text must not keep its number";
+    uint32 const renumbered = ItemUID::str2key("port");
+    EXPECT_NE(renumbered, 0u);
+    EXPECT_NE(renumbered, OSTREL_KEY_PORT);
+    EXPECT_NE(root->getDescendant(renumbered), nullptr);
+
+    /* Numbers changed in place, then the size: all of it is seen. */
+    ostrel_key_map["port"] = OSTREL_KEY_PORT;
+    ostrel_key_map["host_text"] = 5001;
+    ostrel_key_map.erase("tpg");
+    EXPECT_EQ(ItemUID::str2key("port"), OSTREL_KEY_PORT);
+    EXPECT_EQ(ItemUID::str2key("host_text"), 5001u);
+    EXPECT_EQ(ItemUID::str2key("tpg"), 0u);
+    EXPECT_STREQ(ItemUID::key2str(5001), "host_text");
+}
+
+TEST_F(KeyMapTest, TextsAHostAddsWithoutChangingTheSizeAreFoundInTheMap)
+{
+    ostrel_key_map.erase("tpg");
+    ostrel_key_map.emplace("harbour", OSTREL_KEY_PORT);
+    std::size_t const size = ostrel_key_map.size();
+    EXPECT_EQ(ItemUID::str2key("harbour"), OSTREL_KEY_PORT);
+    EXPECT_EQ(ItemUID::generateKey("harbour"), size) << "present: nothing is added";
+    /* A load interns element names: the host's number, not a new one. */
+    auto const root = loadNamed("harbour");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->getDescendant(OSTREL_KEY_PORT), nullptr);
+    EXPECT_EQ(ostrel_key_map.size(), size);
+    EXPECT_EQ(ostrel_key_map.at("harbour"), OSTREL_KEY_PORT);
+
+    /* Copying the map onto itself brings the library's index up to date
+     * with any edit. */
+    copyOstrelKeys(ostrel_key_map);
+    EXPECT_EQ(ItemUID::str2key("tpg"), 0u);
+    EXPECT_EQ(ItemUID::str2key("harbour"), OSTREL_KEY_PORT);
 }
 
 TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)

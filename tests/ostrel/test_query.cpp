@@ -162,6 +162,31 @@ TEST(Merge, SourceThatTheMergeWritesIntoIsReadAsItWas)
     EXPECT_EQ(intAt(tree, "pipeline:pipeline:width"), 64);
     EXPECT_EQ(tree.getDescendantByString("pipeline:pipeline:pipeline"), nullptr);
     EXPECT_EQ(child->getDescendantCount(), 2u);
+
+    /* A child merged into its root: the merge writes into the child (the
+     * root's pipeline is the child itself) while walking it, and must not
+     * pass on what it wrote there. */
+    GraphConfigNode outer;
+    GraphConfigNode* const inner = addChild(outer, OSTREL_KEY_PIPELINE);
+    inner->addValue(OSTREL_KEY_WIDTH, 64);
+    addChild(*inner, OSTREL_KEY_PIPELINE)->addValue(OSTREL_KEY_HEIGHT, 8);
+    ASSERT_EQ(GraphQueryUtils::addDescendantsFromNode(&outer, inner, 9), OSTREL_OK);
+    EXPECT_EQ(intAt(outer, "width"), 64);
+    EXPECT_EQ(intAt(outer, "pipeline:height"), 8);
+    EXPECT_FALSE(outer.hasItem(OSTREL_KEY_HEIGHT)) << "the height arrived in the source during the walk";
+
+    /* Two ports side by side, no hook: the source is read live, and the
+     * target gets exactly its missing items. */
+    GraphConfigNode pair;
+    GraphConfigNode* const left = addChild(pair, OSTREL_KEY_INPUT);
+    left->addValue(OSTREL_KEY_WIDTH, 640);
+    addChild(*left, OSTREL_KEY_FORMAT)->addValue(OSTREL_KEY_BPP, 10);
+    GraphConfigNode* const right = addChild(pair, OSTREL_KEY_OUTPUT);
+    right->addValue(OSTREL_KEY_WIDTH, 320);
+    ASSERT_EQ(GraphQueryUtils::addDescendantsFromNode(right, left, 1), OSTREL_OK);
+    EXPECT_EQ(intAt(*right, "width"), 320);
+    EXPECT_EQ(intAt(*right, "format:bpp"), 10);
+    EXPECT_EQ(left->getDescendantCount(), 2u);
 }
 
 TEST(Peer, LooksUpNodeOrNodeAndPortBelowTheRoot)
@@ -259,6 +284,15 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         {{{ItemUID("key"), "03"}}, false, {}},
         {{{ItemUID("sensor:mode_id"), ""}}, false, {}},
         {{{ItemUID("fps"), ""}}, false, {}},
+        /* Entries in ItemUID order: sensor:mode_id, then id, then key. A
+         * search decides as soon as one entry settles it, and not before. */
+        {{{ItemUID("key"), "1"}, {ItemUID("sensor:mode_id"), "2"}}, true, {}},
+        {{{ItemUID("sensor:mode_id"), "2"}, {ItemUID("id"), "101"}, {ItemUID("key"), "1"}}, true, {}},
+        {{{ItemUID("sensor:mode_id"), "2"}, {ItemUID("id"), "101"}, {ItemUID("key"), "3"}}, true, {101}},
+        {{{ItemUID("id"), "101"}, {ItemUID("key"), "1"}}, false, {100, 101}},
+        /* A node first under the key reads as nothing. */
+        {{{ItemUID("key"), "3"}, {ItemUID("sensor"), "x"}}, false, {101, 102}},
+        {{{ItemUID("key"), "3"}, {ItemUID("sensor"), "x"}}, true, {}},
     };
     // clang-format on
     for (auto const& c : cases) {

@@ -1,9 +1,12 @@
 /* Walks the direct children of one node by tag, key, type or attribute
- * value. The iterator holds a position count, never a pointer into the
- * container, so it stays valid when the node changes between calls. */
+ * value. The iterator counts positions, so it stays valid when the node
+ * changes between calls; it goes on from where it stopped only while no
+ * item has been added to the node or removed from any node since. */
 #ifndef OSTREL_NODE_ITERATOR_H
 #define OSTREL_NODE_ITERATOR_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <ostrel/graph_config.h>
@@ -30,6 +33,11 @@ private:
     IGraphConfig* mNode;
     uint32 mTypeKey = 0;
     std::string mTypeText;
+    /* The last match, at position mIndex - 1, and what the node's size and
+     * the count of removals were then. */
+    GraphConfigNode::const_iterator mCursor{};
+    std::size_t mCursorSize = 0;
+    std::uint64_t mCursorRemovals = 0;
 };
 
 } // namespace Ostrel

@@ -144,7 +144,10 @@ enum : uint32 {
 /* Text to key, ordered by text. Starts with the stock keys; graph files and
  * base-node conversion add to it. The library's own reads and writes of it
  * are locked, so loads on different threads may add to it at once; a host
- * writing to it directly must make sure no library call runs meanwhile. */
+ * writing to it directly must make sure no library call runs meanwhile.
+ * The library's index of it follows every write that changes its size; a
+ * host that erases one entry while adding another, or changes a number in
+ * place, calls copyOstrelKeys(ostrel_key_map) afterwards. */
 OSTREL_EXPORT extern std::map<std::string, uint32> ostrel_key_map;
 
 namespace Ostrel {

@@ -1,4 +1,7 @@
 /* GraphQueryManager: version check and settings search. */
+#include <charconv>
+#include <limits>
+
 #include <ostrel/graph_query_manager.h>
 
 #include "common/entry.h"
@@ -28,31 +31,71 @@ try {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
+namespace {
+
+enum class Criterion { Met, Missed, Unreadable, NoHolder };
+
+/* One entry of a search against one candidate: its holder found by path,
+ * the first item under the last key read as an integer (compared through
+ * its decimal text) or else as a text. `text` is scratch space whose
+ * capacity serves from one candidate to the next. */
+Criterion judge(ItemUID const& path, std::string const& wanted, IGraphConfig const& candidate, std::string& text)
+{
+    /* An empty path names no holder. */
+    IGraphConfig const* const holder = path.size() == 1 ? &candidate : candidate.getDescendant(path);
+    if (!holder)
+        return Criterion::NoHolder;
+    GraphConfigAttribute* attribute = nullptr;
+    if (static_cast<GraphConfigNode const*>(holder)->getAttribute(path.back(), &attribute) != OSTREL_OK)
+        return Criterion::Unreadable;
+    int number = 0;
+    if (attribute->getValue(number) == OSTREL_OK) {
+        char digits[16];
+        std::to_chars_result const written = std::to_chars(digits, digits + sizeof digits, number);
+        return wanted.compare(0, std::string::npos, digits, static_cast<std::size_t>(written.ptr - digits)) == 0
+                   ? Criterion::Met
+                   : Criterion::Missed;
+    }
+    if (attribute->getValue(text) != OSTREL_OK)
+        return Criterion::Unreadable;
+    return text == wanted ? Criterion::Met : Criterion::Missed;
+}
+
+/* Whether `candidate` satisfies the search, stopping at the first entry
+ * that decides it: in a strict search the first one not met, otherwise
+ * the first one met. */
+bool satisfies(std::map<ItemUID, std::string> const& items, IGraphConfig const* candidate, bool strict)
+{
+    if (!candidate)
+        return strict && items.empty();
+    std::string text;
+    for (auto const& entry : items) {
+        bool const met = judge(entry.first, entry.second, *candidate, text) == Criterion::Met;
+        if (met != strict)
+            return met;
+    }
+    return strict;
+}
+
+} // namespace
+
 void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> const& items,
                                              IGraphConfig const* candidate, unsigned short& count)
 try {
     common::Entry const entryScope;
     if (!candidate)
         return;
+    std::string text;
     for (auto const& entry : items) {
-        ItemUID const& path = entry.first;
-        /* An empty path names no holder: unsatisfied like any other. */
-        IGraphConfig const* const holder = path.size() == 1 ? candidate : candidate->getDescendant(path);
-        if (!holder) {
+        Criterion const criterion = judge(entry.first, entry.second, *candidate, text);
+        if (criterion == Criterion::NoHolder) {
             if (mStrict)
                 return;
             continue;
         }
-        std::string value;
-        int number = 0;
-        bool readable = true;
-        if (holder->getValue(path.back(), number) == OSTREL_OK)
-            value = std::to_string(number);
-        else
-            readable = holder->getValue(path.back(), value) == OSTREL_OK;
-        if (readable && value == entry.second)
+        if (criterion == Criterion::Met)
             ++count;
-        if (mStrict && !readable)
+        if (mStrict && criterion == Criterion::Unreadable)
             return;
     }
 } catch (std::bad_alloc const&) {
@@ -62,9 +105,16 @@ try {
 void GraphQueryManager::matchCandidate(std::map<ItemUID, std::string> const& items, IGraphConfig* candidate,
                                        std::vector<IGraphConfig*>& results)
 {
-    unsigned short count = 0;
-    goThroughSearchItems(items, candidate, count);
-    bool const matched = mStrict ? count == items.size() : count >= 1;
+    bool matched = false;
+    if (items.size() <= std::numeric_limits<unsigned short>::max()) {
+        matched = satisfies(items, candidate, mStrict);
+    } else {
+        /* The count is 16 bits wide: a search longer than it can count is
+         * decided by the count, wrapped as it always was. */
+        unsigned short count = 0;
+        goThroughSearchItems(items, candidate, count);
+        matched = mStrict ? count == items.size() : count >= 1;
+    }
     if (matched)
         results.push_back(candidate);
 }

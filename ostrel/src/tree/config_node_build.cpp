@@ -6,6 +6,7 @@
 #include <ostrel/graph_config.h>
 
 #include "common/entry.h"
+#include "tree/item_removal.h"
 #include "tree/value_append.h"
 
 namespace Ostrel {
@@ -88,6 +89,8 @@ ostrel_status_t addText(GraphConfigNode& node, uint32 key, std::string&& value)
 ostrel_status_t GraphConfigNode::removeDescendant(uint32 key)
 {
     auto const range = mItems.equal_range(key);
+    if (range.first != range.second)
+        tree::noteItemRemoval();
     for (auto it = range.first; it != range.second; ++it)
         delete it->second;
     mItems.erase(range.first, range.second);

@@ -69,11 +69,14 @@ try {
 
 namespace {
 
-/* Kept beside the public map so that no key operation walks it: the text
- * of each number and the numbers new keys must not take. The map is public
+/* Kept beside the public map so that no key operation walks it: the key of
+ * each text, the text of each number and the numbers new keys must not
+ * take, all in hash tables but the runs of taken numbers. The map is public
  * and hosts may edit it directly, so the index is rebuilt whenever the
  * map's size is not the one it was last brought up to date with, and
- * whenever a text it answers with has gone. */
+ * whenever a text key2str would answer with has gone. An edit that keeps
+ * the size (an entry erased and another added, a number changed in place)
+ * is not visible in constant time; docs/architecture.md says what sees it. */
 class KeyIndex {
 public:
     /* The index, first rebuilt when the map has changed behind its back. */
@@ -99,6 +102,7 @@ public:
     {
         KeyIndex& index = instance();
         decltype(index.mFirstText)().swap(index.mFirstText);
+        decltype(index.mKeyOf)().swap(index.mKeyOf);
         decltype(index.mTaken)().swap(index.mTaken);
         index.mMapSize = kStale;
     }
@@ -108,12 +112,17 @@ public:
     void rebuild()
     {
         KeyIndex fresh;
+        fresh.mKeyOf.reserve(ostrel_key_map.size());
         fresh.takeRange(OSTREL_KEY_NUM_START, OSTREL_KEY_NUM_END);
         /* In text order, so the first text seen for a number is its text. */
         for (auto const& entry : ostrel_key_map) {
-            fresh.mFirstText.emplace(entry.second, entry.first);
+            std::string const& text = fresh.mKeyOf.emplace(entry.first, entry.second).first->first;
+            fresh.mFirstText.emplace(entry.second, &text);
             fresh.takeRange(entry.second, entry.second);
         }
+        /* Swapping moves the hash tables' nodes wholesale, so the text
+         * pointers stay good. */
+        mKeyOf.swap(fresh.mKeyOf);
         mFirstText.swap(fresh.mFirstText);
         mTaken.swap(fresh.mTaken);
         mMapSize = ostrel_key_map.size();
@@ -124,22 +133,43 @@ public:
     void added(std::string const& text, uint32 key)
     {
         mMapSize = kStale;
+        /* A text a host erased without changing the size may still be
+         * here under its old number. */
+        auto const held = mKeyOf.emplace(text, key).first;
+        held->second = key;
         auto const known = mFirstText.find(key);
         if (known == mFirstText.end())
-            mFirstText.emplace(key, text);
-        else if (text < known->second)
-            known->second = text;
+            mFirstText.emplace(key, &held->first);
+        else if (text < *known->second)
+            known->second = &held->first;
         takeRange(key, key);
         mMapSize = ostrel_key_map.size();
     }
 
-    /* The map's entry for the first text holding `key`, or null. */
-    std::map<std::string, uint32>::value_type const* firstEntry(uint32 key) const
+    /* The key the index holds for `text`, or null. */
+    uint32 const* keyOf(std::string const& text) const
+    {
+        auto const found = mKeyOf.find(text);
+        return found == mKeyOf.end() ? nullptr : &found->second;
+    }
+
+    /* The first text, in text order, that the index holds for `key`, or
+     * null. The index's own copy: no look-up in the map. */
+    std::string const* firstText(uint32 key) const
     {
         auto const known = mFirstText.find(key);
-        if (known == mFirstText.end())
+        return known == mFirstText.end() ? nullptr : known->second;
+    }
+
+    /* The map's entry for the first text holding `key`, or null. Looked up
+     * in the map, because the entry is what key2str hands out and only the
+     * map knows whether a host has erased it. */
+    std::map<std::string, uint32>::value_type const* firstEntry(uint32 key) const
+    {
+        std::string const* const text = firstText(key);
+        if (!text)
             return nullptr;
-        auto const entry = ostrel_key_map.find(known->second);
+        auto const entry = ostrel_key_map.find(*text);
         return entry != ostrel_key_map.end() && entry->second == key ? &*entry : nullptr;
     }
 
@@ -193,9 +223,12 @@ private:
     }
 
     std::size_t mMapSize = kStale;
-    /* Number -> the first text, in text order, that holds it. A copy, not a
-     * pointer into the map: a host may erase the entry. */
-    std::unordered_map<uint32, std::string> mFirstText;
+    /* Text -> key: copies, not pointers into the map, since a host may
+     * erase an entry. */
+    std::unordered_map<std::string, uint32> mKeyOf;
+    /* Number -> the first text, in text order, that holds it: a key of
+     * mKeyOf, whose nodes stay where they are until the index is rebuilt. */
+    std::unordered_map<uint32, std::string const*> mFirstText;
     /* Disjoint, non-adjacent runs of taken numbers: first -> last. */
     std::map<uint32, uint32> mTaken;
 };
@@ -215,11 +248,55 @@ const char* fallbackText() { return ostrel_key_map.empty() ? "" : ostrel_key_map
 
 } // namespace
 
-uint32 ItemUID::str2key(std::string const& text)
+namespace {
+
+/* What the index says of a text: its key when the index holds the text. */
+struct Indexed {
+    bool held;
+    uint32 key;
+};
+
+/* The index's answer for `text`; not held also when the index is out of
+ * date, since the caller can still ask the map. A reader never rebuilds
+ * it: str2key has no answer for lack of memory, and one that hid it would
+ * hide it from the operation that called it. Loads and key2str rebuild it. */
+Indexed indexedKey(std::string const& text)
+{
+    std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+    KeyIndex const* const index = KeyIndex::ifCurrent();
+    uint32 const* const key = index ? index->keyOf(text) : nullptr;
+    return key ? Indexed{true, *key} : Indexed{false, 0};
+}
+
+/* The map's own answer, for texts the index does not hold: a host may have
+ * added one without changing the size. */
+uint32 mapKey(std::string const& text)
 {
     std::shared_lock<std::shared_mutex> const reading(keyMapLock());
     auto const it = ostrel_key_map.find(text);
     return it == ostrel_key_map.end() ? 0 : it->second;
+}
+
+} // namespace
+
+uint32 ItemUID::str2key(std::string const& text)
+{
+    Indexed const indexed = indexedKey(text);
+    return indexed.held ? indexed.key : mapKey(text);
+}
+
+bool tree::isKeyText(uint32 key, std::string const& text)
+{
+    {
+        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
+        if (KeyIndex const* const index = KeyIndex::ifCurrent()) {
+            std::string const* const first = index->firstText(key);
+            /* As key2str's answer is compared, up to its first NUL. */
+            return text == (first ? first->c_str() : fallbackText());
+        }
+    }
+    /* The map's size has changed: key2str brings the index up to date. */
+    return text == ItemUID::key2str(key);
 }
 
 const char* ItemUID::key2str(uint32 key)
@@ -293,18 +370,19 @@ try {
 uint32 tree::internKey(std::string const& text)
 try {
     common::Entry const entryScope;
-    {
-        std::shared_lock<std::shared_mutex> const reading(keyMapLock());
-        auto const it = ostrel_key_map.find(text);
-        if (it != ostrel_key_map.end() && it->second != 0)
-            return it->second;
-    }
+    Indexed const indexed = indexedKey(text);
+    if (indexed.held && indexed.key != 0)
+        return indexed.key;
     /* Another thread may have added it since: looked up again under the
      * lock that adds. */
     std::unique_lock<std::shared_mutex> const writing(keyMapLock());
+    uint32 const* const held = KeyIndex::current().keyOf(text);
+    uint32 const size = static_cast<uint32>(ostrel_key_map.size());
+    if (held)
+        return *held != 0 ? *held : size;
     auto const it = ostrel_key_map.find(text);
     if (it != ostrel_key_map.end())
-        return it->second != 0 ? it->second : static_cast<uint32>(ostrel_key_map.size());
+        return it->second != 0 ? it->second : size;
     return addKey(text);
 } catch (std::bad_alloc const&) {
     return common::noMemory("generateKey", 0u);

@@ -1,11 +1,32 @@
 /* NodeIterator and the attribute match shared with the cursor searches. */
+#include <atomic>
+#include <iterator>
+
 #include <ostrel/node_iterator.h>
 
 #include "common/entry.h"
 #include "common/log.h"
 #include "tree/attribute_match.h"
+#include "tree/item_removal.h"
 
 namespace Ostrel {
+
+namespace tree {
+
+namespace {
+
+/* Relaxed: a walk on one thread needs to see only the removals that were
+ * made before the host handed it the tree, which the host's own hand-over
+ * orders. */
+std::atomic<std::uint64_t> gItemRemovals{0};
+
+} // namespace
+
+void noteItemRemoval() { gItemRemovals.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t itemRemovals() { return gItemRemovals.load(std::memory_order_relaxed); }
+
+} // namespace tree
 
 template <typename Match> IGraphConfig* NodeIterator::walk(Match const& match)
 {
@@ -13,16 +34,26 @@ template <typename Match> IGraphConfig* NodeIterator::walk(Match const& match)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "NodeIterator was constructed with NULL.");
         return nullptr;
     }
-    /* Start over from the first position every call, so that items added
-     * to the node between calls never leave a dangling cursor. */
     auto const& items = static_cast<GraphConfigNode*>(mNode)->items();
     auto it = items.begin();
     int32_t position = 0;
-    for (; it != items.end() && position < mIndex; ++it)
-        ++position;
+    /* Items added to the node between calls move the later ones along and
+     * removed ones leave the cursor dangling, so the walk goes on from the
+     * cursor only when neither can have happened; else it counts its way
+     * from the first position again. */
+    if (mIndex > 0 && mCursorSize == items.size() && mCursorRemovals == tree::itemRemovals()) {
+        it = std::next(mCursor);
+        position = mIndex;
+    } else {
+        for (; it != items.end() && position < mIndex; ++it)
+            ++position;
+    }
     for (; it != items.end(); ++it, ++position) {
         if (match(it->first, *it->second)) {
             mIndex = position + 1;
+            mCursor = it;
+            mCursorSize = items.size();
+            mCursorRemovals = tree::itemRemovals();
             return static_cast<GraphConfigNode*>(it->second);
         }
     }

@@ -8,6 +8,8 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/node_iterator.h>
 
+#include "tree/key_interning.h"
+
 namespace Ostrel {
 namespace tree {
 
@@ -30,7 +32,8 @@ inline bool textEquals(IGraphConfig const& node, uint32 key, char const* expecte
  * `type`, and unlike IGraphConfig::isType it logs nothing. */
 inline bool isKind(IGraphConfig const* node, uint32 kind)
 {
-    return node && textEquals(*node, OSTREL_KEY_TYPE, ItemUID::key2str(kind));
+    std::string type;
+    return node && node->getValue(OSTREL_KEY_TYPE, type) == OSTREL_OK && isKeyText(kind, type);
 }
 
 /* An iterator over the children of a node the caller only reads. The

@@ -96,6 +96,18 @@ ostrel_status_t mergeItems(GraphConfigNode* to, GraphConfigNode const* from, sig
     return finish ? finish(to) : OSTREL_OK;
 }
 
+/* Whether either node is the other or lies in its subtree. */
+bool nested(GraphConfigNode const& a, GraphConfigNode const& b)
+{
+    for (IGraphConfig const* node = &a; node; node = node->getAncestor())
+        if (node == &b)
+            return true;
+    for (IGraphConfig const* node = &b; node; node = node->getAncestor())
+        if (node == &a)
+            return true;
+    return false;
+}
+
 } // namespace
 
 ostrel_status_t mergeSubtree(GraphConfigNode* to, GraphConfigNode* from, signed char flags, MergeFinish finish)
@@ -107,6 +119,10 @@ ostrel_status_t mergeSubtree(GraphConfigNode* to, GraphConfigNode* from, signed 
     if (to == from)
         return OSTREL_OK;
     if (to->getRootNode() != from->getRootNode())
+        return mergeItems(to, from, flags, finish);
+    /* Without the hook and the option lists a merge writes only into the
+     * target's subtree, so a source beside it stays as it was. */
+    if (!finish && !(flags & MERGE_APPLY_OPTIONS) && !nested(*to, *from))
         return mergeItems(to, from, flags, finish);
     /* Within one tree the merge (its copies, option lists and the finishing
      * hook) may write into the source it walks: it reads a snapshot instead. */
