@@ -62,9 +62,9 @@ void connect(GraphConfigNode& graph, std::string const& from, std::string const&
 
 /* The kernel links inside one unit, both ends prefixed with the unit's name. */
 char const* const kUnitLinks[][2] = {
-    {"k0:0", "k1:0"},    {"k1:0", "k2:0"},    {"k2:0", "split:0"}, {"split:0", "k3:0"}, {"k3:0", "k4:0"},
-    {"split:1", "k5:0"}, {"k5:0", "k6:0"},    {"k4:0", "k7:0"},    {"k6:0", "k7:1"},    {"k7:0", "mux:0"},
-    {"mux:0", "k8:0"},   {"k8:0", "k9:0"},
+    {"k0:0", "k1:0"}, {"k1:0", "k2:0"},    {"k2:0", "split:0"}, {"split:0", "k3:0"},
+    {"k3:0", "k4:0"}, {"split:1", "k5:0"}, {"k5:0", "k6:0"},    {"k4:0", "k7:0"},
+    {"k6:0", "k7:1"}, {"k7:0", "mux:0"},   {"mux:0", "k8:0"},   {"k8:0", "k9:0"},
 };
 
 /* One program group of kKernelsPerGroup kernels in units of ten:

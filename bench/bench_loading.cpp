@@ -54,15 +54,9 @@ Documents const& documents()
     return docs;
 }
 
-std::string const& pick(int which)
-{
-    return which == 0 ? documents().descriptor : documents().settings;
-}
+std::string const& pick(int which) { return which == 0 ? documents().descriptor : documents().settings; }
 
-std::string const& pickGz(int which)
-{
-    return which == 0 ? documents().descriptorGzPath : documents().settingsGzPath;
-}
+std::string const& pickGz(int which) { return which == 0 ? documents().descriptorGzPath : documents().settingsGzPath; }
 
 void setBytes(benchmark::State& state, size_t bytes)
 {
@@ -285,8 +279,7 @@ struct GrownKeyMap {
 constexpr std::size_t kAskedKeys = 800;
 
 /* Asks question i of kAskedKeys in turn, one per iteration. */
-template <typename Ask>
-void askInTurn(benchmark::State& state, Ask const& ask)
+template <typename Ask> void askInTurn(benchmark::State& state, Ask const& ask)
 {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -298,8 +291,7 @@ void askInTurn(benchmark::State& state, Ask const& ask)
     state.counters["map_keys"] = static_cast<double>(state.range(0));
 }
 
-template <typename Ask>
-void lookUp(benchmark::State& state, Ask const& ask)
+template <typename Ask> void lookUp(benchmark::State& state, Ask const& ask)
 {
     GrownKeyMap const grown(static_cast<int>(state.range(0)));
     askInTurn(state, [&](std::size_t i) { return ask(grown, i); });

@@ -2,8 +2,8 @@
  * the same group ("load/...", "query/...") and argument, measured in the
  * same run, and each goal beside the ratio it is judged by. Ours are the
  * benchmarks named "ostrel" or "libcalvane". */
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +39,8 @@ public:
             std::size_t const argSlash = full.find('/', slash + 1);
             Result result;
             result.group = full.substr(0, slash);
-            result.name = full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
+            result.name =
+                full.substr(slash + 1, argSlash == std::string::npos ? std::string::npos : argSlash - slash - 1);
             result.argument = argSlash == std::string::npos ? "" : full.substr(argSlash + 1);
             /* CPU time: the machines that run this are shared, and waiting
              * for a core is not the code's cost. */
@@ -174,8 +175,7 @@ Goal const kGoals[] = {
     /* Logarithmic growth from 1000 to 100000 keys is log 100000 / log 1000. */
     {"4", "key2str, 100000 / 1000 keys", "key2str/ostrel/100000", "key2str/ostrel/1000", 1.67, false},
     {"4", "str2key, 100000 / 1000 keys", "str2key/ostrel/100000", "str2key/ostrel/1000", 1.67, false},
-    {"4", "type check (isType), 100000 / 1000 keys", "type_check/ostrel/100000", "type_check/ostrel/1000", 1.67,
-     false},
+    {"4", "type check (isType), 100000 / 1000 keys", "type_check/ostrel/100000", "type_check/ostrel/1000", 1.67, false},
     {"5", "queryGraphs / hand-written loop", "query/ostrel/4000", "query/hand_written_walk/4000", 1.2, false},
     {"5", "createGraph / copying the tree", "create_graph/ostrel", "create_graph/copy_descriptor_tree", 1.5, false},
     {"6", "calvane_init_v1 / memcpy + word sum", "calvane_init/libcalvane", "calvane_init/memcpy_and_word_sum", 2.0,
@@ -204,13 +204,14 @@ void printGoals(RatioReporter const& reporter)
         RatioReporter::Result const* const reference = reporter.find(goal.reference);
         double ratio = std::nan("");
         if (subject && reference)
-            ratio = goal.perMB ? subject->secondsPerMB / reference->secondsPerMB : subject->seconds / reference->seconds;
+            ratio =
+                goal.perMB ? subject->secondsPerMB / reference->secondsPerMB : subject->seconds / reference->seconds;
         printGoal(goal.goal, goal.what, ratio, goal.target);
     }
     for (int which = 0; which < 2; ++which) {
         char what[64];
-        std::snprintf(what, sizeof what, "heap bytes per file byte, %s (%.1f MB)", which == 0 ? "descriptor" : "settings",
-                      static_cast<double>(bench::documentSize(which)) / 1e6);
+        std::snprintf(what, sizeof what, "heap bytes per file byte, %s (%.1f MB)",
+                      which == 0 ? "descriptor" : "settings", static_cast<double>(bench::documentSize(which)) / 1e6);
         printGoal("3", what, bench::heapPerFileByte(which), 6.0);
     }
 }

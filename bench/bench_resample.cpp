@@ -55,9 +55,9 @@ template <> int cv_type<int32_t>() { return CV_32S; }
 template <> int cv_type<uint32_t>() { return CV_32S; } // same bytes: nearest only copies them
 
 // One measurement of ours: resize src (s.src_width x s.src_height) into dst.
-template <typename T> using Ours = std::function<int(const T *src, T *dst, const Sizes &s)>;
+template <typename T> using Ours = std::function<int(const T* src, T* dst, const Sizes& s)>;
 
-template <typename T> void run_ours(benchmark::State &state, const Sizes &s, const Ours<T> &resize, double scale)
+template <typename T> void run_ours(benchmark::State& state, const Sizes& s, const Ours<T>& resize, double scale)
 {
     const std::vector<T> src = source<T>(s.src_width, s.src_height, scale);
     std::vector<T> dst(static_cast<size_t>(s.dst_width) * s.dst_height);
@@ -72,7 +72,7 @@ template <typename T> void run_ours(benchmark::State &state, const Sizes &s, con
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * dst.size()));
 }
 
-template <typename T> void run_opencv(benchmark::State &state, const Sizes &s, int interpolation, double scale)
+template <typename T> void run_opencv(benchmark::State& state, const Sizes& s, int interpolation, double scale)
 {
     cv::setNumThreads(1);
     std::vector<T> data = source<T>(s.src_width, s.src_height, scale);
@@ -88,57 +88,55 @@ template <typename T> void run_opencv(benchmark::State &state, const Sizes &s, i
 
 // Registers "GROUP/libcalvane/SIZES" and "GROUP/opencv/SIZES".
 template <typename T>
-void pair(const std::string &group, const Sizes &s, Ours<T> ours, int interpolation, double scale = 4096.0)
+void pair(const std::string& group, const Sizes& s, Ours<T> ours, int interpolation, double scale = 4096.0)
 {
-    benchmark::RegisterBenchmark((group + "/libcalvane/" + s.name()).c_str(),
-                                 [s, ours, scale](benchmark::State &state) { run_ours<T>(state, s, ours, scale); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((group + "/opencv/" + s.name()).c_str(),
-                                 [s, interpolation, scale](benchmark::State &state) {
-                                     run_opencv<T>(state, s, interpolation, scale);
-                                 })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((group + "/libcalvane/" + s.name()).c_str(), [s, ours,
+                                                                               scale](benchmark::State& state) {
+        run_ours<T>(state, s, ours, scale);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((group + "/opencv/" + s.name()).c_str(), [s, interpolation,
+                                                                           scale](benchmark::State& state) {
+        run_opencv<T>(state, s, interpolation, scale);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 const int kRegistered = [] {
-    const Ours<uint16_t> bilinear = [](const uint16_t *src, uint16_t *dst, const Sizes &s) {
+    const Ours<uint16_t> bilinear = [](const uint16_t* src, uint16_t* dst, const Sizes& s) {
         return resize_2d_array_uint16(src, s.src_width, s.src_height, dst, s.dst_width, s.dst_height);
     };
     // Samples with 10 fraction bits below 64, so that the 10-bit result
     // stays inside 16 bits as OpenCV's does.
-    const Ours<uint16_t> bicubic = [](const uint16_t *src, uint16_t *dst, const Sizes &s) {
+    const Ours<uint16_t> bicubic = [](const uint16_t* src, uint16_t* dst, const Sizes& s) {
         return bicubic_resize_u16_to_u16(src, static_cast<uint16_t>(s.src_height), static_cast<uint16_t>(s.src_width),
                                          10, dst, static_cast<uint16_t>(s.dst_height),
                                          static_cast<uint16_t>(s.dst_width));
     };
-    const Ours<uint16_t> nearest_up = [](const uint16_t *src, uint16_t *dst, const Sizes &s) {
-        return image_upscale_nearest_neighbor_uint16(src, dst, static_cast<uint16_t>(s.src_width),
-                                                     static_cast<uint16_t>(s.src_height),
-                                                     static_cast<uint16_t>(s.dst_width),
-                                                     static_cast<uint16_t>(s.dst_height));
+    const Ours<uint16_t> nearest_up = [](const uint16_t* src, uint16_t* dst, const Sizes& s) {
+        return image_upscale_nearest_neighbor_uint16(
+            src, dst, static_cast<uint16_t>(s.src_width), static_cast<uint16_t>(s.src_height),
+            static_cast<uint16_t>(s.dst_width), static_cast<uint16_t>(s.dst_height));
     };
-    const Ours<int32_t> nearest_down = [](const int32_t *src, int32_t *dst, const Sizes &s) {
-        return image_downscale_nearest_neighbor_int32(src, dst, static_cast<uint16_t>(s.src_width),
-                                                      static_cast<uint16_t>(s.src_height),
-                                                      static_cast<uint16_t>(s.dst_width),
-                                                      static_cast<uint16_t>(s.dst_height), 0);
+    const Ours<int32_t> nearest_down = [](const int32_t* src, int32_t* dst, const Sizes& s) {
+        return image_downscale_nearest_neighbor_int32(
+            src, dst, static_cast<uint16_t>(s.src_width), static_cast<uint16_t>(s.src_height),
+            static_cast<uint16_t>(s.dst_width), static_cast<uint16_t>(s.dst_height), 0);
     };
-    const Ours<uint32_t> nearest_scale = [](const uint32_t *src, uint32_t *dst, const Sizes &s) {
+    const Ours<uint32_t> nearest_scale = [](const uint32_t* src, uint32_t* dst, const Sizes& s) {
         return image_nearest_neighbor_scale_uint32(src, s.src_width, s.src_height, dst, s.dst_width, s.dst_height);
     };
-    const Ours<uint16_t> area = [](const uint16_t *src, uint16_t *dst, const Sizes &s) {
-        const uint16_t *const in[1] = {src};
-        uint16_t *const out[1] = {dst};
+    const Ours<uint16_t> area = [](const uint16_t* src, uint16_t* dst, const Sizes& s) {
+        const uint16_t* const in[1] = {src};
+        uint16_t* const out[1] = {dst};
         return image_downscale_u16_to_u16(in, out, static_cast<uint16_t>(s.src_width),
                                           static_cast<uint16_t>(s.src_height), 10, static_cast<uint16_t>(s.dst_width),
                                           static_cast<uint16_t>(s.dst_height), 10, 1, nullptr);
     };
-    for (const Sizes &s : {kLensShading, kUp, kDown}) {
+    for (const Sizes& s : {kLensShading, kUp, kDown}) {
         pair<uint16_t>("bilinear_u16", s, bilinear, cv::INTER_LINEAR);
         pair<uint16_t>("bicubic_u16", s, bicubic, cv::INTER_CUBIC, 40.0 * 1024.0);
         pair<uint32_t>("nearest_scale_u32", s, nearest_scale, cv::INTER_NEAREST);
     }
-    for (const Sizes &s : {kLensShading, kUp})
+    for (const Sizes& s : {kLensShading, kUp})
         pair<uint16_t>("nearest_up_u16", s, nearest_up, cv::INTER_NEAREST);
     pair<int32_t>("nearest_down_i32", kDown, nearest_down, cv::INTER_NEAREST);
     pair<uint16_t>("area_u16", kDown, area, cv::INTER_AREA);
@@ -151,10 +149,9 @@ const int kRegistered = [] {
 
 namespace {
 
-void resample_skipped(benchmark::State &state)
+void resample_skipped(benchmark::State& state)
 {
-    for (auto _ : state) {
-    }
+    for (auto _ : state) {}
     state.SkipWithError("skipped: OpenCV (Debian's libopencv-imgproc-dev) was not found when this was built");
 }
 

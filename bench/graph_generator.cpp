@@ -51,8 +51,8 @@ std::string generateDescriptor(int groups)
     out += "  </nodes>\n  <graphs>\n";
     for (int g = 0; g + 1 < groups; ++g) {
         std::snprintf(line, sizeof line,
-                      "    <graph id=\"%d\"><connection source=\"pg_%d:port_1\" sink=\"pg_%d:port_0\"/></graph>\n",
-                      g, g, g + 1);
+                      "    <graph id=\"%d\"><connection source=\"pg_%d:port_1\" sink=\"pg_%d:port_0\"/></graph>\n", g,
+                      g, g + 1);
         out += line;
     }
     out += "  </graphs>\n</graph_descriptor>\n";
@@ -72,8 +72,8 @@ std::string generateSettings(int count)
                       "    <sensor mode_id=\"%d\"><port_0 width=\"%d\" height=\"%d\"/></sensor>\n"
                       "    <pg_%d><port_0 enabled=\"1\"/><port_1 width=\"%d\" height=\"%d\" enabled=\"%d\"/></pg_%d>\n"
                       "  </settings>\n",
-                      s, s % 50, 640 + 32 * (s % 40), 480 + 16 * (s % 30), 30 * (1 + s % 2), s % 4,
-                      4000 - s % 7, 3000 - s % 5, s % 20, 1920 - s % 64, 1080 - s % 32, s % 5 ? 1 : 0, s % 20);
+                      s, s % 50, 640 + 32 * (s % 40), 480 + 16 * (s % 30), 30 * (1 + s % 2), s % 4, 4000 - s % 7,
+                      3000 - s % 5, s % 20, 1920 - s % 64, 1080 - s % 32, s % 5 ? 1 : 0, s % 20);
         out += line;
     }
     out += "</graph_settings>\n";

@@ -194,10 +194,8 @@ Tree load(Mode mode, uint8_t option, std::vector<char> const& document)
             expectSameAsMemory(tree, document);
         return tree;
     }
-    case ALLOCATION_FAULT:
-        return loadWithFault(document, option);
-    default:
-        return loadMemory(document);
+    case ALLOCATION_FAULT: return loadWithFault(document, option);
+    default: return loadMemory(document);
     }
 }
 

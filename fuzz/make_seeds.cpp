@@ -50,7 +50,8 @@ bool writeRecords(std::string const& dir, Bytes const& blob)
         if (size < 8 || size > blob.size() - offset)
             break;
         if (id == 9 || id == 31 || id == 32 || id == 34) {
-            Bytes const record(blob.begin() + static_cast<long>(offset), blob.begin() + static_cast<long>(offset + size));
+            Bytes const record(blob.begin() + static_cast<long>(offset),
+                               blob.begin() + static_cast<long>(offset + size));
             if (!writeFile(dir + "/seed_" + std::to_string(written++), record))
                 return false;
         }

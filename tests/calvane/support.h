@@ -18,7 +18,7 @@ using CalvaneBlob::Checksum;
 using CalvaneBlob::Record;
 
 struct CmcDeleter {
-    void operator()(cmc_t *c) const { calvane_deinit(c); }
+    void operator()(cmc_t* c) const { calvane_deinit(c); }
 };
 using CmcPtr = std::unique_ptr<cmc_t, CmcDeleter>;
 
@@ -30,8 +30,8 @@ struct Parsed {
     CmcPtr cmc;
 };
 
-inline std::unique_ptr<Parsed> parse(const std::vector<Record> &records, Checksum checksum = Checksum::Whole,
-                                     const cmc_blob *nvm = nullptr)
+inline std::unique_ptr<Parsed> parse(const std::vector<Record>& records, Checksum checksum = Checksum::Whole,
+                                     const cmc_blob* nvm = nullptr)
 {
     auto p = std::make_unique<Parsed>();
     p->blob = CalvaneBlob::build_blob(records, checksum);
@@ -42,10 +42,10 @@ inline std::unique_ptr<Parsed> parse(const std::vector<Record> &records, Checksu
 
 // Runs one record through cmc_parse as the walk does: a heap copy that the
 // caller releases when the result is not 0.
-inline int parse_one(const Record &record, cmc_t *cmc)
+inline int parse_one(const Record& record, cmc_t* cmc)
 {
     const Bytes bytes = record.bytes();
-    void *copy = std::malloc(bytes.size());
+    void* copy = std::malloc(bytes.size());
     std::memcpy(copy, bytes.data(), bytes.size());
     const int rc = cmc_parse(copy, cmc, nullptr);
     if (rc != 0)
@@ -53,7 +53,7 @@ inline int parse_one(const Record &record, cmc_t *cmc)
     return rc;
 }
 
-inline CmcPtr empty_cmc() { return CmcPtr(static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t)))); }
+inline CmcPtr empty_cmc() { return CmcPtr(static_cast<cmc_t*>(std::calloc(1, sizeof(cmc_t)))); }
 
 // Collects every vo_log message while alive. The library's diagnostics are
 // switched on up to `diagnostics` meanwhile (kDefault: left as a host finds
@@ -71,12 +71,12 @@ public:
         vo_log_set_handler(nullptr, nullptr);
         calvane_set_diagnostics(-1);
     }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-    bool contains(const std::string &text) const
+    bool contains(const std::string& text) const
     {
-        for (const auto &l : lines)
+        for (const auto& l : lines)
             if (l.find(text) != std::string::npos)
                 return true;
         return false;
@@ -85,21 +85,21 @@ public:
     std::vector<int> levels;
 
 private:
-    static void handler(int level, const char *message, void *user)
+    static void handler(int level, const char* message, void* user)
     {
-        auto *self = static_cast<LogCapture *>(user);
+        auto* self = static_cast<LogCapture*>(user);
         self->lines.emplace_back(message);
         self->levels.push_back(level);
     }
 };
 
-inline uint16_t rd16(const void *p, size_t offset)
+inline uint16_t rd16(const void* p, size_t offset)
 {
     uint16_t v;
-    std::memcpy(&v, static_cast<const uint8_t *>(p) + offset, 2);
+    std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 2);
     return v;
 }
 
-inline const uint8_t *bytes_of(const void *p) { return static_cast<const uint8_t *>(p); }
+inline const uint8_t* bytes_of(const void* p) { return static_cast<const uint8_t*>(p); }
 
 } // namespace CalvaneTest

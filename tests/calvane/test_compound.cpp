@@ -10,8 +10,7 @@ namespace {
 using namespace CalvaneTest;
 using CalvaneBlob::Record;
 
-template <typename T>
-std::vector<T> values_of(const T *p, size_t n)
+template <typename T> std::vector<T> values_of(const T* p, size_t n)
 {
     return p == nullptr ? std::vector<T>{} : std::vector<T>(p, p + n);
 }
@@ -27,9 +26,9 @@ Record entries15(bool with_list = true)
 TEST(CalvaneCompound, Record15ArraysAndEntryList)
 {
     auto p = parse({entries15()});
-    const cmc_t &c = *p->cmc;
+    const cmc_t& c = *p->cmc;
     ASSERT_NE(c.record_15, nullptr);
-    const uint8_t *base = bytes_of(c.record_15);
+    const uint8_t* base = bytes_of(c.record_15);
     EXPECT_EQ(c.record_15_a, base + 12);
     EXPECT_EQ(c.record_15_b, base + 28);
     EXPECT_EQ(c.record_15_c, base + 44);
@@ -37,7 +36,7 @@ TEST(CalvaneCompound, Record15ArraysAndEntryList)
     EXPECT_EQ(c.reserved_24, nullptr);
     ASSERT_NE(c.record_15_set, nullptr);
     ASSERT_EQ(c.record_15_set->count, 2);
-    const cmc_record_15_item &first = c.record_15_set->items[0];
+    const cmc_record_15_item& first = c.record_15_set->items[0];
     EXPECT_EQ(first.head[0], 0x11);
     EXPECT_EQ(first.w08, 1u | 3u << 16); // the u16 at 8, then k
     EXPECT_EQ(values_of(first.array_1, 3), (std::vector<uint16_t>{10, 11, 12}));
@@ -50,7 +49,7 @@ TEST(CalvaneCompound, Record15ShortForms)
     const Record full = entries15();
     const size_t list_at = 12 + 8 * 9;
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
         bool kept, set;
         uint16_t set_count;
@@ -66,7 +65,7 @@ TEST(CalvaneCompound, Record15ShortForms)
         {"no room for its counts", Record(full).length(8), false, false, 0},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
         EXPECT_EQ(p->cmc->record_15 != nullptr, c.kept);
@@ -115,7 +114,7 @@ TEST(CalvaneCompound, Record22PerVersion)
     for (const uint8_t version : {100, 101, 102}) {
         SCOPED_TRACE("v" + std::to_string(version));
         auto p = parse({CalvaneBlob::record22(distortion(), version)});
-        const cmc_geometric_distortion2_wfov *d = p->cmc->geometric_distortion2_wfov;
+        const cmc_geometric_distortion2_wfov* d = p->cmc->geometric_distortion2_wfov;
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->w08, 0xd08u);
         EXPECT_EQ(d->width, 2);
@@ -164,12 +163,12 @@ TEST(CalvaneCompound, Record22PerVersion)
 TEST(CalvaneCompound, Record22RefusesWhatItCannotHold)
 {
     const Record v102 = CalvaneBlob::record22(distortion(), 102);
-    const size_t entries_end = 22 + 2 * (2 + 8 * 6);          // 122
-    const size_t blocks_end = entries_end + 8 + 3 * 1040;      // 3250
-    const size_t items_end = blocks_end + 8 + 28 + 16 + 20;    // 3322
+    const size_t entries_end = 22 + 2 * (2 + 8 * 6);        // 122
+    const size_t blocks_end = entries_end + 8 + 3 * 1040;   // 3250
+    const size_t items_end = blocks_end + 8 + 28 + 16 + 20; // 3322
     ASSERT_EQ(v102.bytes().size(), CalvaneBlob::round8(items_end + 72));
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
     };
     // clang-format off
@@ -188,7 +187,7 @@ TEST(CalvaneCompound, Record22RefusesWhatItCannotHold)
         {"the bytes after the items cut", Record(v102).length(items_end + 64)},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse({c.record})->cmc->geometric_distortion2_wfov, nullptr);
     }
@@ -206,7 +205,7 @@ TEST(CalvaneCompound, Record22RefusesWhatItCannotHold)
 TEST(CalvaneCompound, Record24ItemsAndTheirValues)
 {
     auto p = parse({CalvaneBlob::record24(8, 10, 12, {{1, 0x11, {5, 6}}, {2, 0x22, {}}, {3, 0x33, {7}}})});
-    const cmc_record_24_set *s = p->cmc->record_24_set;
+    const cmc_record_24_set* s = p->cmc->record_24_set;
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header.id, 24);
     EXPECT_EQ(s->w10, 10);
@@ -231,7 +230,7 @@ TEST(CalvaneCompound, Record24RefusesShortFormsWithEight)
 {
     const Record full = CalvaneBlob::record24(8, 10, 12, {{1, 0, {5, 6}}, {2, 0, {7}}});
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
     };
     // clang-format off
@@ -242,7 +241,7 @@ TEST(CalvaneCompound, Record24RefusesShortFormsWithEight)
         {"no room for its count", Record(full).length(12)},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto cmc = empty_cmc();
         ASSERT_EQ(parse_one(full, cmc.get()), 0);
@@ -276,7 +275,7 @@ TEST(CalvaneCompound, Record27EntriesAndTail)
     for (const uint8_t version : {100, 101}) {
         SCOPED_TRACE("v" + std::to_string(version));
         auto p = parse({entries27(version)});
-        const cmc_record_27_set *s = p->cmc->record_27_set;
+        const cmc_record_27_set* s = p->cmc->record_27_set;
         ASSERT_NE(s, nullptr);
         ASSERT_NE(s->record, nullptr);
         EXPECT_EQ(s->record->id, 27);
@@ -286,7 +285,7 @@ TEST(CalvaneCompound, Record27EntriesAndTail)
         EXPECT_EQ(s->tail, version >= 101 ? bytes_of(s->record) + entries_end : nullptr);
     }
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
     };
     // clang-format off
@@ -297,7 +296,7 @@ TEST(CalvaneCompound, Record27EntriesAndTail)
         {"no room for its counts", Record(entries27(100)).length(24)},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse({c.record})->cmc->record_27_set, nullptr);
     }
@@ -347,7 +346,7 @@ TEST(CalvaneCompound, Record30GridPerVersionWithAndWithoutModuleGrid)
 {
     const std::vector<int32_t> zero9(9, 0), zero117(117, 0), blended(117, 62);
     struct Case {
-        const char *what;
+        const char* what;
         uint8_t version;
         bool module;
         int32_t centre;
@@ -368,11 +367,11 @@ TEST(CalvaneCompound, Record30GridPerVersionWithAndWithoutModuleGrid)
     // Constant 100, shift 0, orientation 0: every window averages 100, and
     // each cell is trunc(60 + 0.4 * centre + 0.5).
     auto module = module_grid(13, 9, 0, std::vector<int32_t>(117, 100));
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({CalvaneBlob::record30(grid30(c.centre), c.version)}, Checksum::Whole,
                        c.module ? &module->desc : nullptr);
-        const cmc_record_30_set *s = p->cmc->record_30_set;
+        const cmc_record_30_set* s = p->cmc->record_30_set;
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->header.id, 30);
         EXPECT_EQ(s->w14, 0x14);
@@ -394,7 +393,7 @@ TEST(CalvaneCompound, Record30ShortForms)
     CalvaneBlob::R30 no_items = grid30();
     no_items.items.clear();
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
         bool items, grid, block;
     };
@@ -409,10 +408,10 @@ TEST(CalvaneCompound, Record30ShortForms)
         {"shorter than its fixed fields", Record(full).length(24), false, false, false},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
-        const cmc_record_30_set *s = p->cmc->record_30_set;
+        const cmc_record_30_set* s = p->cmc->record_30_set;
         ASSERT_NE(s, nullptr) << "the fixed fields are always kept";
         EXPECT_EQ(s->header.id, 30);
         EXPECT_EQ(s->items != nullptr, c.items);
@@ -446,10 +445,10 @@ TEST(CalvaneCompound, Record30BlendFollowsTheOrientation)
         auto p = parse(records, Checksum::Whole, &module->desc);
         return values_of(p->cmc->record_30_set->grid, W * H);
     };
-    auto row = [](const std::vector<int32_t> &g, int j) {
+    auto row = [](const std::vector<int32_t>& g, int j) {
         return std::vector<int32_t>(g.begin() + j * W, g.begin() + (j + 1) * W);
     };
-    auto flipped = [&](const std::vector<int32_t> &g) {
+    auto flipped = [&](const std::vector<int32_t>& g) {
         std::vector<int32_t> out;
         for (int j = H - 1; j >= 0; --j) {
             const auto r = row(g, j);
@@ -468,7 +467,8 @@ TEST(CalvaneCompound, Record30BlendFollowsTheOrientation)
 
     // Mirrored: the sign turns and columns run from the right.
     const std::vector<int32_t> mirrored = blend(1);
-    EXPECT_EQ(row(mirrored, 0), (std::vector<int32_t>{-55, -55, -55, -55, -55, -55, -55, -55, -55, -58, -59, -60, -61}));
+    EXPECT_EQ(row(mirrored, 0),
+              (std::vector<int32_t>{-55, -55, -55, -55, -55, -55, -55, -55, -55, -58, -59, -60, -61}));
     EXPECT_EQ(mirrored[(H - 1) * W], -53 + 4) << "bottom right of the unmirrored grid, -54 + 4.5";
 
     EXPECT_EQ(blend(2), flipped(none)) << "flipped: rows from the bottom, sign kept";
@@ -484,18 +484,18 @@ TEST(CalvaneCompound, PipeCurveInBothOrders)
     const cmc_pipe_curve *wide = p->cmc->pipe_curve_wide_first, *narrow = p->cmc->pipe_curve_narrow_first;
     ASSERT_NE(wide, nullptr);
     ASSERT_NE(narrow, nullptr);
-    for (const cmc_pipe_curve *c : {wide, narrow}) {
+    for (const cmc_pipe_curve* c : {wide, narrow}) {
         EXPECT_EQ(c->header.id, 35);
         EXPECT_EQ(c->w08, 35);
         EXPECT_EQ(c->value, 2.5f);
         EXPECT_EQ(c->count, 2);
     }
-    EXPECT_EQ(values_of(static_cast<const uint32_t *>(wide->array[0]), 3), curve.p);
-    EXPECT_EQ(values_of(static_cast<const uint16_t *>(wide->array[1]), 3), curve.q);
-    EXPECT_EQ(values_of(static_cast<const uint16_t *>(wide->array[2]), 2), curve.r);
-    EXPECT_EQ(values_of(static_cast<const uint16_t *>(narrow->array[0]), 3), curve.q);
-    EXPECT_EQ(values_of(static_cast<const uint32_t *>(narrow->array[1]), 3), curve.p);
-    EXPECT_EQ(values_of(static_cast<const uint32_t *>(narrow->array[2]), 2), curve.s);
+    EXPECT_EQ(values_of(static_cast<const uint32_t*>(wide->array[0]), 3), curve.p);
+    EXPECT_EQ(values_of(static_cast<const uint16_t*>(wide->array[1]), 3), curve.q);
+    EXPECT_EQ(values_of(static_cast<const uint16_t*>(wide->array[2]), 2), curve.r);
+    EXPECT_EQ(values_of(static_cast<const uint16_t*>(narrow->array[0]), 3), curve.q);
+    EXPECT_EQ(values_of(static_cast<const uint32_t*>(narrow->array[1]), 3), curve.p);
+    EXPECT_EQ(values_of(static_cast<const uint32_t*>(narrow->array[2]), 2), curve.s);
     EXPECT_NE(wide->array[0], narrow->array[1]) << "copies of their own";
 
     // One point: R and S are empty.
@@ -509,12 +509,12 @@ TEST(CalvaneCompound, PipeCurveInBothOrders)
 TEST(CalvaneCompound, CurvesShortFormsLeaveTheirSlotsEmpty)
 {
     const Record curve = CalvaneBlob::record35({1, 1.0f, {1, 2, 3}, {4, 5, 6}, {7, 8}, {9, 10}}); // ends at 44
-    const Record decompand = CalvaneBlob::record36(1, -2, 3, {10, 20, 30}, {100, 200, 300});  // ends at 32
-    const Record cbd = CalvaneBlob::record38(1, {1, 2, 3}, {4, 5, 6});                         // ends at 34
+    const Record decompand = CalvaneBlob::record36(1, -2, 3, {10, 20, 30}, {100, 200, 300});      // ends at 32
+    const Record cbd = CalvaneBlob::record38(1, {1, 2, 3}, {4, 5, 6});                            // ends at 34
     struct Case {
-        const char *what;
+        const char* what;
         Record good, bad;
-        bool (*filled)(const cmc_t &);
+        bool (*filled)(const cmc_t&);
     };
     // clang-format off
     const Case cases[] = {
@@ -526,7 +526,7 @@ TEST(CalvaneCompound, CurvesShortFormsLeaveTheirSlotsEmpty)
         {"38 more values than it holds", cbd, Record(cbd).u8(9, 4), [](const cmc_t &c) { return c.cbd != nullptr; }},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.filled(*parse({c.good})->cmc));
         EXPECT_FALSE(c.filled(*parse({c.bad})->cmc));
@@ -534,14 +534,14 @@ TEST(CalvaneCompound, CurvesShortFormsLeaveTheirSlotsEmpty)
     }
 
     auto p = parse({decompand, cbd});
-    const cmc_sensor_decompand *d = p->cmc->sensor_decompand;
+    const cmc_sensor_decompand* d = p->cmc->sensor_decompand;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->w09, -2);
     EXPECT_EQ(d->w11, 3);
     ASSERT_EQ(d->count, 3);
     EXPECT_EQ(values_of(d->input, 3), (std::vector<uint16_t>{10, 20, 30}));
     EXPECT_EQ(values_of(d->output, 3), (std::vector<uint32_t>{100, 200, 300}));
-    const cmc_cbd *b = p->cmc->cbd;
+    const cmc_cbd* b = p->cmc->cbd;
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->count, 3);
     EXPECT_EQ(values_of(b->first, 3), (std::vector<uint32_t>{1, 2, 3}));

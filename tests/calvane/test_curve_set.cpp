@@ -19,19 +19,19 @@ Record curve19()
 TEST(CalvaneCurveSet, OnlyLegacyParametersGiveOnePackedEntry)
 {
     auto p = parse({Record(20, 100).u16(8, 0x1234).u16(10, 0x5678).u8(12, 0x9a).u8(13, 0x77)});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header.size, 80u);
     EXPECT_EQ(r->header.version, 100);
     EXPECT_EQ(r->header.id, 34);
     ASSERT_EQ(r->count, 1u);
-    const cmc_record_34_entry &e = r->entries[0];
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r->entries), reinterpret_cast<const uint8_t *>(r) + 32);
+    const cmc_record_34_entry& e = r->entries[0];
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(r->entries), reinterpret_cast<const uint8_t*>(r) + 32);
     EXPECT_EQ(e.kind, 1u);
     EXPECT_EQ(e.variant, 3u);
     EXPECT_EQ(e.point_count, 0u);
     ASSERT_NE(e.packed, nullptr);
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(e.packed), reinterpret_cast<const uint8_t *>(r) + 72);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(e.packed), reinterpret_cast<const uint8_t*>(r) + 72);
     // Byte 13 of a v100 record takes its default 8.
     EXPECT_EQ(*e.packed, 0x1234ull | 0x5678ull << 16 | 0x9aull << 32 | 8ull << 48);
 }
@@ -39,11 +39,11 @@ TEST(CalvaneCurveSet, OnlyLegacyParametersGiveOnePackedEntry)
 TEST(CalvaneCurveSet, Record19ItemsAndPointsAreConverted)
 {
     auto p = parse({curve19()});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header.size, 32u + 40 + 32 + 16);
     ASSERT_EQ(r->count, 1u);
-    const cmc_record_34_entry &e = r->entries[0];
+    const cmc_record_34_entry& e = r->entries[0];
     EXPECT_EQ(e.kind, 0u);
     EXPECT_EQ(e.variant, 6u);
     ASSERT_EQ(e.item_count, 1u);
@@ -64,25 +64,25 @@ TEST(CalvaneCurveSet, BothSourcesWithPointTable)
     Record r20(20, 102);
     r20.u16(14, 1).u16(16, 2).u32(20, 2 << 16).u32(24, 7).u32(28, 4 << 16).u32(32, 8);
     auto p = parse({r20, curve19()});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->count, 2u);
     EXPECT_EQ(r->header.size, 32u + 80 + 32 + 16 + 8 + 16);
     EXPECT_EQ(r->entries[0].kind, 0u); // record 19 always first
-    const cmc_record_34_entry &e = r->entries[1];
+    const cmc_record_34_entry& e = r->entries[1];
     EXPECT_EQ(e.kind, 1u);
     EXPECT_EQ(e.variant, 2u);
     ASSERT_EQ(e.point_count, 2u);
     EXPECT_FLOAT_EQ(e.points[1].position, 4.0f);
     EXPECT_EQ(e.points[1].value, 8u);
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r->entries[0].items), reinterpret_cast<const uint8_t *>(r) + 112);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(r->entries[0].items), reinterpret_cast<const uint8_t*>(r) + 112);
 }
 
 TEST(CalvaneCurveSet, TableWhosePointsDidNotFitGivesNoPoints)
 {
     // Kind 1 with three points announced but room for none.
     auto p = parse({Record(20, 102).u16(14, 1).u16(16, 3).length(24)});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->entries[0].variant, 2u);
     EXPECT_EQ(r->entries[0].point_count, 0u);
@@ -92,7 +92,7 @@ TEST(CalvaneCurveSet, TableWhosePointsDidNotFitGivesNoPoints)
 TEST(CalvaneCurveSet, OtherTableKindGivesPackedWordAfterReservedPoints)
 {
     auto p = parse({Record(20, 102).u16(8, 1).u8(13, 2).u16(14, 0).u16(16, 1).length(32)});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header.size, 32u + 40 + 8 + 8);
     EXPECT_EQ(r->entries[0].variant, 3u);

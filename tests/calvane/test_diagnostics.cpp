@@ -17,9 +17,9 @@ using namespace CalvaneTest;
 // what was there.
 class ScopedEnv {
 public:
-    explicit ScopedEnv(const char *value)
+    explicit ScopedEnv(const char* value)
     {
-        if (const char *old = std::getenv(CALVANE_DIAGNOSTICS_ENV))
+        if (const char* old = std::getenv(CALVANE_DIAGNOSTICS_ENV))
             saved_ = old;
         if (value != nullptr)
             setenv(CALVANE_DIAGNOSTICS_ENV, value, 1);
@@ -33,8 +33,8 @@ public:
         else
             unsetenv(CALVANE_DIAGNOSTICS_ENV);
     }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
     std::optional<std::string> saved_;
@@ -58,7 +58,7 @@ void parse_everything()
     EXPECT_FALSE(parse({Record(5)}, Checksum::Wrong)->cmc);
 }
 
-int highest(const std::vector<int> &levels) { return *std::max_element(levels.begin(), levels.end()); }
+int highest(const std::vector<int>& levels) { return *std::max_element(levels.begin(), levels.end()); }
 
 TEST(CalvaneDiagnostics, OffByDefault)
 {
@@ -97,11 +97,11 @@ TEST(CalvaneDiagnostics, TheCallPassesEveryLevelUpToItsOwn)
 TEST(CalvaneDiagnostics, TheEnvironmentVariableSwitchesThemOnWithoutACall)
 {
     struct Case {
-        const char *value;
+        const char* value;
         int highest; // -1: nothing arrives
     };
     const Case cases[] = {{"3", 3}, {"1", 1}, {"0", 0}, {"", -1}, {"-1", -1}, {"loud", -1}, {"2x", -1}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string("value '") + c.value + "'");
         ScopedEnv env(c.value);
         LogCapture log(LogCapture::kDefault);

@@ -9,13 +9,13 @@
 #include <string>
 
 // The library's internal bounded copy, compiled into this test.
-extern "C" int memcpy_s(void *dst, size_t destsz, const void *src, size_t count);
+extern "C" int memcpy_s(void* dst, size_t destsz, const void* src, size_t count);
 
 namespace {
 
 using namespace CalvaneTest;
 
-bool all_slots_empty_but_source(const cmc_t &c)
+bool all_slots_empty_but_source(const cmc_t& c)
 {
     cmc_t copy = c;
     copy.source = nullptr;
@@ -107,7 +107,7 @@ TEST(CalvaneWalk, UnhandledIdResultLeavesTheCopyToTheCaller)
     auto cmc = empty_cmc();
     for (uint16_t id : {0, 4, 12, 39, 63}) {
         const Bytes bytes = Record(id).bytes();
-        void *copy = std::malloc(bytes.size());
+        void* copy = std::malloc(bytes.size());
         std::memcpy(copy, bytes.data(), bytes.size());
         EXPECT_EQ(cmc_parse(copy, cmc.get(), nullptr), cmc_result_data) << id;
         std::free(copy); // still ours: a double release would show in the sanitizer build
@@ -118,13 +118,14 @@ TEST(CalvaneWalk, UnhandledIdResultLeavesTheCopyToTheCaller)
 TEST(CalvaneWalk, MalformedRecordSizeKeepsEarlierRecordsAndStops)
 {
     struct Case {
-        const char *what;
+        const char* what;
         uint32_t size_field;
     };
     const Case cases[] = {{"size 0", 0}, {"smaller than a header", 7}, {"past the end", 4096}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Bytes> raw = {Record(5).u32(8, 5).bytes(), Record(7).u32(8, 7).size_field(c.size_field).bytes(),
+        const std::vector<Bytes> raw = {Record(5).u32(8, 5).bytes(),
+                                        Record(7).u32(8, 7).size_field(c.size_field).bytes(),
                                         Record(21).u32(8, 21).bytes()};
         Bytes blob = CalvaneBlob::build_blob_raw(raw);
         const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
@@ -147,12 +148,12 @@ TEST(CalvaneWalk, RecordsAreHandledInBlobOrderLaterReplacesEarlier)
 
 // What the sections of the sample hold in arrays of their own, or in their
 // kept records, read through the structure's pointers.
-std::string section_contents(const cmc_t &c)
+std::string section_contents(const cmc_t& c)
 {
     std::string out;
-    const auto add = [&out](const void *p, size_t bytes) {
+    const auto add = [&out](const void* p, size_t bytes) {
         if (p != nullptr)
-            out.append(static_cast<const char *>(p), bytes);
+            out.append(static_cast<const char*>(p), bytes);
         out += '|';
     };
     add(c.record_1_name, std::strlen(c.record_1_name));
@@ -162,17 +163,17 @@ std::string section_contents(const cmc_t &c)
     add(c.record_6_values, 8);
     add(c.record_15_a, 8);
     add(c.record_26_params, sizeof *c.record_26_params);
-    const cmc_record_29_planes &planes = *c.record_29_planes;
-    for (uint32_t *plane : planes.plane)
+    const cmc_record_29_planes& planes = *c.record_29_planes;
+    for (uint32_t* plane : planes.plane)
         add(plane, 4 * size_t{planes.h} * planes.g);
-    const auto add_lsc = [&add](const auto &section) {
+    const auto add_lsc = [&add](const auto& section) {
         for (uint16_t i = 0; i < section.table_count; ++i)
             for (int cell = 0; cell < 16; ++cell)
                 add(section.entries[i].plane[cell / 4][cell % 4], 2 * size_t{section.width} * section.height);
     };
     add_lsc(*c.lens_shading4x4);
     add_lsc(*c.lens_shading_ratio);
-    const cmc_geometric_distortion2_wfov &d = *c.geometric_distortion2_wfov;
+    const cmc_geometric_distortion2_wfov& d = *c.geometric_distortion2_wfov;
     for (uint16_t i = 0; i < d.entry_count; ++i)
         add(d.entries[i].plane_a, 8 * size_t(d.width) * size_t(d.height));
     add(d.blocks, sizeof *d.blocks * size_t(d.block_count));
@@ -206,7 +207,7 @@ TEST(CalvaneModuleMemory, EmptyDescriptorIsTreatedAsAbsent)
     const Bytes nvm = CalvaneBlob::sample_nvm();
     const cmc_blob empty{nvm.data(), 0};
     const cmc_blob null_data{nullptr, static_cast<uint32_t>(nvm.size())};
-    for (const cmc_blob *desc : {&empty, &null_data}) {
+    for (const cmc_blob* desc : {&empty, &null_data}) {
         LogCapture log;
         auto p = parse({Record(5).u32(8, 5)}, Checksum::Whole, desc);
         ASSERT_TRUE(p->cmc);
@@ -222,7 +223,7 @@ TEST(CalvaneModuleMemory, GoodAndBadModuleDataNeverStopTheParse)
     Bytes broken = nvm;
     broken[0] = 'X';
     const cmc_blob bad{broken.data(), static_cast<uint32_t>(broken.size())};
-    for (const cmc_blob *desc : {&good, &bad}) {
+    for (const cmc_blob* desc : {&good, &bad}) {
         auto p = parse({Record(5).u32(8, 5)}, Checksum::Whole, desc);
         ASSERT_TRUE(p->cmc);
         EXPECT_NE(p->cmc->record_5, nullptr);
@@ -255,7 +256,7 @@ TEST(CalvaneOthers, ASecondCallLeavesTheEarlierSetToItsOwner)
     const cmc_blob second_desc{second_blob.data(), static_cast<uint32_t>(second_blob.size())};
     cmc_t target{};
     vo_welkob_others_parser_init(&first_desc, &target);
-    cmc_others *const first = target.others;
+    cmc_others* const first = target.others;
     ASSERT_NE(first, nullptr);
 
     vo_welkob_others_parser_init(&second_desc, &target);
@@ -271,7 +272,7 @@ TEST(CalvaneOthers, ASecondCallLeavesTheEarlierSetToItsOwner)
     // A blob without record 722 leaves the current set where it is.
     const Bytes none = CalvaneBlob::build_blob({Record(5)});
     const cmc_blob none_desc{none.data(), static_cast<uint32_t>(none.size())};
-    cmc_others *const second = target.others;
+    cmc_others* const second = target.others;
     vo_welkob_others_parser_init(&none_desc, &target);
     EXPECT_EQ(target.others, second);
     std::free(second);

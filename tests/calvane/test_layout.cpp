@@ -11,21 +11,21 @@
 
 namespace {
 
-constexpr size_t P = sizeof(void *);
+constexpr size_t P = sizeof(void*);
 
 // clang-format off
 #define SLOT(field, index) {#field, offsetof(cmc_t, field), (index)}
 // clang-format on
 
 struct SlotCase {
-    const char *name;
+    const char* name;
     size_t offset;
     size_t index;
 };
 
 TEST(CalvaneLayout, CmcSlotsAreInOrderAndPointerSized)
 {
-    static_assert(sizeof(void *) == 8, "layouts below assume a 64-bit host");
+    static_assert(sizeof(void*) == 8, "layouts below assume a 64-bit host");
     EXPECT_EQ(sizeof(cmc_t), 65 * P);
     // clang-format off
     const SlotCase slots[] = {
@@ -140,7 +140,7 @@ TEST(CalvaneLayout, RecordStructuresMatchTheirByteLayouts)
     };
     // clang-format on
     // clang-format on
-    for (const FieldCase &c : cases)
+    for (const FieldCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 

@@ -40,8 +40,7 @@ LscTable table(unsigned t, size_t planes, size_t cells, uint16_t integer_bits = 
 
 // Checks that plane[r][c] of an entry holds plane `index` of table t, or is
 // null where the map has no plane.
-template <typename Entry>
-void expect_planes(const Entry &e, const PlaneMap &map, unsigned t, size_t cells)
+template <typename Entry> void expect_planes(const Entry& e, const PlaneMap& map, unsigned t, size_t cells)
 {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -62,7 +61,7 @@ TEST(CalvaneLensShading, TablesRecordFillsEntriesAndPlanes)
 {
     const uint16_t w = 3, h = 2;
     auto p = parse({CalvaneBlob::record28(kTwoByTwo, w, h, {table(0, 4, 6), table(1, 4, 6, 0)})});
-    const cmc_lens_shading4x4 *t = p->cmc->lens_shading4x4;
+    const cmc_lens_shading4x4* t = p->cmc->lens_shading4x4;
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->header.id, 28);
     EXPECT_EQ(t->header.size, 32u + 2 * (22 + 4 * 12) + 4); // padded to 8
@@ -72,7 +71,7 @@ TEST(CalvaneLensShading, TablesRecordFillsEntriesAndPlanes)
     EXPECT_EQ(t->height, h);
     for (unsigned i = 0; i < 2; ++i) {
         SCOPED_TRACE("table " + std::to_string(i));
-        const cmc_lens_shading_entry &e = t->entries[i];
+        const cmc_lens_shading_entry& e = t->entries[i];
         EXPECT_EQ(e.id, 100 + i);
         EXPECT_FLOAT_EQ(e.value_a, 0.5f + i);
         EXPECT_FLOAT_EQ(e.value_d, 2.0f + i);
@@ -86,7 +85,7 @@ TEST(CalvaneLensShading, TablesRecordFillsEntriesAndPlanes)
 TEST(CalvaneLensShading, RatioRecordCountsModuleTablesFromOne)
 {
     auto p = parse({CalvaneBlob::record33(kTwoByTwo, 2, 2, {table(0, 4, 4), table(1, 4, 4, 6)})});
-    const cmc_lens_shading_ratio *r = p->cmc->lens_shading_ratio;
+    const cmc_lens_shading_ratio* r = p->cmc->lens_shading_ratio;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header.id, 33);
     ASSERT_EQ(r->table_count, 2);
@@ -103,7 +102,7 @@ TEST(CalvaneLensShading, RatioRecordCountsModuleTablesFromOne)
 TEST(CalvaneLensShading, SparsePlaneMaps)
 {
     struct Case {
-        const char *what;
+        const char* what;
         PlaneMap map;
         size_t stored_planes;
     };
@@ -117,13 +116,14 @@ TEST(CalvaneLensShading, SparsePlaneMaps)
     };
     // clang-format on
     const uint16_t w = 2, h = 3;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CalvaneBlob::Record record = CalvaneBlob::record28(c.map, w, h, {table(0, c.stored_planes, 6), table(1, c.stored_planes, 6)});
+        const CalvaneBlob::Record record =
+            CalvaneBlob::record28(c.map, w, h, {table(0, c.stored_planes, 6), table(1, c.stored_planes, 6)});
         // Each entry is its head and the stored planes, nothing more.
         EXPECT_EQ(record.bytes().size(), CalvaneBlob::round8(32 + 2 * (22 + c.stored_planes * 12)));
         auto p = parse({record});
-        const cmc_lens_shading4x4 *t = p->cmc->lens_shading4x4;
+        const cmc_lens_shading4x4* t = p->cmc->lens_shading4x4;
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->table_count, 2);
         expect_planes(t->entries[0], c.map, 0, 6);
@@ -141,7 +141,7 @@ TEST(CalvaneLensShading, CurrentRecordsRefuseWhatTheyCannotHold)
     const auto full = CalvaneBlob::record28(kTwoByTwo, 3, 3, {table(0, 4, 9), table(1, 4, 9)});
     const size_t size = full.bytes().size();
     struct Case {
-        const char *what;
+        const char* what;
         CalvaneBlob::Record record;
         bool kept;
     };
@@ -153,16 +153,17 @@ TEST(CalvaneLensShading, CurrentRecordsRefuseWhatTheyCannotHold)
         {"one table more than it holds", CalvaneBlob::Record(full).u16(24, 3), false},
         {"a grid larger than it holds", CalvaneBlob::Record(full).u16(28, 4), false},
         {"a map that names a plane it does not hold", CalvaneBlob::Record(full).u8(23, 5), false},
-        {"a count that would run past 4 GiB", CalvaneBlob::Record(full).u16(24, 0xffff).u16(28, 0xffff).u16(30, 0xffff), false},
+        {"a count that would run past 4 GiB", CalvaneBlob::Record(full).u16(24, 0xffff).u16(28, 0xffff).u16(30, 0xffff),
+         false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         for (const uint16_t id : {28, 33}) {
             SCOPED_TRACE(std::string(c.what) + ", record " + std::to_string(id));
             CalvaneBlob::Record record = c.record;
             CalvaneBlob::Bytes bytes = record.bytes();
             bytes[6] = static_cast<uint8_t>(id);
             auto cmc = empty_cmc();
-            void *copy = std::malloc(bytes.size());
+            void* copy = std::malloc(bytes.size());
             std::memcpy(copy, bytes.data(), bytes.size());
             ASSERT_EQ(cmc_parse(copy, cmc.get(), nullptr), 0); // taken either way
             const bool filled = id == 28 ? cmc->lens_shading4x4 != nullptr : cmc->lens_shading_ratio != nullptr;
@@ -180,9 +181,9 @@ LegacyTable legacy(unsigned t, size_t cells)
     LegacyTable out;
     out.id = static_cast<uint16_t>(200 + t);
     out.module_table = static_cast<uint16_t>(t + 1);
-    out.c = 0x8000;            // 0.5
+    out.c = 0x8000;                                  // 0.5
     out.d = static_cast<uint16_t>(0x4000 * (t + 1)); // 0.25 (t + 1)
-    out.a = 0x0180;            // 1.5
+    out.a = 0x0180;                                  // 1.5
     out.b = static_cast<uint16_t>(0x0040 * (t + 1)); // 0.25 (t + 1)
     for (unsigned p = 0; p < 4; ++p)
         out.planes[p] = samples(cells, t, p);
@@ -195,15 +196,15 @@ TEST(CalvaneLensShading, LegacyTablesAreKeptAndConverted)
         SCOPED_TRACE("v" + std::to_string(version));
         const uint16_t w = 3, h = 2;
         auto p = parse({CalvaneBlob::record10(w, h, {legacy(0, 6), legacy(1, 6)}, version)});
-        const cmc_t &c = *p->cmc;
+        const cmc_t& c = *p->cmc;
         ASSERT_NE(c.record_10, nullptr);
-        const uint8_t *base = bytes_of(c.record_10);
+        const uint8_t* base = bytes_of(c.record_10);
         EXPECT_EQ(c.record_10_tables, base + 16);
         EXPECT_EQ(c.record_10_first_planes, base + 24);
         const size_t g = 16 + 8 * 2 * (6 + 1);
         EXPECT_EQ(c.record_10_extra, version >= 101 ? base + g : nullptr);
 
-        const cmc_lens_shading4x4 *t = c.lens_shading4x4;
+        const cmc_lens_shading4x4* t = c.lens_shading4x4;
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->header.size, 176u * 2 * w * h + 32);
         EXPECT_EQ(t->header.version, 100);
@@ -214,7 +215,7 @@ TEST(CalvaneLensShading, LegacyTablesAreKeptAndConverted)
         EXPECT_EQ(t->height, h);
         for (unsigned i = 0; i < 2; ++i) {
             SCOPED_TRACE("table " + std::to_string(i));
-            const cmc_lens_shading_entry &e = t->entries[i];
+            const cmc_lens_shading_entry& e = t->entries[i];
             EXPECT_EQ(e.id, 200 + i);
             EXPECT_FLOAT_EQ(e.value_a, version >= 101 ? 1.5f : 0.0f);
             EXPECT_FLOAT_EQ(e.value_b, version >= 101 ? 0.25f * (i + 1) : 0.0f);
@@ -231,7 +232,7 @@ TEST(CalvaneLensShading, LegacyTablesShortForms)
     const auto full = CalvaneBlob::record10(2, 2, {legacy(0, 4), legacy(1, 4)}, 101);
     const size_t g = 16 + 8 * 2 * (4 + 1);
     struct Case {
-        const char *what;
+        const char* what;
         CalvaneBlob::Record record;
         bool kept, extra;
     };
@@ -245,7 +246,7 @@ TEST(CalvaneLensShading, LegacyTablesShortForms)
         {"one table more than it holds", CalvaneBlob::Record(full).u16(10, 3), false, false},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
         EXPECT_EQ(p->cmc->record_10 != nullptr, c.kept);
@@ -262,14 +263,14 @@ TEST(CalvaneLensShading, LegacyRatiosConvertedWithTheirPairs)
     for (const uint8_t version : {100, 101}) {
         SCOPED_TRACE("v" + std::to_string(version));
         auto p = parse({CalvaneBlob::record11(2, 3, {legacy(0, 6), legacy(1, 6)}, version)});
-        const cmc_lens_shading_ratio *r = p->cmc->lens_shading_ratio;
+        const cmc_lens_shading_ratio* r = p->cmc->lens_shading_ratio;
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->header.id, 11);
         EXPECT_EQ(r->header.version, version);
         EXPECT_EQ(std::memcmp(r->plane_map, kTwoByTwo.data(), 16), 0);
         ASSERT_EQ(r->table_count, 2);
         for (unsigned i = 0; i < 2; ++i) {
-            const cmc_lens_shading_ratio_entry &e = r->entries[i];
+            const cmc_lens_shading_ratio_entry& e = r->entries[i];
             EXPECT_EQ(e.id, 200 + i);
             EXPECT_EQ(e.module_table, static_cast<int16_t>(i + 1)); // stored 1-based
             EXPECT_FLOAT_EQ(e.value_a, version >= 101 ? 1.5f : 0.0f);

@@ -22,11 +22,11 @@ using namespace CalvaneTest;
 // Parsed module memory with lens-shading tables on a width x height grid.
 struct Module {
     Bytes bytes;
-    nvm_data *data = nullptr;
+    nvm_data* data = nullptr;
     ~Module() { vo_nvm_deinit(data); }
 };
 
-std::unique_ptr<Module> module_of(uint8_t width, uint8_t height, const std::vector<CalvaneBlob::NvmTable> &tables)
+std::unique_ptr<Module> module_of(uint8_t width, uint8_t height, const std::vector<CalvaneBlob::NvmTable>& tables)
 {
     CalvaneBlob::NvmContent content;
     content.width = width;
@@ -53,7 +53,7 @@ template <typename F> CalvaneBlob::NvmTable table_of(uint8_t bits, int width, in
 }
 
 struct TablesDeleter {
-    void operator()(computed_lsc_tables *t) const { deinit_computed_upscale_lsc_tables(t); }
+    void operator()(computed_lsc_tables* t) const { deinit_computed_upscale_lsc_tables(t); }
 };
 using TablesPtr = std::unique_ptr<computed_lsc_tables, TablesDeleter>;
 
@@ -86,7 +86,7 @@ struct Reference {
     }
 };
 
-Reference least_squares(const std::vector<float> &z, int gw, int gh)
+Reference least_squares(const std::vector<float>& z, int gw, int gh)
 {
     long double n[15][16] = {};
     for (int y = 1; y <= gh; ++y) {
@@ -130,16 +130,15 @@ struct Fit {
     int gw, gh;
     std::vector<float> design, design_t, lu;
     std::array<uint32_t, 15> perm{};
-    Fit(int w, int h)
-        : gw(w), gh(h), design(static_cast<size_t>(w * h * 15)), design_t(design.size()), lu(225)
+    Fit(int w, int h) : gw(w), gh(h), design(static_cast<size_t>(w * h * 15)), design_t(design.size()), lu(225)
     {
         EXPECT_EQ(lu_decomposition(design.data(), design_t.data(), lu.data(), perm.data(), static_cast<uint8_t>(w),
                                    static_cast<uint8_t>(h), 15),
                   0);
     }
-    int run(const std::array<const float *, 4> &src, std::array<std::vector<float>, 4> &out, int width, int height)
+    int run(const std::array<const float*, 4>& src, std::array<std::vector<float>, 4>& out, int width, int height)
     {
-        float *dst[4];
+        float* dst[4];
         for (int p = 0; p < 4; ++p) {
             out[p].assign(static_cast<size_t>(width * height), -1.0f);
             dst[p] = out[p].data();
@@ -159,10 +158,10 @@ TEST(CalvaneLscFit, IsTheLeastSquaresSurface)
     const std::pair<int, int> grids[] = {{9, 7}, {17, 13}, {5, 5}};
     std::mt19937 rng(16);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (const auto &[gw, gh] : grids) {
+    for (const auto& [gw, gh] : grids) {
         SCOPED_TRACE(std::to_string(gw) + "x" + std::to_string(gh));
         std::array<std::vector<float>, 4> src;
-        for (auto &plane : src) {
+        for (auto& plane : src) {
             const float a = u(rng), b = u(rng), c = u(rng), d = u(rng);
             for (int y = 0; y < gh; ++y) {
                 for (int x = 0; x < gw; ++x) {
@@ -200,7 +199,9 @@ TEST(CalvaneLscFit, IsTheLeastSquaresSurface)
 TEST(CalvaneLscFit, EvaluatesOnTheStretchedGrid)
 {
     const int gw = 9, gh = 7, width = 17, height = 13;
-    const auto poly = [](double x, double y) { return 2.0 + 0.1 * x - 0.05 * y + 0.002 * x * x * y - 0.0004 * y * y * y * y; };
+    const auto poly = [](double x, double y) {
+        return 2.0 + 0.1 * x - 0.05 * y + 0.002 * x * x * y - 0.0004 * y * y * y * y;
+    };
     std::vector<float> plane;
     for (int y = 1; y <= gh; ++y)
         for (int x = 1; x <= gw; ++x)
@@ -226,18 +227,18 @@ TEST(CalvaneLscFit, ArgumentErrors)
     EXPECT_EQ(out[1][0], 1.0f) << "the planes before the missing one are done";
     EXPECT_EQ(out[2][0], -1.0f);
 
-    const float *src[4] = {plane.data(), plane.data(), plane.data(), plane.data()};
+    const float* src[4] = {plane.data(), plane.data(), plane.data(), plane.data()};
     std::vector<float> d(16);
-    float *dst[4] = {d.data(), d.data(), d.data(), d.data()};
-    float *no_dst[4] = {d.data(), nullptr, d.data(), d.data()};
+    float* dst[4] = {d.data(), d.data(), d.data(), d.data()};
+    float* no_dst[4] = {d.data(), nullptr, d.data(), d.data()};
     const struct {
-        const char *what;
-        const float *design_t;
-        float *const *dst;
+        const char* what;
+        const float* design_t;
+        float* const* dst;
         uint8_t gw;
         uint16_t width, height;
         int terms;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"null design_t", nullptr, dst, 5, 4, 4, 15}, {"null dst plane", fit.design_t.data(), no_dst, 5, 4, 4, 15},
         {"no terms", fit.design_t.data(), dst, 5, 4, 4, 0}, {"16 terms", fit.design_t.data(), dst, 5, 4, 4, 16},
@@ -245,10 +246,10 @@ TEST(CalvaneLscFit, ArgumentErrors)
         {"height 1", fit.design_t.data(), dst, 5, 4, 1, 15},   {"width 0", fit.design_t.data(), dst, 5, 0, 4, 15},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(lsc_polynomial_upscale_float(c.design_t, fit.lu.data(), fit.perm.data(), src, c.dst, c.gw, 5,
-                                               c.width, c.height, c.terms),
+        EXPECT_EQ(lsc_polynomial_upscale_float(c.design_t, fit.lu.data(), fit.perm.data(), src, c.dst, c.gw, 5, c.width,
+                                               c.height, c.terms),
                   32);
     }
 }
@@ -258,8 +259,8 @@ TEST(CalvaneLscFit, ArgumentErrors)
 // A table of four width x height planes holds expected[p] moved by the
 // orientation: mirrored (bit 0) and flipped (bit 1); to within tolerance,
 // or exactly for 0.
-void expect_oriented(const float *table, int orientation, int width, int height,
-                     const std::array<std::vector<float>, 4> &expected, float tolerance)
+void expect_oriented(const float* table, int orientation, int width, int height,
+                     const std::array<std::vector<float>, 4>& expected, float tolerance)
 {
     for (int p = 0; p < 4; ++p) {
         for (int r = 0; r < height; ++r) {
@@ -279,8 +280,9 @@ void expect_oriented(const float *table, int orientation, int width, int height,
 // value is 1, or above it only by float rounding, never below.
 TEST(CalvaneLscModuleTables, EqualGainsNormaliseToOne)
 {
-    auto m = module_of(9, 7, {table_of(10, 9, 7, [](int, int, int) { return 512; }),
-                              table_of(8, 9, 7, [](int c, int, int) { return 10 * c; })});
+    auto m = module_of(9, 7,
+                       {table_of(10, 9, 7, [](int, int, int) { return 512; }),
+                        table_of(8, 9, 7, [](int c, int, int) { return 10 * c; })});
     TablesPtr t(compute_upscaled_lsc_tables_polynom4th(17, 13, m->data, 0));
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->count, 2);
@@ -308,12 +310,13 @@ TEST(CalvaneLscModuleTables, PolynomialTablesAreTheNormalisedFitOfTheGains)
                 gains[c].push_back(static_cast<float>(vignette(c, r, x)) / 1024.0f + 1.0f);
     Fit fit(gw, gh);
     std::array<std::vector<float>, 4> expected;
-    ASSERT_EQ(fit.run({gains[0].data(), gains[1].data(), gains[2].data(), gains[3].data()}, expected, width, height), 0);
-    for (auto &plane : expected) {
+    ASSERT_EQ(fit.run({gains[0].data(), gains[1].data(), gains[2].data(), gains[3].data()}, expected, width, height),
+              0);
+    for (auto& plane : expected) {
         float minimum = plane[0];
         for (float v : plane)
             minimum = std::min(minimum, v);
-        for (float &v : plane)
+        for (float& v : plane)
             v = std::max(v / minimum, 1.0f);
     }
 
@@ -340,8 +343,9 @@ TEST(CalvaneLscModuleTables, PolynomialTablesAreTheNormalisedFitOfTheGains)
 // The orientation moves every output value exactly.
 TEST(CalvaneLscModuleTables, BicubicTablesAreGainsAtTheirOrientedPositions)
 {
-    auto constant = module_of(4, 3, {table_of(10, 4, 3, [](int c, int, int) { return 1024 * c / 2; }),
-                                     table_of(4, 4, 3, [](int c, int, int) { return 16 * c; })});
+    auto constant = module_of(4, 3,
+                              {table_of(10, 4, 3, [](int c, int, int) { return 1024 * c / 2; }),
+                               table_of(4, 4, 3, [](int c, int, int) { return 16 * c; })});
     TablesPtr k(compute_upscaled_lsc_tables_bicubic(7, 5, constant->data, 0));
     ASSERT_NE(k, nullptr);
     ASSERT_EQ(k->count, 2);
@@ -362,8 +366,8 @@ TEST(CalvaneLscModuleTables, BicubicTablesAreGainsAtTheirOrientedPositions)
                 raw[c].push_back(vignette(c, r, x));
         up[c].resize(width * height);
     }
-    const uint16_t *src[4] = {raw[0].data(), raw[1].data(), raw[2].data(), raw[3].data()};
-    float *dst[4] = {up[0].data(), up[1].data(), up[2].data(), up[3].data()};
+    const uint16_t* src[4] = {raw[0].data(), raw[1].data(), raw[2].data(), raw[3].data()};
+    float* dst[4] = {up[0].data(), up[1].data(), up[2].data(), up[3].data()};
     ASSERT_EQ(image_bicubic_upscale_uint16_to_float(src, dst, gw, gh, width, height, 4), 0);
     std::array<std::vector<float>, 4> gains;
     for (int p = 0; p < 4; ++p)
@@ -382,23 +386,23 @@ TEST(CalvaneLscModuleTables, RefusedInputsGiveNull)
     auto m = module_of(6, 5, {table_of(10, 6, 5, vignette)});
     auto flat = module_of(0, 5, {});
     auto none = module_of(6, 5, {});
-    using Upscaler = computed_lsc_tables *(*)(uint16_t, uint16_t, const nvm_data *, int);
-    const std::pair<const char *, Upscaler> upscalers[] = {{"polynomial", compute_upscaled_lsc_tables_polynom4th},
-                                                           {"bicubic", compute_upscaled_lsc_tables_bicubic}};
+    using Upscaler = computed_lsc_tables* (*)(uint16_t, uint16_t, const nvm_data*, int);
+    const std::pair<const char*, Upscaler> upscalers[] = {{"polynomial", compute_upscaled_lsc_tables_polynom4th},
+                                                          {"bicubic", compute_upscaled_lsc_tables_bicubic}};
     const struct {
-        const char *what;
+        const char* what;
         uint16_t width, height;
-        const nvm_data *nvm;
+        const nvm_data* nvm;
         int orientation;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"width 0", 0, 8, m->data, 0},          {"height 0", 8, 0, m->data, 0},      {"width 1", 1, 8, m->data, 0},
         {"height 1", 8, 1, m->data, 0},         {"no module data", 8, 8, nullptr, 0}, {"orientation 4", 8, 8, m->data, 4},
         {"orientation -1", 8, 8, m->data, -1}, {"empty grid", 8, 8, flat->data, 0},
     };
     // clang-format on
-    for (const auto &[name, upscale] : upscalers) {
-        for (const auto &c : cases) {
+    for (const auto& [name, upscale] : upscalers) {
+        for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + ": " + c.what);
             EXPECT_EQ(upscale(c.width, c.height, c.nvm, c.orientation), nullptr);
         }
@@ -431,10 +435,10 @@ struct Correction {
     std::vector<std::vector<uint16_t>> planes;
     // Module tables: planes P0..P3 of gains.
     std::vector<std::vector<float>> module_planes;
-    std::vector<float *> module_pointers;
+    std::vector<float*> module_pointers;
     computed_lsc_tables module{};
 
-    explicit Correction(int count, const std::vector<std::array<float, 4>> &gains)
+    explicit Correction(int count, const std::vector<std::array<float, 4>>& gains)
         : entries(count), ratios(count), planes(2 * 16 * count)
     {
         size_t next = 0;
@@ -448,12 +452,12 @@ struct Correction {
                 ratios[i].plane[cell / 4][cell % 4] = planes[next++].data();
             }
         }
-        for (const auto &g : gains) {
+        for (const auto& g : gains) {
             module_planes.emplace_back();
             for (int p = 0; p < 4; ++p)
                 module_planes.back().insert(module_planes.back().end(), kN, g[p]);
         }
-        for (auto &t : module_planes)
+        for (auto& t : module_planes)
             module_pointers.push_back(t.data());
         module.count = static_cast<uint8_t>(gains.size());
         module.tables = module_pointers.empty() ? nullptr : module_pointers.data();
@@ -505,7 +509,7 @@ TEST(CalvaneLscCorrection, RolesFollowBayerOrderAndColourCode)
 {
     const std::array<float, 4> gains = {1.25f, 1.5f, 2.0f, 3.0f}; // P0..P3
     for (int order = 0; order < 4; ++order) {
-        for (const auto &[code, rows] : kLayouts) {
+        for (const auto& [code, rows] : kLayouts) {
             SCOPED_TRACE("Bayer order " + std::to_string(order) + ", colour code " + std::to_string(code));
             Correction c(1, {gains});
             ASSERT_EQ(c.run(code, order), 0);
@@ -520,7 +524,8 @@ TEST(CalvaneLscCorrection, RolesFollowBayerOrderAndColourCode)
                                       ? rows[row][column]
                                       : '-';
                 const uint16_t expected =
-                    role == '-' ? 7 : static_cast<uint16_t>(1024.0f * static_cast<float>(cell + 1) * role_gain[role - '0']);
+                    role == '-' ? 7
+                                : static_cast<uint16_t>(1024.0f * static_cast<float>(cell + 1) * role_gain[role - '0']);
                 EXPECT_EQ(c.sample(0, cell), expected) << "cell " << row << "," << column << " role " << role;
             }
         }
@@ -540,9 +545,9 @@ TEST(CalvaneLscCorrection, ProductsMeansAndTheEntryHead)
     EXPECT_EQ(c.module_planes[1][2 * Correction::kN], 3.0f);
     EXPECT_EQ(c.entries[1].plane[0][1][0], static_cast<uint16_t>(1024 * 2 * 3)); // cell (0,1): role 2
     EXPECT_EQ(c.entries[1].plane[1][0][0], static_cast<uint16_t>(1024 * 5 * 3)); // cell (1,0): role 1
-    EXPECT_EQ(c.entries[1].plane[0][0][0], 4096);                               // role 0: gain 1
+    EXPECT_EQ(c.entries[1].plane[0][0][0], 4096);                                // role 0: gain 1
     // The head comes from the ratio entry.
-    const cmc_lens_shading_entry &e = c.entries[1];
+    const cmc_lens_shading_entry& e = c.entries[1];
     EXPECT_EQ(e.id, 2801u);
     EXPECT_EQ(e.value_a, 0.5f);
     EXPECT_EQ(e.value_b, 1.5f);
@@ -566,14 +571,14 @@ TEST(CalvaneLscCorrection, ErrorsStopAtTheirEntry)
         EXPECT_EQ(ratio_based_sample_to_sample_correction(&c.tables, &c.ratio, nullptr, 0, 0), 32);
     }
     const struct {
-        const char *what;
-        void (*spoil)(Correction &);
+        const char* what;
+        void (*spoil)(Correction&);
     } mismatches[] = {
-        {"count", [](Correction &c) { c.ratio.table_count = 2; }},
-        {"width", [](Correction &c) { c.ratio.width = 4; }},
-        {"height", [](Correction &c) { c.tables.height = 1; }},
+        {"count", [](Correction& c) { c.ratio.table_count = 2; }},
+        {"width", [](Correction& c) { c.ratio.width = 4; }},
+        {"height", [](Correction& c) { c.tables.height = 1; }},
     };
-    for (const auto &m : mismatches) {
+    for (const auto& m : mismatches) {
         SCOPED_TRACE(m.what);
         Correction c(3, {g});
         m.spoil(c);
@@ -587,10 +592,10 @@ TEST(CalvaneLscCorrection, ErrorsStopAtTheirEntry)
     // Module-table indices: entry 1 fails, entry 0 stays corrected, entries
     // 1 and 2 are untouched (head included).
     const struct {
-        const char *what;
+        const char* what;
         int16_t module_table;
     } indices[] = {{"module table 0", 0}, {"past the module's tables", 3}, {"negative", -1}};
-    for (const auto &i : indices) {
+    for (const auto& i : indices) {
         SCOPED_TRACE(i.what);
         Correction c(3, {g, g});
         c.ratios[1].module_table = i.module_table;
@@ -609,7 +614,7 @@ TEST(CalvaneLscCorrection, ErrorsStopAtTheirEntry)
     }
     // Codes and orders outside the tables refuse at the first entry.
     const std::pair<int, int> refused[] = {{4, 0}, {127, 0}, {132, 0}, {255, 0}, {264, 0}, {-1, 0}, {0, 4}, {0, -1}};
-    for (const auto &[code, order] : refused) {
+    for (const auto& [code, order] : refused) {
         SCOPED_TRACE("colour code " + std::to_string(code) + ", Bayer order " + std::to_string(order));
         Correction c(1, {g});
         EXPECT_EQ(c.run(code, order), 8);
@@ -620,14 +625,14 @@ TEST(CalvaneLscCorrection, ErrorsStopAtTheirEntry)
 
 // --- calvane_init_v1 ----------------------------------------------------------
 
-std::vector<std::vector<uint16_t>> lens_planes(const cmc_t &cmc)
+std::vector<std::vector<uint16_t>> lens_planes(const cmc_t& cmc)
 {
     std::vector<std::vector<uint16_t>> out;
-    const cmc_lens_shading4x4 *t = cmc.lens_shading4x4;
+    const cmc_lens_shading4x4* t = cmc.lens_shading4x4;
     const size_t n = static_cast<size_t>(t->width) * t->height;
     for (int i = 0; i < t->table_count; ++i)
         for (int cell = 0; cell < 16; ++cell)
-            if (const uint16_t *p = t->entries[i].plane[cell / 4][cell % 4])
+            if (const uint16_t* p = t->entries[i].plane[cell / 4][cell % 4])
                 out.emplace_back(p, p + n);
     return out;
 }
@@ -649,7 +654,7 @@ TEST(CalvaneLscInit, CorrectsTheTablesWithTheModuleFit)
     Module m;
     m.data = nullptr;
     ASSERT_EQ(vo_nvm_parse(&nvm_desc, &m.data), VO_NVM_OK);
-    const uint8_t *r17 = reinterpret_cast<const uint8_t *>(plain->record_17);
+    const uint8_t* r17 = reinterpret_cast<const uint8_t*>(plain->record_17);
     const int order = r17[10] | r17[11] << 8, orientation = r17[12] | r17[13] << 8;
     TablesPtr module(compute_upscaled_lsc_tables_polynom4th(plain->lens_shading4x4->width,
                                                             plain->lens_shading4x4->height, m.data, orientation));

@@ -24,15 +24,15 @@ struct Dense {
     {
         v.resize(size_t(r) * c, 0.0f);
     }
-    float &at(uint32_t i, uint32_t j) { return v[size_t(i) * cols + j]; }
+    float& at(uint32_t i, uint32_t j) { return v[size_t(i) * cols + j]; }
     float at(uint32_t i, uint32_t j) const { return v[size_t(i) * cols + j]; }
 };
 
-Dense random_dense(uint32_t rows, uint32_t cols, std::mt19937 &rng, float lo = -2.0f, float hi = 2.0f)
+Dense random_dense(uint32_t rows, uint32_t cols, std::mt19937& rng, float lo = -2.0f, float hi = 2.0f)
 {
     std::uniform_real_distribution<float> d(lo, hi);
     Dense m(rows, cols);
-    for (auto &x : m.v)
+    for (auto& x : m.v)
         x = d(rng);
     return m;
 }
@@ -41,12 +41,12 @@ Dense random_dense(uint32_t rows, uint32_t cols, std::mt19937 &rng, float lo = -
 // writes outside the view show up and reads need the strides.
 struct View {
     std::vector<float> buffer;
-    float *origin;
+    float* origin;
     int32_t row_stride, col_stride; // bytes
-    float &at(uint32_t i, uint32_t j)
+    float& at(uint32_t i, uint32_t j)
     {
-        return *reinterpret_cast<float *>(reinterpret_cast<char *>(origin) + ptrdiff_t(i) * row_stride +
-                                          ptrdiff_t(j) * col_stride);
+        return *reinterpret_cast<float*>(reinterpret_cast<char*>(origin) + ptrdiff_t(i) * row_stride +
+                                         ptrdiff_t(j) * col_stride);
     }
     // Cells that are not element (i, j) for i < rows, j < cols.
     size_t untouched_cells() const
@@ -71,7 +71,7 @@ View make_view(uint32_t rows, uint32_t cols, bool flip = false)
     return view;
 }
 
-View view_of(const Dense &m, bool flip = false)
+View view_of(const Dense& m, bool flip = false)
 {
     View view = make_view(m.rows, m.cols, flip);
     for (uint32_t i = 0; i < m.rows; ++i)
@@ -105,7 +105,7 @@ TEST(CalvaneMatrix, TransposeOfATransposedViewIsACopy)
 }
 
 // c = a . b with a float accumulator from 0 over increasing j.
-Dense reference_product(const Dense &a, const Dense &b)
+Dense reference_product(const Dense& a, const Dense& b)
 {
     Dense c(a.rows, b.cols);
     for (uint32_t i = 0; i < a.rows; ++i)
@@ -173,10 +173,10 @@ TEST(CalvaneMatrix, RefusedArgumentsWriteNothing)
     float a[6] = {1, 2, 3, 4, 5, 6};
     float out[6];
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"mul_mm a_cols != b_rows",
          [&] { return mul_mm(a, 3 * kF, kF, 3, 2, a, 3 * kF, kF, 3, 2, out, 3 * kF, kF); }, 32},
@@ -197,7 +197,7 @@ TEST(CalvaneMatrix, RefusedArgumentsWriteNothing)
          [&] { return lu_decomposition_m(a, 2 * kF, kF, nullptr, out, 2 * kF, kF, 2); }, 32},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         std::fill(std::begin(out), std::end(out), kUntouched);
         EXPECT_EQ(c.call(), c.expected) << c.name;
         for (float x : out)
@@ -254,7 +254,7 @@ TEST(CalvaneMatrix, LuOfAThreeByThreeSystemSolvesIt)
 }
 
 // Doolittle without pivoting in float, as documented.
-Dense reference_lu(const Dense &a)
+Dense reference_lu(const Dense& a)
 {
     const uint32_t n = a.rows;
     Dense w = a, lu(n, n);
@@ -284,8 +284,7 @@ TEST(CalvaneMatrix, LuFollowsTheEliminationOrderAndTheInputStrides)
             stored.at(j, i) = a.at(i, j);
     View lu = make_view(7, 7, /*flip=*/true);
     std::vector<uint32_t> perm(7, 99);
-    ASSERT_EQ(lu_decomposition_m(stored.v.data(), kF, 7 * kF, perm.data(), lu.origin, lu.row_stride, lu.col_stride,
-                                 7),
+    ASSERT_EQ(lu_decomposition_m(stored.v.data(), kF, 7 * kF, perm.data(), lu.origin, lu.row_stride, lu.col_stride, 7),
               0);
     const Dense expected = reference_lu(a);
     for (uint32_t i = 0; i < 7; ++i) {
@@ -356,8 +355,8 @@ TEST(CalvaneMatrix, SurfaceFitDesignAndNormalMatrix)
 }
 
 // Solves the normal equations of a fit with lu and design_t.
-std::vector<float> solve_fit(const std::vector<float> &design_t, const std::vector<float> &lu, size_t points,
-                             int terms, const std::vector<float> &values)
+std::vector<float> solve_fit(const std::vector<float>& design_t, const std::vector<float>& lu, size_t points, int terms,
+                             const std::vector<float>& values)
 {
     std::vector<float> rhs(terms), y(terms), c(terms);
     EXPECT_EQ(mul_mv(design_t.data(), int32_t(points) * kF, kF, uint32_t(points), uint32_t(terms), values.data(), kF,
@@ -407,13 +406,13 @@ TEST(CalvaneMatrix, SurfaceFitArgumentErrors)
     std::vector<float> design(15 * 16), design_t(15 * 16), lu(15 * 15);
     std::vector<uint32_t> perm(15);
     const struct {
-        const char *name;
+        const char* name;
         float *design, *design_t, *lu;
-        uint32_t *perm;
+        uint32_t* perm;
         uint8_t gw, gh;
         int terms;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"no design", nullptr, design_t.data(), lu.data(), perm.data(), 4, 4, 15, 2},
         {"no design_t", design.data(), nullptr, lu.data(), perm.data(), 4, 4, 15, 2},
@@ -425,7 +424,7 @@ TEST(CalvaneMatrix, SurfaceFitArgumentErrors)
         {"empty grid column", design.data(), design_t.data(), lu.data(), perm.data(), 4, 0, 15, 32},
     };
     // clang-format on
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(lu_decomposition(c.design, c.design_t, c.lu, c.perm, c.gw, c.gh, c.terms), c.expected) << c.name;
 }
 

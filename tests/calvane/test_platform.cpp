@@ -36,7 +36,7 @@ TEST(VoNvm, ParsesTablesAndGrid)
 {
     const Bytes blob = CalvaneBlob::build_nvm(small_content());
     const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
-    nvm_data *data = nullptr;
+    nvm_data* data = nullptr;
     ASSERT_EQ(vo_nvm_parse(&desc, &data), VO_NVM_OK);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->module_id, 77u);
@@ -45,8 +45,8 @@ TEST(VoNvm, ParsesTablesAndGrid)
     EXPECT_EQ(data->lsc_width, 3);
     EXPECT_EQ(data->lsc_height, 2);
     EXPECT_EQ(data->lsc_tables[0].fraction_bits, 10);
-    EXPECT_EQ(static_cast<const uint16_t *>(data->lsc_tables[0].channel[3])[5], 3005);
-    EXPECT_EQ(static_cast<const uint8_t *>(data->lsc_tables[1].channel[2])[4], 24);
+    EXPECT_EQ(static_cast<const uint16_t*>(data->lsc_tables[0].channel[3])[5], 3005);
+    EXPECT_EQ(static_cast<const uint8_t*>(data->lsc_tables[1].channel[2])[4], 24);
     ASSERT_EQ(data->grid_present, 1);
     EXPECT_EQ(data->grid->width, 2);
     EXPECT_EQ(data->grid->shift, 3);
@@ -65,7 +65,7 @@ TEST(VoNvm, EveryTruncationAndBadHeaderYieldsNoData)
             for (int i = 0; i < 4; ++i)
                 cut[8 + i] = static_cast<uint8_t>(n >> (8 * i));
         const cmc_blob desc{cut.data(), static_cast<uint32_t>(n)};
-        nvm_data *data = reinterpret_cast<nvm_data *>(&cut); // must be overwritten
+        nvm_data* data = reinterpret_cast<nvm_data*>(&cut); // must be overwritten
         const int rc = vo_nvm_parse(&desc, &data);
         if (n == 32 || n == 32 + 8 + 4 + (4 + 4 * 6 * 2) + (4 + 4 * 6)) {
             // Ends exactly after the header, or after the table section: valid.
@@ -77,20 +77,20 @@ TEST(VoNvm, EveryTruncationAndBadHeaderYieldsNoData)
         EXPECT_EQ(data, nullptr) << n;
     }
     struct Case {
-        const char *what;
+        const char* what;
         size_t offset;
         uint8_t value;
     };
     const Case cases[] = {{"magic", 0, 'x'}, {"version", 4, 2}, {"size field", 8, 1}, {"section size", 36, 1}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Bytes bad = blob;
         bad[c.offset] = c.value;
         const cmc_blob desc{bad.data(), static_cast<uint32_t>(bad.size())};
-        nvm_data *data = nullptr;
+        nvm_data* data = nullptr;
         EXPECT_NE(vo_nvm_parse(&desc, &data), VO_NVM_OK) << c.what;
         EXPECT_EQ(data, nullptr) << c.what;
     }
-    nvm_data *data = nullptr;
+    nvm_data* data = nullptr;
     EXPECT_EQ(vo_nvm_parse(nullptr, &data), VO_NVM_ERR_ARGUMENT);
 }
 
@@ -99,7 +99,7 @@ TEST(VoWelkob, Record34OffsetsAreValidatedBeforeAnyFixUp)
     CalvaneBlob::Record34Entry entry{0, 1, {{1.0f, 2.0f, 3, 4, 5}}, {{0.5f, 6}}, true, 0x77};
     const Bytes good = CalvaneBlob::record34({entry}).bytes();
     struct Case {
-        const char *what;
+        const char* what;
         size_t offset; // of a u64 to overwrite
         uint64_t value;
     };
@@ -111,7 +111,7 @@ TEST(VoWelkob, Record34OffsetsAreValidatedBeforeAnyFixUp)
         {"items inside the entries", 32 + 16, 40},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bad = good;
         for (int i = 0; i < 8; ++i)
@@ -122,7 +122,7 @@ TEST(VoWelkob, Record34OffsetsAreValidatedBeforeAnyFixUp)
     }
     Bytes ok = good;
     ASSERT_EQ(vo_welkob_parse_record(ok.data()), VO_WELKOB_OK);
-    const auto *rec = reinterpret_cast<const vo_welkob_record34 *>(ok.data());
+    const auto* rec = reinterpret_cast<const vo_welkob_record34*>(ok.data());
     EXPECT_EQ(rec->entries[0].items[0].value, 4u);
     EXPECT_FLOAT_EQ(rec->entries[0].points[0].position, 0.5f);
     EXPECT_EQ(*rec->entries[0].packed, 0x77u);

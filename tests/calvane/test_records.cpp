@@ -13,12 +13,12 @@ TEST(CalvaneRecords, PlainRecordsKeptFromTheirMinimumSize)
     struct Case {
         uint16_t id;
         uint32_t min_size;
-        cmc_record_header *cmc_t::*slot;
+        cmc_record_header* cmc_t::*slot;
     };
     const Case cases[] = {{5, 16, &cmc_t::record_5},   {7, 16, &cmc_t::record_7},   {21, 16, &cmc_t::record_21},
                           {37, 16, &cmc_t::record_37}, {23, 24, &cmc_t::record_23}, {8, 8, &cmc_t::record_8},
                           {17, 16, &cmc_t::record_17}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE("record " + std::to_string(c.id));
         auto kept = parse({Record(c.id).length(c.min_size)});
         ASSERT_TRUE(kept->cmc);
@@ -42,7 +42,7 @@ TEST(CalvaneRecords, PropertyListNamesAndPairs)
     r.text(at, "k1", &at).text(at, "v1", &at).text(at, "key2", &at).text(at, "", &at);
     auto p = parse({r});
     ASSERT_TRUE(p->cmc);
-    const cmc_t &c = *p->cmc;
+    const cmc_t& c = *p->cmc;
     ASSERT_NE(c.record_1, nullptr);
     EXPECT_STREQ(c.record_1_name, "module");
     ASSERT_EQ(c.record_1_pair_count, 2);
@@ -51,7 +51,7 @@ TEST(CalvaneRecords, PropertyListNamesAndPairs)
     EXPECT_STREQ(c.record_1_pairs[1].key, "key2");
     EXPECT_STREQ(c.record_1_pairs[1].value, "");
     // The texts live in the kept record.
-    EXPECT_EQ(c.record_1_name, reinterpret_cast<const char *>(c.record_1) + 24);
+    EXPECT_EQ(c.record_1_name, reinterpret_cast<const char*>(c.record_1) + 24);
 }
 
 TEST(CalvaneRecords, PropertyListOldVersionAndMalformedForms)
@@ -63,7 +63,7 @@ TEST(CalvaneRecords, PropertyListOldVersionAndMalformedForms)
     EXPECT_EQ(old->cmc->record_1_pairs, nullptr);
 
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
     };
     std::vector<Case> cases;
@@ -79,7 +79,7 @@ TEST(CalvaneRecords, PropertyListOldVersionAndMalformedForms)
         r.text(at, "k", &at).text(at, "v", &at).text(at, "k2", &at);
         cases.push_back({"pairs running past the record", r.length(at)});
     }
-    for (Case &c : cases) {
+    for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
         ASSERT_TRUE(p->cmc);
@@ -118,11 +118,11 @@ TEST(CalvaneRecords, DescriptorCopiesPerVersionWithDefaults)
         {104, 36, 0, 0, 0, 0},         // newer versions need 40
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE("v" + std::to_string(c.version) + " length " + std::to_string(c.length));
         auto p = parse({descriptor(c.version, c.length)});
         ASSERT_TRUE(p->cmc);
-        const cmc_record_2_descriptor *d = p->cmc->record_2_descriptor;
+        const cmc_record_2_descriptor* d = p->cmc->record_2_descriptor;
         ASSERT_NE(d, nullptr); // allocated whatever the checks say
         EXPECT_EQ(d->w12, c.w12);
         EXPECT_EQ(d->w16, c.w16);
@@ -173,7 +173,7 @@ TEST(CalvaneRecords, U16ArrayParametersPerVersionAndSize)
         {102, 0, 64, false, {0, 1, 250, 1000}},  // too short for its count
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE("v" + std::to_string(c.version) + " count " + std::to_string(c.count) + " length " +
                      std::to_string(c.length));
         auto p = parse({u16_array(c.version, c.count, c.length)});
@@ -192,7 +192,7 @@ TEST(CalvaneRecords, U16ArrayParametersPerVersionAndSize)
 TEST(CalvaneRecords, SteppedTableChecksStepAndRange)
 {
     struct Case {
-        const char *what;
+        const char* what;
         uint16_t first, last, step;
         size_t length;
         bool kept;
@@ -204,7 +204,7 @@ TEST(CalvaneRecords, SteppedTableChecksStepAndRange)
         {"single entry", 5, 5, 1, 24, true},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({Record(14).u16(8, c.first).u16(10, c.last).u16(12, c.step).length(c.length)});
         ASSERT_TRUE(p->cmc);
@@ -247,7 +247,7 @@ TEST(CalvaneRecords, CountedRecordsCheckTheirCounts)
 TEST(CalvaneRecords, CurveParametersPerVersion)
 {
     struct Case {
-        const char *what;
+        const char* what;
         Record record;
         bool table, points;
         uint8_t byte13;
@@ -261,7 +261,7 @@ TEST(CalvaneRecords, CurveParametersPerVersion)
         {"v102 below 20 bytes", Record(20, 102).u8(13, 3).length(16), false, false, 3},
     };
     // clang-format on
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = parse({c.record});
         ASSERT_NE(p->cmc->record_20, nullptr);
@@ -296,11 +296,11 @@ TEST(CalvaneRecords, IndexedEntryHeadsPerVersion)
         const size_t head = version <= 100 ? 20 : 24;
         auto p = parse({indexed(version, 3, 2, false)});
         ASSERT_NE(p->cmc->record_25, nullptr);
-        const uint8_t *base = bytes_of(p->cmc->record_25);
+        const uint8_t* base = bytes_of(p->cmc->record_25);
         EXPECT_EQ(p->cmc->record_25_table, base + 12);
         const size_t entry = head + 36 + 72;
         for (size_t i = 0; i < 3; ++i) {
-            const cmc_record_25_entry &e = p->cmc->record_25_entries[i];
+            const cmc_record_25_entry& e = p->cmc->record_25_entries[i];
             EXPECT_EQ(e.head, base + 20 + entry * i);
             EXPECT_EQ(e.block_a[0], 0xa0 + i);
             EXPECT_EQ(e.block_b[0], 0xb0 + i);
@@ -323,17 +323,18 @@ TEST(CalvaneRecords, ParameterBlockNewAndOldForms)
     for (size_t off = 16; off < 64; off += 4)
         full.u32(off, static_cast<uint32_t>(off));
     auto p = parse({full});
-    const cmc_record_26_params *params = p->cmc->record_26_params;
+    const cmc_record_26_params* params = p->cmc->record_26_params;
     ASSERT_NE(params, nullptr);
     EXPECT_EQ(params->w08, 5u);
     EXPECT_EQ(params->group[0].w08, 16u);
     EXPECT_EQ(params->group[1].w12, 44u);
 
-    for (const Record &old : {Record(26, 100).u32(8, 5).u32(12, 6).length(64), Record(26, 101).u32(8, 5).u32(12, 6).length(56)}) {
+    for (const Record& old :
+         {Record(26, 100).u32(8, 5).u32(12, 6).length(64), Record(26, 101).u32(8, 5).u32(12, 6).length(56)}) {
         auto q = parse({old});
-        const cmc_record_26_params *d = q->cmc->record_26_params;
+        const cmc_record_26_params* d = q->cmc->record_26_params;
         ASSERT_NE(d, nullptr);
-        for (const cmc_record_26_group &g : d->group) {
+        for (const cmc_record_26_group& g : d->group) {
             EXPECT_EQ(g.w08, 5u);
             EXPECT_EQ(g.w12, 6u);
             for (float s : g.scale)
@@ -349,7 +350,7 @@ TEST(CalvaneRecords, FourPlanesAreCopied)
     const struct {
         uint16_t h, g;
     } sizes[] = {{2, 2}, {1, 3}};
-    for (const auto &size : sizes) {
+    for (const auto& size : sizes) {
         const uint32_t cells = uint32_t{size.h} * size.g;
         SCOPED_TRACE(std::to_string(size.h) + "x" + std::to_string(size.g));
         Record r(29);
@@ -357,7 +358,7 @@ TEST(CalvaneRecords, FourPlanesAreCopied)
         for (uint32_t i = 0; i < 4 * cells; ++i)
             r.u32(20 + 4 * i, 100 + i);
         auto p = parse({r.length(CalvaneBlob::round8(24 + 16 * cells))});
-        const cmc_record_29_planes *planes = p->cmc->record_29_planes;
+        const cmc_record_29_planes* planes = p->cmc->record_29_planes;
         ASSERT_NE(planes, nullptr);
         EXPECT_EQ(planes->h, size.h);
         EXPECT_EQ(planes->header.id, 29);
@@ -369,7 +370,7 @@ TEST(CalvaneRecords, FourPlanesAreCopied)
     }
     const Record bad[] = {Record(29).u16(12, 2).u16(14, 2).length(80), Record(29).u16(12, 0).u16(14, 2).length(88),
                           Record(29).u16(12, 1).u16(14, 1).length(48)};
-    for (const Record &b : bad)
+    for (const Record& b : bad)
         EXPECT_EQ(parse({b})->cmc->record_29_planes, nullptr);
 }
 
@@ -388,14 +389,14 @@ Record legacy_table(uint32_t count, size_t length)
 TEST(CalvaneRecords, LegacyTableBecomesRecord31)
 {
     auto p = parse({legacy_table(2, 48)});
-    const cmc_record_31 *r = p->cmc->record_31;
+    const cmc_record_31* r = p->cmc->record_31;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header.size, 72u * 2 + 24);
     EXPECT_EQ(r->header.version, 100);
     EXPECT_EQ(r->header.id, 31);
     ASSERT_EQ(r->count, 2u);
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r->entries), reinterpret_cast<const uint8_t *>(r) + 24);
-    const cmc_record_31_entry &e = r->entries[1];
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(r->entries), reinterpret_cast<const uint8_t*>(r) + 24);
+    const cmc_record_31_entry& e = r->entries[1];
     EXPECT_EQ(e.key, 8u);
     EXPECT_FLOAT_EQ(e.value, 3.0f);
     EXPECT_FLOAT_EQ(e.gain[0], 1.0f);
@@ -414,7 +415,7 @@ TEST(CalvaneRecords, ParsedRecord31WinsOverLegacyTableInEitherOrder)
     for (bool legacy_first : {true, false}) {
         SCOPED_TRACE(legacy_first ? "3 then 31" : "31 then 3");
         auto p = legacy_first ? parse({legacy_table(1, 32), parsed}) : parse({parsed, legacy_table(1, 32)});
-        const cmc_record_31 *r = p->cmc->record_31;
+        const cmc_record_31* r = p->cmc->record_31;
         ASSERT_NE(r, nullptr);
         ASSERT_EQ(r->count, 1u);
         EXPECT_EQ(r->entries[0].key, 42u);
@@ -444,7 +445,7 @@ TEST(CalvaneRecords, Record34KeepsAtMostFourEntries)
         entries.push_back(e);
     }
     auto p = parse({CalvaneBlob::record34(entries), Record(19).length(16)});
-    const cmc_record_34 *r = p->cmc->record_34;
+    const cmc_record_34* r = p->cmc->record_34;
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->count, 4u);
     EXPECT_EQ(r->entries[3].variant, 10u);
@@ -455,8 +456,8 @@ TEST(CalvaneRecords, Record34KeepsAtMostFourEntries)
     EXPECT_EQ(r->entries[1].packed, nullptr);
     EXPECT_EQ(r->entries[1].items, nullptr);
     // Pointers lie inside the kept record.
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(r);
-    const uint8_t *point = reinterpret_cast<const uint8_t *>(r->entries[2].points);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(r);
+    const uint8_t* point = reinterpret_cast<const uint8_t*>(r->entries[2].points);
     EXPECT_GT(point, base);
     EXPECT_LT(point, base + r->header.size);
 }

@@ -28,16 +28,16 @@ uint16_t stored_u16(float v)
     return uint16_t(m);
 }
 
-template <typename T> std::vector<T> random_plane(size_t n, std::mt19937 &rng, double lo, double hi)
+template <typename T> std::vector<T> random_plane(size_t n, std::mt19937& rng, double lo, double hi)
 {
     std::vector<T> v(n);
     if constexpr (std::is_floating_point_v<T>) {
         std::uniform_real_distribution<T> d{T(lo), T(hi)};
-        for (auto &x : v)
+        for (auto& x : v)
             x = d(rng);
     } else {
         std::uniform_int_distribution<int64_t> d{int64_t(lo), int64_t(hi)};
-        for (auto &x : v)
+        for (auto& x : v)
             x = T(d(rng));
     }
     return v;
@@ -57,10 +57,10 @@ std::string size_text(int sw, int sh, int dw, int dh)
 template <typename F> struct Padded {
     int w, h;
     std::vector<F> v;
-    F &at(int r, int c) { return v[size_t(r) * (w + 3) + c]; }
+    F& at(int r, int c) { return v[size_t(r) * (w + 3) + c]; }
 };
 
-template <typename F> Padded<F> reference_pad(const std::vector<F> &samples, int w, int h)
+template <typename F> Padded<F> reference_pad(const std::vector<F>& samples, int w, int h)
 {
     Padded<F> p{w, h, std::vector<F>(size_t(w + 3) * (h + 3), F(NAN))};
     for (int r = 0; r < h; ++r)
@@ -116,7 +116,7 @@ template <typename F> F catmull_rom(F p0, F p1, F p2, F p3, F t)
 }
 
 // The Catmull-Rom value at padded position (y, x) + (1, 1), along x first.
-template <typename F> F bicubic_at(Padded<F> &p, F y, F x)
+template <typename F> F bicubic_at(Padded<F>& p, F y, F x)
 {
     const int iy = int(std::floor(y)), ix = int(std::floor(x));
     const F fy = y - F(iy), fx = x - F(ix);
@@ -126,7 +126,7 @@ template <typename F> F bicubic_at(Padded<F> &p, F y, F x)
     return catmull_rom(rows[0], rows[1], rows[2], rows[3], fy);
 }
 
-std::vector<uint16_t> reference_bicubic_resize(const std::vector<float> &scaled, int sw, int sh, int dw, int dh)
+std::vector<uint16_t> reference_bicubic_resize(const std::vector<float>& scaled, int sw, int sh, int dw, int dh)
 {
     Padded<float> p = reference_pad(scaled, sw, sh);
     std::vector<uint16_t> out;
@@ -145,19 +145,19 @@ struct Size {
 };
 
 const Size kBicubicSizes[] = {
-    {5, 4, 9, 7},   {17, 13, 65, 49}, {6, 6, 3, 4}, {2, 2, 5, 5}, {13, 17, 2, 2},
-    {1, 5, 3, 4},   {5, 1, 7, 2},     {1, 1, 2, 3}, {3, 2, 3, 2}, {40, 3, 7, 11},
+    {5, 4, 9, 7}, {17, 13, 65, 49}, {6, 6, 3, 4}, {2, 2, 5, 5}, {13, 17, 2, 2},
+    {1, 5, 3, 4}, {5, 1, 7, 2},     {1, 1, 2, 3}, {3, 2, 3, 2}, {40, 3, 7, 11},
 };
 
 TEST(CalvaneBicubic, ResizeOfIntegerSamplesMatchesTheDescribedArithmetic)
 {
     std::mt19937 rng(1);
-    for (const Size &s : kBicubicSizes) {
+    for (const Size& s : kBicubicSizes) {
         // Samples the 10 fractional output bits can hold after scaling, and
         // (full) samples of any size without fraction bits, whose stored
         // values wrap but show every bit of the float result.
-        for (const auto &[bits, top] : {std::pair{0, 40}, std::pair{4, 40 << 4}, std::pair{10, 40 << 10},
-                                        std::pair{0, 65535}}) {
+        for (const auto& [bits, top] :
+             {std::pair{0, 40}, std::pair{4, 40 << 4}, std::pair{10, 40 << 10}, std::pair{0, 65535}}) {
             SCOPED_TRACE(size_text(s.sw, s.sh, s.dw, s.dh) + " fraction bits " + std::to_string(bits) +
                          ", samples up to " + std::to_string(top));
             const auto src = random_plane<uint16_t>(size_t(s.sw) * s.sh, rng, 0, top);
@@ -176,7 +176,7 @@ TEST(CalvaneBicubic, ResizeOfIntegerSamplesMatchesTheDescribedArithmetic)
 TEST(CalvaneBicubic, ResizeOfFloatSamplesMatchesTheDescribedArithmetic)
 {
     std::mt19937 rng(2);
-    for (const Size &s : kBicubicSizes) {
+    for (const Size& s : kBicubicSizes) {
         SCOPED_TRACE(size_text(s.sw, s.sh, s.dw, s.dh));
         // Negative values too: they wrap when stored as 16 bits. Large ones
         // wrap as well, and show every bit of the float result.
@@ -216,8 +216,7 @@ TEST(CalvaneBicubic, ResizeReproducesConstantsAndPlanes)
 
 // Upscale reference: the nested spline in double at the documented float
 // positions; the routine's coefficient form may differ from it by rounding.
-template <typename T>
-std::vector<double> reference_upscale(const std::vector<T> &src, int sw, int sh, int dw, int dh)
+template <typename T> std::vector<double> reference_upscale(const std::vector<T>& src, int sw, int sh, int dw, int dh)
 {
     std::vector<double> samples(src.begin(), src.end());
     Padded<double> p = reference_pad(samples, sw, sh);
@@ -233,13 +232,14 @@ std::vector<double> reference_upscale(const std::vector<T> &src, int sw, int sh,
 }
 
 template <typename T>
-int upscale(const std::vector<std::vector<T>> &src, std::vector<std::vector<float>> &dst, int sw, int sh, int dw, int dh)
+int upscale(const std::vector<std::vector<T>>& src, std::vector<std::vector<float>>& dst, int sw, int sh, int dw,
+            int dh)
 {
-    std::vector<const T *> in;
-    std::vector<float *> out;
-    for (auto &plane : src)
+    std::vector<const T*> in;
+    std::vector<float*> out;
+    for (auto& plane : src)
         in.push_back(plane.data());
-    for (auto &plane : dst)
+    for (auto& plane : dst)
         out.push_back(plane.data());
     if constexpr (std::is_same_v<T, uint16_t>)
         return image_bicubic_upscale_uint16_to_float(in.data(), out.data(), uint16_t(sw), uint16_t(sh), uint16_t(dw),
@@ -252,9 +252,9 @@ int upscale(const std::vector<std::vector<T>> &src, std::vector<std::vector<floa
 template <typename T> void check_upscale(double max_sample, double tolerance)
 {
     std::mt19937 rng(3);
-    const Size sizes[] = {{17, 13, 65, 49}, {4, 3, 7, 5},   {2, 2, 9, 2},  {5, 4, 5, 4},
+    const Size sizes[] = {{17, 13, 65, 49}, {4, 3, 7, 5},  {2, 2, 9, 2},   {5, 4, 5, 4},
                           {1, 3, 4, 5},     {6, 1, 11, 3}, {5, 7, 12, 10}, {3, 4, 8, 13}};
-    for (const Size &s : sizes) {
+    for (const Size& s : sizes) {
         SCOPED_TRACE(size_text(s.sw, s.sh, s.dw, s.dh));
         std::vector<std::vector<T>> src;
         std::vector<std::vector<float>> dst;
@@ -315,18 +315,18 @@ TEST(CalvaneBicubic, ArgumentErrors)
 {
     const std::vector<uint16_t> src(4 * 4, 7);
     const std::vector<float> fsrc(4 * 4, 7.0f);
-    const uint16_t *planes16[1] = {src.data()};
+    const uint16_t* planes16[1] = {src.data()};
     const uint8_t small[16] = {};
-    const uint8_t *planes8[1] = {small};
-    const uint16_t *no_plane16[2] = {src.data(), nullptr};
+    const uint8_t* planes8[1] = {small};
+    const uint16_t* no_plane16[2] = {src.data(), nullptr};
     std::vector<uint16_t> dst(64, 0xABCD);
     std::vector<float> fdst(64, -1.0f);
-    float *fplanes[2] = {fdst.data(), fdst.data()};
+    float* fplanes[2] = {fdst.data(), fdst.data()};
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"u16 destination width 1", [&] { return bicubic_resize_u16_to_u16(src.data(), 4, 4, 0, dst.data(), 4, 1); }, 32},
         {"u16 destination height 1", [&] { return bicubic_resize_u16_to_u16(src.data(), 4, 4, 0, dst.data(), 1, 4); }, 32},
@@ -348,7 +348,7 @@ TEST(CalvaneBicubic, ArgumentErrors)
         {"upscale no planes", [&] { return image_bicubic_upscale_uint16_to_float(planes16, fplanes, 4, 4, 5, 5, 0); }, 0},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(dst, std::vector<uint16_t>(64, 0xABCD)) << c.name << " wrote";
         EXPECT_EQ(fdst, std::vector<float>(64, -1.0f)) << c.name << " wrote";
@@ -367,7 +367,7 @@ int64_t floor_shift(int64_t v, int bits)
 // The described 8.8 (bits 8) or 20.12 (bits 12) interpolation of one
 // output, from the crop origin (x0, y0) and the crop size.
 template <typename T>
-int64_t reference_bilinear(const std::vector<T> &src, int sw, int x0, int y0, int cw, int ch, int dw, int dh, int i,
+int64_t reference_bilinear(const std::vector<T>& src, int sw, int x0, int y0, int cw, int ch, int dw, int dh, int i,
                            int j, int bits)
 {
     const uint64_t one = uint64_t(1) << bits;
@@ -396,9 +396,8 @@ int64_t reference_bilinear(const std::vector<T> &src, int sw, int x0, int y0, in
 
 // The last two are wider than the blocks of columns the routines work in,
 // one enlarged and one reduced by at least two rows per output row.
-const Size kBilinearSizes[] = {{2, 2, 3, 3},     {2, 2, 2, 2},     {7, 5, 19, 3},    {17, 13, 65, 49},
-                               {40, 30, 7, 9},   {5, 9, 5, 9},     {3, 3, 100, 2},   {64, 2, 3, 17},
-                               {600, 4, 1100, 7}, {1300, 9, 700, 3}};
+const Size kBilinearSizes[] = {{2, 2, 3, 3}, {2, 2, 2, 2},   {7, 5, 19, 3},  {17, 13, 65, 49},  {40, 30, 7, 9},
+                               {5, 9, 5, 9}, {3, 3, 100, 2}, {64, 2, 3, 17}, {600, 4, 1100, 7}, {1300, 9, 700, 3}};
 
 TEST(CalvaneBilinear, TwoByTwoToThreeByThree)
 {
@@ -408,11 +407,12 @@ TEST(CalvaneBilinear, TwoByTwoToThreeByThree)
     EXPECT_EQ(dst, (std::vector<uint16_t>{0, 128, 256, 256, 384, 512, 512, 640, 768}));
 }
 
-template <typename T> void check_fixed(const char *name, int bits, double lo, double hi,
-                                       const std::function<int(const T *, int, int, T *, int, int)> &resize)
+template <typename T>
+void check_fixed(const char* name, int bits, double lo, double hi,
+                 const std::function<int(const T*, int, int, T*, int, int)>& resize)
 {
     std::mt19937 rng(4);
-    for (const Size &s : kBilinearSizes) {
+    for (const Size& s : kBilinearSizes) {
         SCOPED_TRACE(std::string(name) + " " + size_text(s.sw, s.sh, s.dw, s.dh));
         const auto src = random_plane<T>(size_t(s.sw) * s.sh, rng, lo, hi);
         std::vector<T> dst(size_t(s.dw) * s.dh);
@@ -467,7 +467,7 @@ TEST(CalvaneBilinear, CropStartsAtItsOriginAndStaysInside)
         cmc_xy left_top, right_bottom;
         int dw, dh;
     } crops[] = {{{0, 0}, {0, 0}, 5, 4}, {{2, 1}, {3, 2}, 13, 7}, {{9, 7}, {0, 0}, 3, 3}, {{1, 3}, {8, 4}, 2, 2}};
-    for (const auto &c : crops) {
+    for (const auto& c : crops) {
         const int cw = sw - c.left_top.x - c.right_bottom.x, ch = sh - c.left_top.y - c.right_bottom.y;
         SCOPED_TRACE("crop at " + std::to_string(c.left_top.x) + "," + std::to_string(c.left_top.y) + " " +
                      size_text(cw, ch, c.dw, c.dh));
@@ -488,7 +488,7 @@ TEST(CalvaneBilinear, CropStartsAtItsOriginAndStaysInside)
 TEST(CalvaneBilinear, FloatMatchesTheDescribedEvaluation)
 {
     std::mt19937 rng(7);
-    for (const Size &s : kBilinearSizes) {
+    for (const Size& s : kBilinearSizes) {
         SCOPED_TRACE(size_text(s.sw, s.sh, s.dw, s.dh));
         const auto src = random_plane<float>(size_t(s.sw) * s.sh, rng, -100.0, 100.0);
         std::vector<float> dst(size_t(s.dw) * s.dh);
@@ -503,8 +503,7 @@ TEST(CalvaneBilinear, FloatMatchesTheDescribedEvaluation)
                 const float fx = x - std::floor(x);
                 const float g = src[y0 * s.sw + x0], h = src[y0 * s.sw + x1];
                 const float e = src[y1 * s.sw + x0], f = src[y1 * s.sw + x1];
-                const float expected =
-                    fx * f * fy + (h * fx * (1 - fy) + g * (1 - fx) * (1 - fy) + (1 - fx) * e * fy);
+                const float expected = fx * f * fy + (h * fx * (1 - fy) + g * (1 - fx) * (1 - fy) + (1 - fx) * e * fy);
                 ASSERT_EQ(dst[size_t(i) * s.dw + j], expected) << i << "," << j;
             }
         }
@@ -519,15 +518,15 @@ TEST(CalvaneBilinear, ArgumentErrors)
     const std::vector<uint32_t> u32(16, 1);
     const std::vector<float> f(16, 1.0f);
     std::vector<uint8_t> out(256, 0x5A);
-    auto d16 = reinterpret_cast<uint16_t *>(out.data());
+    auto d16 = reinterpret_cast<uint16_t*>(out.data());
     auto d8 = out.data();
-    auto d32 = reinterpret_cast<int32_t *>(out.data());
-    auto du32 = reinterpret_cast<uint32_t *>(out.data());
-    auto df = reinterpret_cast<float *>(out.data());
+    auto d32 = reinterpret_cast<int32_t*>(out.data());
+    auto du32 = reinterpret_cast<uint32_t*>(out.data());
+    auto df = reinterpret_cast<float*>(out.data());
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"source width 1", [&] { return resize_2d_array_uint16(s16.data(), 1, 4, d16, 3, 3); }},
         {"source height 1", [&] { return resize_2d_array_uint8(s8.data(), 4, 1, d8, 3, 3); }},
@@ -547,7 +546,7 @@ TEST(CalvaneBilinear, ArgumentErrors)
         {"crop to width 1", [&] { return crop_resize_2d_array_uint16(s16.data(), 4, 4, {0, 0}, {0, 0}, d16, 1, 3); }},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.call(), 32) << c.name;
         EXPECT_EQ(out, std::vector<uint8_t>(256, 0x5A)) << c.name << " wrote";
     }
@@ -558,7 +557,7 @@ TEST(CalvaneBilinear, ArgumentErrors)
 // Last source index of each window along an axis, as described: float
 // o = size / outputs * k, trunc(o), less 1 when o is whole. Where that
 // lands past the plane the last sample is taken, and `overshoot` is set.
-std::vector<int> window_ends(int size, int outputs, bool &overshoot)
+std::vector<int> window_ends(int size, int outputs, bool& overshoot)
 {
     std::vector<int> ends;
     const float ratio = float(size) / float(outputs);
@@ -576,8 +575,8 @@ std::vector<int> window_ends(int size, int outputs, bool &overshoot)
     return ends;
 }
 
-std::vector<int32_t> reference_block_downscale(const std::vector<int32_t> &src, int sw, int sh, int dw, int dh,
-                                               bool use_max, bool &overshoot)
+std::vector<int32_t> reference_block_downscale(const std::vector<int32_t>& src, int sw, int sh, int dw, int dh,
+                                               bool use_max, bool& overshoot)
 {
     const auto rows = window_ends(sh, dh, overshoot), cols = window_ends(sw, dw, overshoot);
     std::vector<int32_t> out;
@@ -784,10 +783,10 @@ TEST(CalvaneNearest, InterleavedScaleCopiesWholePixels)
                     for (uint32_t i = 0; i < dh; ++i)
                         for (uint32_t j = 0; j < dw; ++j)
                             for (uint32_t c = 0; c < channels; ++c)
-                                ASSERT_EQ(dst[(size_t(i) * dw + j) * channels + c],
-                                          src[(size_t(fixed_source(sh, dh, i)) * sw + fixed_source(sw, dw, j)) *
-                                                  channels +
-                                              c]);
+                                ASSERT_EQ(
+                                    dst[(size_t(i) * dw + j) * channels + c],
+                                    src[(size_t(fixed_source(sh, dh, i)) * sw + fixed_source(sw, dw, j)) * channels +
+                                        c]);
                 }
 }
 
@@ -797,14 +796,14 @@ TEST(CalvaneNearest, ArgumentErrors)
     const std::vector<uint16_t> s16(16, 1);
     const std::vector<uint32_t> u32(16, 1);
     std::vector<uint8_t> out(256, 0x5A);
-    auto d32 = reinterpret_cast<int32_t *>(out.data());
-    auto d16 = reinterpret_cast<uint16_t *>(out.data());
-    auto du32 = reinterpret_cast<uint32_t *>(out.data());
+    auto d32 = reinterpret_cast<int32_t*>(out.data());
+    auto d16 = reinterpret_cast<uint16_t*>(out.data());
+    auto du32 = reinterpret_cast<uint32_t*>(out.data());
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"block source width 1", [&] { return image_downscale_nearest_neighbor_int32(s32.data(), d32, 1, 4, 2, 2, 0); }, 32},
         {"block source height 1", [&] { return image_downscale_nearest_neighbor_int32(s32.data(), d32, 4, 1, 2, 2, 1); }, 32},
@@ -827,7 +826,7 @@ TEST(CalvaneNearest, ArgumentErrors)
         {"interleaved nothing from nothing", [&] { return image_nearest_neighbor_scale_interleaved_int32(s32.data(), 4, 0, 1, d32, 0, 2); }, 0},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(out, std::vector<uint8_t>(256, 0x5A)) << c.name << " wrote";
     }
@@ -870,21 +869,20 @@ std::vector<Window> area_windows(float scale, int outputs, float size)
 }
 
 template <typename T>
-std::vector<uint16_t> reference_area(const std::vector<T> &src, int sw, cmc_crop crop, int dw, int dh, int in_bits,
+std::vector<uint16_t> reference_area(const std::vector<T>& src, int sw, cmc_crop crop, int dw, int dh, int in_bits,
                                      int out_bits)
 {
     const float s = float(crop.width) / float(dw), t = float(crop.height) / float(dh);
     const float area = s * t;
     const auto cols = area_windows(s, dw, crop.width), rows = area_windows(t, dh, crop.height);
     std::vector<uint16_t> out;
-    for (const Window &rw : rows)
-        for (const Window &cw : cols) {
+    for (const Window& rw : rows)
+        for (const Window& cw : cols) {
             float sum = 0;
             for (size_t r = 0; r < rw.weights.size(); ++r) {
                 float row = 0;
                 for (size_t c = 0; c < cw.weights.size(); ++c)
-                    row += cw.weights[c] *
-                           float(src.at(size_t(crop.y + rw.first + r) * sw + crop.x + cw.first + c));
+                    row += cw.weights[c] * float(src.at(size_t(crop.y + rw.first + r) * sw + crop.x + cw.first + c));
                 sum += rw.weights[r] * row;
             }
             if constexpr (std::is_same_v<T, float>)
@@ -903,8 +901,8 @@ TEST(CalvaneArea, HandWorkedWindows)
     blocks[0] = 1, blocks[1] = 2, blocks[6] = 3, blocks[7] = 4; // mean 2.5
     blocks[4 * 6 + 4] = 40;                                     // mean 10
     std::vector<uint16_t> dst(9);
-    const uint16_t *in[1] = {blocks.data()};
-    uint16_t *out[1] = {dst.data()};
+    const uint16_t* in[1] = {blocks.data()};
+    uint16_t* out[1] = {dst.data()};
     ASSERT_EQ(image_downscale_u16_to_u16(in, out, 6, 6, 2, 3, 3, 4, 1, nullptr), 0);
     EXPECT_EQ(dst, (std::vector<uint16_t>{10, 0, 0, 0, 0, 0, 0, 0, 40}));
 
@@ -923,7 +921,7 @@ TEST(CalvaneArea, HandWorkedWindows)
 
     // Float planes: a constant comes out as itself with 10 fraction bits.
     const std::vector<float> half(100, 1.5f);
-    const float *fin[1] = {half.data()};
+    const float* fin[1] = {half.data()};
     ASSERT_EQ(image_downscale_32f_to_u16p10(fin, out, 10, 10, 4, 4, 1, nullptr), 0);
     EXPECT_EQ(dst16, std::vector<uint16_t>(16, 1536));
 }
@@ -935,7 +933,7 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
         int sw, sh, dw, dh;
         cmc_crop crop;
         bool cropped;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {17, 13, 5, 3, {}, false},          {65, 49, 17, 13, {}, false},   {10, 7, 3, 6, {}, false},
         {40, 40, 39, 3, {}, false},         {20, 15, 6, 4, {3, 2, 11, 9}, true},
@@ -945,7 +943,7 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
         {14, 14, 13, 13, {}, false},        {20, 20, 13, 13, {3, 3, 14, 14}, true},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(size_text(c.sw, c.sh, c.dw, c.dh) + (c.cropped ? " cropped" : ""));
         const cmc_crop whole = c.cropped ? c.crop : cmc_crop{0, 0, uint16_t(c.sw), uint16_t(c.sh)};
         const size_t n = size_t(c.sw) * c.sh;
@@ -955,8 +953,8 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
         for (auto [in_bits, out_bits] : {std::pair{0, 0}, std::pair{10, 10}, std::pair{12, 8}, std::pair{4, 10}}) {
             SCOPED_TRACE("fraction bits " + std::to_string(in_bits) + " -> " + std::to_string(out_bits));
             std::vector<std::vector<uint16_t>> dst(2, std::vector<uint16_t>(size_t(c.dw) * c.dh));
-            const uint16_t *in[2] = {src16[0].data(), src16[1].data()};
-            uint16_t *out[2] = {dst[0].data(), dst[1].data()};
+            const uint16_t* in[2] = {src16[0].data(), src16[1].data()};
+            uint16_t* out[2] = {dst[0].data(), dst[1].data()};
             ASSERT_EQ(image_downscale_u16_to_u16(in, out, uint16_t(c.sw), uint16_t(c.sh), uint8_t(in_bits),
                                                  uint16_t(c.dw), uint16_t(c.dh), uint8_t(out_bits), 2,
                                                  c.cropped ? &c.crop : nullptr),
@@ -965,10 +963,10 @@ TEST(CalvaneArea, MatchesTheDocumentedWeightsAndOrder)
                 EXPECT_EQ(dst[p], reference_area(src16[p], c.sw, whole, c.dw, c.dh, in_bits, out_bits)) << p;
         }
         std::vector<uint16_t> dst(size_t(c.dw) * c.dh);
-        const float *in[1] = {src32[0].data()};
-        uint16_t *out[1] = {dst.data()};
-        ASSERT_EQ(image_downscale_32f_to_u16p10(in, out, uint16_t(c.sw), uint16_t(c.sh), uint16_t(c.dw),
-                                                uint16_t(c.dh), 1, c.cropped ? &c.crop : nullptr),
+        const float* in[1] = {src32[0].data()};
+        uint16_t* out[1] = {dst.data()};
+        ASSERT_EQ(image_downscale_32f_to_u16p10(in, out, uint16_t(c.sw), uint16_t(c.sh), uint16_t(c.dw), uint16_t(c.dh),
+                                                1, c.cropped ? &c.crop : nullptr),
                   0);
         EXPECT_EQ(dst, reference_area(src32[0], c.sw, whole, c.dw, c.dh, 0, 10));
     }
@@ -984,8 +982,8 @@ TEST(CalvaneArea, CropIsTakenFromItsOrigin)
         for (int c = crop.x; c < crop.x + crop.width; ++c)
             src[size_t(r) * sw + c] = 500;
     std::vector<uint16_t> dst(9);
-    const uint16_t *in[1] = {src.data()};
-    uint16_t *out[1] = {dst.data()};
+    const uint16_t* in[1] = {src.data()};
+    uint16_t* out[1] = {dst.data()};
     ASSERT_EQ(image_downscale_u16_to_u16(in, out, sw, sh, 0, 3, 3, 0, 1, &crop), 0);
     EXPECT_EQ(dst, std::vector<uint16_t>(9, 500));
 }
@@ -995,19 +993,19 @@ TEST(CalvaneArea, ArgumentErrors)
     const std::vector<uint16_t> src(100, 1);
     const std::vector<float> fsrc(100, 1.0f);
     std::vector<uint16_t> dst(100, 0xABCD);
-    const uint16_t *in[2] = {src.data(), nullptr};
-    const float *fin[1] = {fsrc.data()};
-    uint16_t *out[2] = {dst.data(), dst.data()};
-    auto run = [&](uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, uint32_t planes, const cmc_crop *crop) {
+    const uint16_t* in[2] = {src.data(), nullptr};
+    const float* fin[1] = {fsrc.data()};
+    uint16_t* out[2] = {dst.data(), dst.data()};
+    auto run = [&](uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, uint32_t planes, const cmc_crop* crop) {
         return image_downscale_u16_to_u16(in, out, sw, sh, 0, dw, dh, 0, planes, crop);
     };
     const cmc_crop beyond_x{10, 0, 0, 5}, beyond_y{0, 10, 5, 0}, too_wide{2, 0, 9, 10}, too_high{0, 3, 10, 8},
         no_width{0, 0, 0, 10};
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"destination as wide as the source", [&] { return run(10, 10, 10, 5, 1, nullptr); }, 32},
         {"destination as high as the source", [&] { return run(10, 10, 5, 10, 1, nullptr); }, 32},
@@ -1025,7 +1023,7 @@ TEST(CalvaneArea, ArgumentErrors)
         {"no planes", [&] { return run(10, 10, 5, 5, 0, nullptr); }, 0},
     };
     // clang-format on
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
         EXPECT_EQ(dst, std::vector<uint16_t>(100, 0xABCD)) << c.name << " wrote";
     }

@@ -13,19 +13,19 @@
 
 namespace {
 
+using CalvaneBlob::Record;
 using CalvaneTest::Bytes;
 using CalvaneTest::CmcPtr;
-using CalvaneBlob::Record;
 
 struct ToolRun {
     int status;
     std::string output;
 };
 
-ToolRun run(const std::string &args)
+ToolRun run(const std::string& args)
 {
     const std::string command = std::string(CALVANE_TOOL_PATH) + " " + args + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, {}};
     if (pipe == nullptr)
         return result;
@@ -38,11 +38,11 @@ ToolRun run(const std::string &args)
     return result;
 }
 
-std::string write_temp(const CalvaneBlob::Bytes &data, const std::string &name)
+std::string write_temp(const CalvaneBlob::Bytes& data, const std::string& name)
 {
     const std::string path = testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return path;
 }
 
@@ -66,9 +66,9 @@ TEST(CalvaneTool, DumpsTheBundledSample)
 TEST(CalvaneTool, ShowsWhyRecordsWereRefusedOrNotUsed)
 {
     using CalvaneBlob::Record;
-    const auto path = write_temp(CalvaneBlob::build_blob({Record(4), Record(14).u16(12, 0), Record(5)},
-                                                         CalvaneBlob::Checksum::Records),
-                                 "refused.cmc");
+    const auto path = write_temp(
+        CalvaneBlob::build_blob({Record(4), Record(14).u16(12, 0), Record(5)}, CalvaneBlob::Checksum::Records),
+        "refused.cmc");
     const ToolRun r = run("dump " + path);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("form accepted: records only"), std::string::npos);
@@ -106,7 +106,7 @@ TEST(CalvaneTool, ShowsLensShadingAndCompoundSections)
     // The legacy record is converted first, then replaced by record 28.
     EXPECT_NE(r.output.find("record_10_extra, lens_shading4x4\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" 28    100  3616   handled -> lens_shading4x4\n"), std::string::npos);
-    const char *expected[] = {
+    const char* expected[] = {
         "]: record 28 v100: 2 tables of 17x13, 4 planes over 12 colour cells, precision 12\n",
         "]: record 33 v100: 2 tables of 17x13, 4 planes over 12 colour cells, precision 12, module tables 1, 2\n",
         // The plane map as a 4 x 4 grid.
@@ -126,7 +126,7 @@ TEST(CalvaneTool, ShowsLensShadingAndCompoundSections)
         "]: 4 points: 0, 1024, 2048, 4095 -> 0, 4096, 65536, 1048575\n",
         "]: 2 entries of 3, 1 value pairs\n",
     };
-    for (const char *text : expected)
+    for (const char* text : expected)
         EXPECT_NE(r.output.find(text), std::string::npos) << "missing: " << text;
 
     // With the module memory, record 30's grid is the module's.
@@ -142,7 +142,7 @@ struct Pgm {
 };
 
 // Reads a binary PGM as written by the tool (one comment line).
-bool read_pgm(const std::string &data, Pgm &out)
+bool read_pgm(const std::string& data, Pgm& out)
 {
     std::istringstream in(data);
     std::string magic;
@@ -156,12 +156,13 @@ bool read_pgm(const std::string &data, Pgm &out)
         return false;
     for (size_t i = 0; i < size_t{out.width} * out.height; ++i) {
         const auto hi = static_cast<uint8_t>(pixels[bytes * i]);
-        out.samples.push_back(bytes == 2 ? static_cast<uint16_t>(hi << 8 | static_cast<uint8_t>(pixels[2 * i + 1])) : hi);
+        out.samples.push_back(bytes == 2 ? static_cast<uint16_t>(hi << 8 | static_cast<uint8_t>(pixels[2 * i + 1]))
+                                         : hi);
     }
     return true;
 }
 
-std::string slurp(const std::string &path)
+std::string slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -174,7 +175,7 @@ TEST(CalvaneTool, WritesOneLensShadingPlaneAsPgm)
     const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
     CmcPtr cmc(calvane_init(&desc));
     ASSERT_TRUE(cmc);
-    const cmc_lens_shading4x4 *tables = cmc->lens_shading4x4;
+    const cmc_lens_shading4x4* tables = cmc->lens_shading4x4;
     ASSERT_NE(tables, nullptr);
     const size_t cells = size_t{tables->width} * tables->height;
 
@@ -187,7 +188,7 @@ TEST(CalvaneTool, WritesOneLensShadingPlaneAsPgm)
     ASSERT_TRUE(read_pgm(slurp(path), image));
     EXPECT_EQ(image.width, tables->width);
     EXPECT_EQ(image.height, tables->height);
-    const uint16_t *plane = tables->entries[1].plane[1][0];
+    const uint16_t* plane = tables->entries[1].plane[1][0];
     const std::vector<uint16_t> want(plane, plane + cells);
     EXPECT_EQ(image.samples, want);
     EXPECT_EQ(image.maxval, *std::max_element(want.begin(), want.end()));
@@ -200,7 +201,7 @@ TEST(CalvaneTool, WritesOneLensShadingPlaneAsPgm)
     EXPECT_NE(slurp(err).find("plane ratio:2: lens_shading_ratio table 0 cell (0,2)"), std::string::npos);
     Pgm ratio;
     ASSERT_TRUE(read_pgm(slurp(out), ratio));
-    const uint16_t *ratio_plane = cmc->lens_shading_ratio->entries[0].plane[0][2];
+    const uint16_t* ratio_plane = cmc->lens_shading_ratio->entries[0].plane[0][2];
     EXPECT_EQ(ratio.samples, std::vector<uint16_t>(ratio_plane, ratio_plane + cells));
 }
 
@@ -243,8 +244,8 @@ TEST(CalvaneTool, ShowsTheModuleLensShadingCorrection)
     ASSERT_EQ(r.status, 0) << r.output;
     // The sample's colour pattern is a 2 x 2 one (code 1): of the twelve
     // planes per table, those of the three cells of the quad that have one.
-    const uint16_t *after = corrected->lens_shading4x4->entries[1].plane[0][0];
-    const uint16_t *before = plain->lens_shading4x4->entries[1].plane[0][0];
+    const uint16_t* after = corrected->lens_shading4x4->entries[1].plane[0][0];
+    const uint16_t* before = plain->lens_shading4x4->entries[1].plane[0][0];
     const size_t cells = 17 * 13;
     EXPECT_NE(std::vector<uint16_t>(after, after + cells), std::vector<uint16_t>(before, before + cells));
     EXPECT_NE(r.output.find("\nlens-shading correction from module memory: lens shading corrected with 2 module "
@@ -274,8 +275,11 @@ TEST(CalvaneTool, ShowsTheModuleLensShadingCorrection)
     const ToolRun images = run("dump --nvm " + nvm_path + " --plane 12 -o " + after_path + " --before " + before_path);
     ASSERT_EQ(images.status, 0) << images.output;
     EXPECT_EQ(images.output, "plane 12 after the module correction: lens_shading4x4 table 1 cell (0,0), 17x13, "
-                             "written to " + after_path + "\nplane 12 before the module correction: lens_shading4x4 "
-                             "table 1 cell (0,0), 17x13, written to " + before_path + "\n");
+                             "written to " +
+                                 after_path +
+                                 "\nplane 12 before the module correction: lens_shading4x4 "
+                                 "table 1 cell (0,0), 17x13, written to " +
+                                 before_path + "\n");
     Pgm after_image, before_image;
     ASSERT_TRUE(read_pgm(slurp(after_path), after_image));
     ASSERT_TRUE(read_pgm(slurp(before_path), before_image));

@@ -33,8 +33,8 @@ inline Ostrel::GraphConfigNode* addNamed(Ostrel::GraphConfigNode& parent, std::s
     return node;
 }
 
-inline Ostrel::GraphConfigNode* addPort(Ostrel::GraphConfigNode& owner, std::string const& name, int id,
-                                        int direction, std::string const& peer)
+inline Ostrel::GraphConfigNode* addPort(Ostrel::GraphConfigNode& owner, std::string const& name, int id, int direction,
+                                        std::string const& peer)
 {
     Ostrel::GraphConfigNode* const port = addNamed(owner, name, "port");
     port->addValue(OSTREL_KEY_ID, id);

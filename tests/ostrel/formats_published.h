@@ -10,13 +10,13 @@
 /* One row as the format table publishes it. */
 struct PublishedRow {
     char const* name;
-    char const* code;    /* the four characters */
-    uint32 value;        /* the code's value as published */
+    char const* code; /* the four characters */
+    uint32 value;     /* the code's value as published */
     char const* type;
     char const* numbers; /* bpp/bitDepth/storageBits/layoutParam */
     int compressed;
-    char const* planes;  /* "name:bits ..." or "-" */
-    char const* stride;  /* the stride rule's letter */
+    char const* planes; /* "name:bits ..." or "-" */
+    char const* stride; /* the stride rule's letter */
 };
 
 /* Typed from the published table, in its order. */

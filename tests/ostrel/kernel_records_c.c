@@ -6,8 +6,8 @@
 
 #include <ostrel/vo_isp_kernel_records.h>
 
-void kernel_records_fill_from_c(vo_isp_vorn_run_kernels *kernel, vo_isp_vorn_resolution_info *info,
-                                vo_isp_vorn_program_group *group, vo_view_mbr_limits_t *limits)
+void kernel_records_fill_from_c(vo_isp_vorn_run_kernels* kernel, vo_isp_vorn_resolution_info* info,
+                                vo_isp_vorn_program_group* group, vo_view_mbr_limits_t* limits)
 {
     int row, column;
 

@@ -20,10 +20,7 @@ struct GraphDeleter {
 using ResultGraph = std::unique_ptr<Ostrel::IGraphConfig, GraphDeleter>;
 
 /* A record as text, copied out of the dump's shared buffer. */
-inline std::string text(vo_isp_vorn_resolution_info const& info)
-{
-    return Ostrel::VornTamsuUtils::resInfoToStr(info);
-}
+inline std::string text(vo_isp_vorn_resolution_info const& info) { return Ostrel::VornTamsuUtils::resInfoToStr(info); }
 
 /* A resolution record: input size and crop, output size, no output crop. */
 inline vo_isp_vorn_resolution_info resolutionRecord(int iw, int ih, vo_rectangle crop, int ow, int oh)

@@ -30,25 +30,13 @@ void record(int priority, const char* format, va_list args)
 
 } // namespace
 
-SyslogOpen syslogOpenRecord()
-{
-    return gOpen;
-}
+SyslogOpen syslogOpenRecord() { return gOpen; }
 
-int syslogCloseCount()
-{
-    return gCloseCalls;
-}
+int syslogCloseCount() { return gCloseCalls; }
 
-std::vector<SyslogLine> const& syslogLines()
-{
-    return lines();
-}
+std::vector<SyslogLine> const& syslogLines() { return lines(); }
 
-void clearSyslogLines()
-{
-    lines().clear();
-}
+void clearSyslogLines() { lines().clear(); }
 
 TEST_INTERPOSE void openlog(const char* ident, int option, int facility)
 {
@@ -59,15 +47,9 @@ TEST_INTERPOSE void openlog(const char* ident, int option, int facility)
     gOpen.keysKnown = ostrel_key_map.size();
 }
 
-TEST_INTERPOSE void closelog(void)
-{
-    ++gCloseCalls;
-}
+TEST_INTERPOSE void closelog(void) { ++gCloseCalls; }
 
-TEST_INTERPOSE void vsyslog(int priority, const char* format, va_list args)
-{
-    record(priority, format, args);
-}
+TEST_INTERPOSE void vsyslog(int priority, const char* format, va_list args) { record(priority, format, args); }
 
 /* The name the library's call has when it is built with _FORTIFY_SOURCE. */
 TEST_INTERPOSE void __vsyslog_chk(int priority, int /*flag*/, const char* format, va_list args)

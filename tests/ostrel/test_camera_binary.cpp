@@ -50,7 +50,7 @@ TEST(CameraBinary, ExamplesDecodeToTheirBytes)
     struct {
         std::string text;
         Bytes bytes;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"0", {0x00}},
         {"255", {0xFF, 0x00}},
@@ -100,8 +100,8 @@ TEST(CameraBinary, TextNotStartingWithADigitGivesNullAndLeavesTheSize)
 TEST(CameraBinary, DecimalOverflowGivesNullButWritesTheSize)
 {
     /* The largest unsigned 64-bit value itself counts as overflow. */
-    for (std::string const text : {"18446744073709551615", "18446744073709551616", "99999999999999999999",
-                                   "123456789012345678901234567890"}) {
+    for (std::string const text :
+         {"18446744073709551615", "18446744073709551616", "99999999999999999999", "123456789012345678901234567890"}) {
         int const allocsBefore = g_alloc_counter;
         Decoded const d = decode(text);
         EXPECT_TRUE(d.null) << text;
@@ -131,8 +131,16 @@ TEST(CameraBinary, HexHasNoLengthLimit)
 TEST(CameraBinary, AnEmbeddedZeroByteEndsTheDigits)
 {
     /* The digits that follow an embedded zero byte are not part of it. */
-    EXPECT_EQ(decode(std::string("12\0" "34", 5)).bytes, Bytes{0x0C});
-    EXPECT_EQ(decode(std::string("0x1\0" "2", 5)).bytes, (Bytes{0x01}));
+    EXPECT_EQ(decode(std::string("12\0"
+                                 "34",
+                                 5))
+                  .bytes,
+              Bytes{0x0C});
+    EXPECT_EQ(decode(std::string("0x1\0"
+                                 "2",
+                                 5))
+                  .bytes,
+              (Bytes{0x01}));
 }
 
 TEST(CameraBinary, SizeMayBeNull)

@@ -168,7 +168,8 @@ TEST_F(ExecCtxTest, TuningMapKeepsTheFirstModeOfAContext)
     std::map<int, int> preset{{1, 8}};
     GraphCameraUtil::getExecCtxIdsTuningMap(*root, preset);
     EXPECT_EQ(preset.at(1), 8);
-    EXPECT_TRUE(log.contains("Mismatch in tuning mode (8 vs 3) for same execution Context 1!!!", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("Mismatch in tuning mode (8 vs 3) for same execution Context 1!!!", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(ExecCtxTest, TuningMapStatusIsTheLastReadPerformed)
@@ -275,7 +276,8 @@ TEST_F(ExecCtxTest, NoActiveSourceIsAnArgumentError)
     Nodes sources;
     EXPECT_EQ(GraphCameraUtil::getSourceNode(root.get(), sources), OSTREL_ERR_ARGUMENT);
     EXPECT_TRUE(sources.empty());
-    EXPECT_EQ(countExact(log, "ERROR: No active sources. Check that node with type source exists", VO_LOG_COMMON_ERROR), 1);
+    EXPECT_EQ(countExact(log, "ERROR: No active sources. Check that node with type source exists", VO_LOG_COMMON_ERROR),
+              1);
     EXPECT_EQ(GraphCameraUtil::getSourceNode(nullptr, sources), OSTREL_ERR_ARGUMENT);
     EXPECT_EQ(countExact(log, "Null pointer given", VO_LOG_COMMON_ERROR), 1);
 }
@@ -288,7 +290,7 @@ TEST_F(ExecCtxGraphTest, ProgramGroupsOfAContextOrStream)
         uint32 key;
         int value;
         Nodes expected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {OSTREL_KEY_EXEC_CTX_ID, 0, {isa, bnr}},
         {OSTREL_KEY_EXEC_CTX_ID, 1, {post}},
@@ -344,7 +346,7 @@ TEST_F(ExecCtxGraphTest, SubgraphPortsAreThoseLeavingTheSubgraph)
         int value;
         int direction;
         Names expected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* Fed by a source; the link from isa to bnr stays inside. */
         {OSTREL_KEY_EXEC_CTX_ID, 0, 0, {"isa:in", "isa:meta_in"}},
@@ -359,9 +361,9 @@ TEST_F(ExecCtxGraphTest, SubgraphPortsAreThoseLeavingTheSubgraph)
     // clang-format on
     for (auto const& c : cases) {
         Nodes ports{isa};
-        EXPECT_EQ(GraphCameraUtil::getSubgraphPorts(c.key, c.value, c.direction, *root, ports,
-                                                    OSTREL_KEY_PROGRAM_GROUP),
-                  OSTREL_OK);
+        EXPECT_EQ(
+            GraphCameraUtil::getSubgraphPorts(c.key, c.value, c.direction, *root, ports, OSTREL_KEY_PROGRAM_GROUP),
+            OSTREL_OK);
         EXPECT_EQ(sorted(fullNames(ports)), sorted(c.expected))
             << ItemUID::key2str(c.key) << " " << c.value << " direction " << c.direction;
     }
@@ -427,8 +429,8 @@ TEST_F(ExecCtxGraphTest, InputPortIsTheFirstThatHasAPeer)
     for (auto const& c : cases) {
         gate->removeDescendant(keyOf(c.removed));
         IGraphConfig* untouched = root.get();
-        ostrel_status_t const status = GraphCameraUtil::getInputPort(OSTREL_KEY_EXEC_CTX_ID, 4, root.get(),
-                                                                     &untouched, OSTREL_KEY_PROGRAM_GROUP);
+        ostrel_status_t const status =
+            GraphCameraUtil::getInputPort(OSTREL_KEY_EXEC_CTX_ID, 4, root.get(), &untouched, OSTREL_KEY_PROGRAM_GROUP);
         EXPECT_EQ(status, c.expected) << c.removed;
         if (status != OSTREL_OK) {
             EXPECT_EQ(untouched, static_cast<IGraphConfig*>(root.get())) << c.removed;

@@ -89,8 +89,7 @@ TEST(CameraDimensions, EachMissingValueHasItsMessage)
                 node.addValue(keys[i], 1);
         int v[6] = {};
         LogCapture log;
-        EXPECT_EQ(GraphCameraUtil::getDimensions(&node, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]),
-                  OSTREL_ERR_NO_ENTRY);
+        EXPECT_EQ(GraphCameraUtil::getDimensions(&node, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), OSTREL_ERR_NO_ENTRY);
         ASSERT_EQ(log.all().size(), 1u) << messages[missing];
         EXPECT_EQ(log.all()[0].text, messages[missing]);
     }
@@ -106,7 +105,7 @@ TEST(CameraSensorFactors, ReadPairsAndReportTheFirstMissingOne)
         uint32 secondKey;
         char const* firstMessage;
         char const* secondMessage;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"binning", &GraphCameraUtil::sensorGetBinningFactor, OSTREL_KEY_H_FACTOR, OSTREL_KEY_V_FACTOR,
          "Error: Couldn't get horizontal binning factor", "Error: Couldn't get vertical binning factor"},
@@ -199,9 +198,9 @@ TEST(CameraKernelValues, DefaultsAndValuesGiven)
     auto const kernel = makeKernel(nullptr);
     int uuid = 0, id = 0, enabled = 0, rcb = 7, branch = 7, sinkPort = 7;
     auto metadata = freshMetadata();
-    EXPECT_EQ(GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, &id, metadata.data(), &enabled, &rcb, &branch,
-                                               &sinkPort),
-              OSTREL_OK);
+    EXPECT_EQ(
+        GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, &id, metadata.data(), &enabled, &rcb, &branch, &sinkPort),
+        OSTREL_OK);
     EXPECT_EQ(uuid, 11);
     EXPECT_EQ(id, 22);
     EXPECT_EQ(enabled, 1);
@@ -214,9 +213,9 @@ TEST(CameraKernelValues, DefaultsAndValuesGiven)
     kernel->addValue(OSTREL_KEY_RCB, 1);
     kernel->addValue(OSTREL_KEY_BRANCH_POINT, 2);
     kernel->addValue(OSTREL_KEY_SINK_PORT, 3);
-    EXPECT_EQ(GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, &id, metadata.data(), &enabled, &rcb, &branch,
-                                               &sinkPort),
-              OSTREL_OK);
+    EXPECT_EQ(
+        GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, &id, metadata.data(), &enabled, &rcb, &branch, &sinkPort),
+        OSTREL_OK);
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(rcb, 1);
     EXPECT_EQ(branch, 2);
@@ -228,7 +227,7 @@ TEST(CameraKernelValues, MissingIdentityIsReportedAndStopsTheRead)
     struct {
         uint32 missing;
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {OSTREL_KEY_PAL_UUID, "ERROR: Couldn't get pal_uuid"},
         {OSTREL_KEY_ID, "Couldn't get kernel id"},
@@ -269,7 +268,7 @@ TEST(CameraKernelValues, MetadataListsThatFit)
     struct {
         char const* list;
         std::array<uint32, GraphCameraUtil::KERNEL_METADATA_COUNT + 1> expected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"1,2,3,4", {1, 2, 3, 4, UNTOUCHED}},
         {"7", {7, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
@@ -294,7 +293,7 @@ TEST(CameraKernelValues, MalformedMetadataThrowsAndWritesNothing)
     struct {
         char const* list;
         bool outOfRange; /* else invalid argument */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"a,1", false},
         {"1,,2", false},
@@ -326,9 +325,9 @@ TEST(CameraKernelValues, MalformedMetadataThrowsAndWritesNothing)
     /* Without a metadata array the list is not looked at. */
     auto const kernel = makeKernel("a,1");
     int uuid = 0;
-    EXPECT_EQ(GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr),
-              OSTREL_OK);
+    EXPECT_EQ(
+        GraphCameraUtil::kernelGetValues(kernel.get(), &uuid, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        OSTREL_OK);
     EXPECT_EQ(uuid, 11);
 }
 

@@ -107,8 +107,8 @@ TEST_F(OverrideTest, MissingAttributeIsCreatedWithAWarning)
     std::string contentType;
     EXPECT_EQ(out->getValue(OSTREL_KEY_CONTENT_TYPE, contentType), OSTREL_OK);
     EXPECT_EQ(contentType, "raw");
-    EXPECT_TRUE(log.contains("Adding the missing attribute isa.out.height required in graph override.",
-                             VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("Adding the missing attribute isa.out.height required in graph override.", VO_LOG_COMMON_WARNING));
     EXPECT_TRUE(log.contains("Adding the missing attribute isa.out.content_type required in graph override.",
                              VO_LOG_COMMON_WARNING));
     EXPECT_FALSE(log.contains("Skipping"));
@@ -152,7 +152,7 @@ TEST_F(OverrideTest, MalformedApplyStopsWithTheReadStatus)
         char const* target;
         char const* value;
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {nullptr, "640", "Error: override tag with no attribute target node"},
         {"isa:out:width", nullptr, "Error: override tag with no attribute value"},

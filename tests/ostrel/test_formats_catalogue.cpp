@@ -2,8 +2,8 @@
  * look-ups by name, code and position, host ids, plane counts, the
  * compression flag, and what happens before the working copy exists. */
 #include <cstdio>
-#include <dlfcn.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <string>
 
@@ -17,7 +17,6 @@
 using namespace Ostrel;
 
 namespace {
-
 
 std::string numbersOf(vo_format_t const& f)
 {
@@ -218,8 +217,7 @@ void checkFreshProcess()
     expect(OstrelFormats::setFormatId("YUV420_8_SP", 9) == OSTREL_OK, "setFormatId after init");
     OstrelFormats::initOstrelFormats();
     expect(OstrelFormats::getFormatCount() == 85, "a second init adds nothing");
-    expect(OstrelFormats::getFormatByFourcc(0x4E563132, out) == OSTREL_OK && out.id == 9,
-           "a second init keeps the id");
+    expect(OstrelFormats::getFormatByFourcc(0x4E563132, out) == OSTREL_OK && out.id == 9, "a second init keeps the id");
     expect(OstrelFormats::getFormatByName("YUV420_8_SP_C", out) == OSTREL_OK && out.id == 0,
            "the id belongs to one row only");
     std::fprintf(stderr, problems == 0 ? "fresh-process checks passed\n" : "fresh-process checks failed\n");

@@ -21,10 +21,7 @@ uint32 code(char const* c)
            uint32(uint8_t(c[3]));
 }
 
-vo_css_frame_format_type type(unsigned value)
-{
-    return static_cast<vo_css_frame_format_type>(value);
-}
+vo_css_frame_format_type type(unsigned value) { return static_cast<vo_css_frame_format_type>(value); }
 
 TEST(FrameFormatMapping, CodesTypesAndFlags)
 {
@@ -60,9 +57,7 @@ TEST(FrameFormatMapping, CodesTypesAndFlags)
         vo_css_frame_format_type format = type(999);
         bool raw = !c.raw;
         bool packed = !c.packed;
-        ASSERT_EQ(fourcc_to_css_frame_format(code(c.code), &format, &raw,
-                                             &packed),
-                  OSTREL_OK);
+        ASSERT_EQ(fourcc_to_css_frame_format(code(c.code), &format, &raw, &packed), OSTREL_OK);
         EXPECT_EQ(static_cast<unsigned>(format), c.type);
         EXPECT_EQ(raw, c.raw);
         EXPECT_EQ(packed, c.packed);
@@ -78,8 +73,7 @@ TEST(FrameFormatMapping, UnmappedCodesLeaveTheOutputsAlone)
         vo_css_frame_format_type format = type(77);
         bool raw = true;
         bool packed = true;
-        EXPECT_EQ(fourcc_to_css_frame_format(code(text), &format, &raw, &packed),
-                  OSTREL_ERR_ARGUMENT);
+        EXPECT_EQ(fourcc_to_css_frame_format(code(text), &format, &raw, &packed), OSTREL_ERR_ARGUMENT);
         EXPECT_EQ(static_cast<unsigned>(format), 77u);
         EXPECT_TRUE(raw);
         EXPECT_TRUE(packed);
@@ -249,9 +243,9 @@ TEST(Dec400Layout, PublishedExamplesAndExtraMemory)
         unsigned sizes[3];
         std::memset(offsets, 0xA5, sizeof offsets);
         std::memset(sizes, 0xA5, sizeof sizes);
-        EXPECT_EQ(dec400util::calcBufferSize(code(c.code), c.bitDepth, c.tnr,
-                                             c.stride, c.height, c.extraMem, offsets, sizes),
-                  c.total);
+        EXPECT_EQ(
+            dec400util::calcBufferSize(code(c.code), c.bitDepth, c.tnr, c.stride, c.height, c.extraMem, offsets, sizes),
+            c.total);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(offsets[i], c.offsets[i]) << "offset " << i;
             EXPECT_EQ(sizes[i], c.sizes[i]) << "size " << i;
@@ -291,8 +285,7 @@ TEST(Dec400Layout, PlanesWithoutTilesAreRefused)
         unsigned sizes[3];
         std::memset(offsets, 0xA5, sizeof offsets);
         std::memset(sizes, 0xA5, sizeof sizes);
-        EXPECT_EQ(nci_dec400_cmprs_calc_buf_size(type(c.format), c.bitDepth, c.tnr, 1920, 1080, 0, offsets, sizes),
-                  0u);
+        EXPECT_EQ(nci_dec400_cmprs_calc_buf_size(type(c.format), c.bitDepth, c.tnr, 1920, 1080, 0, offsets, sizes), 0u);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(offsets[i], 0u);
             EXPECT_EQ(sizes[i], 0u);
@@ -368,10 +361,9 @@ TEST(Dec400StrideAlignment, ProcessingAndInputSystem)
     for (IsysCase const& c : isys) {
         SCOPED_TRACE("pin " + std::to_string(c.pin) + " format " + std::to_string(c.format));
         unsigned factor = 99;
-        EXPECT_EQ(nci_dec400_isys_cmprs_get_stride_alignment(static_cast<vo_css_isys_pin_type>(c.pin),
-                                                             static_cast<vo_css_isys_frame_format_type>(c.format),
-                                                             static_cast<vo_css_isys_mipi_data_type>(c.dataType),
-                                                             &factor),
+        EXPECT_EQ(nci_dec400_isys_cmprs_get_stride_alignment(
+                      static_cast<vo_css_isys_pin_type>(c.pin), static_cast<vo_css_isys_frame_format_type>(c.format),
+                      static_cast<vo_css_isys_mipi_data_type>(c.dataType), &factor),
                   c.alignment);
         EXPECT_EQ(factor, c.alignment ? 1u : 0u);
     }

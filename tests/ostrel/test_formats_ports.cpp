@@ -21,14 +21,8 @@ struct Attr {
     int number;
     char const* text;
 };
-Attr I(uint32 key, int value)
-{
-    return {key, value, nullptr};
-}
-Attr S(uint32 key, char const* value)
-{
-    return {key, 0, value};
-}
+Attr I(uint32 key, int value) { return {key, value, nullptr}; }
+Attr S(uint32 key, char const* value) { return {key, 0, value}; }
 
 void put(GraphConfigNode& port, std::vector<Attr> const& attrs)
 {
@@ -150,8 +144,7 @@ TEST_F(PortFormatTest, WithoutPeerOrPortNothingIsBorrowed)
     build({I(OSTREL_KEY_HEIGHT, 2), I(OSTREL_KEY_FORMAT, 0)}, {I(OSTREL_KEY_WIDTH, 640)}, false);
     uint32 enabled = K, uid = K, width = K, height = K, fourcc = K, bpl = K, bpp = K;
     /* An integer where text belongs reads as no format at all. */
-    EXPECT_EQ(GraphCameraUtil::portGetFormat(port, enabled, uid, width, height, fourcc, bpl, bpp),
-              OSTREL_ERR_GENERAL);
+    EXPECT_EQ(GraphCameraUtil::portGetFormat(port, enabled, uid, width, height, fourcc, bpl, bpp), OSTREL_ERR_GENERAL);
     EXPECT_EQ(width, K);
     EXPECT_EQ(height, 2u);
     EXPECT_EQ(fourcc, K);

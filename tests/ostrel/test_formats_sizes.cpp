@@ -145,7 +145,15 @@ SizeCase const kSizeCases[] = {
     {"CN12", "YUV420_8_SP_C", 0, 1920, 1080, 0, 3141632, true, {3133440, 3137536, 0}, {2040, 1020, 0}},
     {"CT12", "YUV420_8_SP_C_TNR", 0, 1920, 1080, 0, 3141632, true, {3133440, 3137536, 0}, {2040, 1020, 0}},
     {"BG1C, stride 3840", "BGGR_10_C", 0, 1920, 1080, 3840, 4153344, true, {4149248, 0, 0}, {4050, 0, 0}},
-    {"CIYU, stride 1920", "YUV420_8_PL_C", 0, 1920, 1080, 1920, 3125248, true, {3112960, 3117056, 3121152},
+    {"CIYU, stride 1920",
+     "YUV420_8_PL_C",
+     0,
+     1920,
+     1080,
+     1920,
+     3125248,
+     true,
+     {3112960, 3117056, 3121152},
      {2025, 507, 507}},
     /* BG1C with its own stride: align(2 x 1920, 512) = 4096. */
     {"BG1C, stride computed", "BGGR_10_C", 0, 1920, 1080, 0, 4431872, true, {4423680, 0, 0}, {4320, 0, 0}},
@@ -193,8 +201,7 @@ TEST(BufferSize, CompressedSizeIgnoresWidthAndRefusesCodesWithoutLayout)
     unsigned offsets[3];
     unsigned sizes[3];
     EXPECT_EQ(OstrelFormats::calculateDec400BufferSize(0x434E3132, 1, 1080, 1920, 8, offsets, sizes), 3141632u);
-    EXPECT_EQ(OstrelFormats::calculateDec400BufferSize(0x434E3132, 99999, 1080, 1920, 8, offsets, sizes),
-              3141632u);
+    EXPECT_EQ(OstrelFormats::calculateDec400BufferSize(0x434E3132, 99999, 1080, 1920, 8, offsets, sizes), 3141632u);
 
     struct Refused {
         char const* what;
@@ -204,7 +211,8 @@ TEST(BufferSize, CompressedSizeIgnoresWidthAndRefusesCodesWithoutLayout)
     Refused const refused[] = {
         {"P21Y is flagged compressed but has no layout", 0x50323159,
          "Unsupported compressed format 0x50323159, not calculating buffer size."},
-        {"NV12 is not compressed", 0x4E563132, "Unsupported compressed format 0x4e563132, not calculating buffer size."},
+        {"NV12 is not compressed", 0x4E563132,
+         "Unsupported compressed format 0x4e563132, not calculating buffer size."},
     };
     for (Refused const& r : refused) {
         SCOPED_TRACE(r.what);

@@ -67,8 +67,8 @@ std::shared_ptr<GraphConfigNode> makeGraph(SensorMode const& mode)
 /* The record as plain numbers, for readable failures. */
 std::vector<unsigned> fields(vo_welko_frame_params const& p)
 {
-    return {p.horizontal_crop_offset,       p.vertical_crop_offset,           p.cropped_image_width,
-            p.cropped_image_height,         p.horizontal_scaling_numerator, p.horizontal_scaling_denominator,
+    return {p.horizontal_crop_offset,     p.vertical_crop_offset,         p.cropped_image_width,
+            p.cropped_image_height,       p.horizontal_scaling_numerator, p.horizontal_scaling_denominator,
             p.vertical_scaling_numerator, p.vertical_scaling_denominator};
 }
 
@@ -166,7 +166,7 @@ TEST(SensorFrameParams, FailuresLeaveTheRecordAlone)
         uint32 key;
         int status;
         const char* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"no sensor", "", OSTREL_KEY_SENSOR, OSTREL_ERR_GENERAL, "Error: Couldn't get sensor mode node from the graph"},
         {"no pixel array output", "sensor:pixel_array", OSTREL_KEY_OUTPUT, OSTREL_ERR_GENERAL,
@@ -258,7 +258,7 @@ TEST(SensorFrameParams, TheSampleSensorModes)
         int key;
         int status;
         std::vector<unsigned> expected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {1, OSTREL_OK, {0, 0, 4208, 3120, 1, 1, 1, 1}},
         {2, OSTREL_OK, {0, 0, 4208, 3120, 1, 2, 1, 2}},
@@ -272,7 +272,8 @@ TEST(SensorFrameParams, TheSampleSensorModes)
         ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), std::to_string(c.key)}}, found, true), OSTREL_OK);
         IGraphConfig* raw = nullptr;
         ASSERT_EQ(manager.createGraph(found.front(), &raw), OSTREL_OK);
-        std::shared_ptr<const IGraphConfig> const graph(raw, [](IGraphConfig* g) { GraphQueryManager::destroyGraph(g); });
+        std::shared_ptr<const IGraphConfig> const graph(raw,
+                                                        [](IGraphConfig* g) { GraphQueryManager::destroyGraph(g); });
         vo_welko_frame_params params = poisoned();
         ASSERT_EQ(GraphWelkoUtil::getSensorFrameParams(params, graph), c.status);
         if (c.status == OSTREL_OK) {

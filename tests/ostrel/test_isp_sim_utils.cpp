@@ -124,9 +124,8 @@ TEST_F(SimUtilsOnSample, KernelPalUuidInAResultGraph)
     ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), "1"}}, found, true), OSTREL_OK);
     IGraphConfig* raw = nullptr;
     ASSERT_EQ(manager.createGraph(found.front(), &raw), OSTREL_OK);
-    std::unique_ptr<IGraphConfig, void (*)(IGraphConfig*)> const graph(raw, [](IGraphConfig* g) {
-        GraphQueryManager::destroyGraph(g);
-    });
+    std::unique_ptr<IGraphConfig, void (*)(IGraphConfig*)> const graph(
+        raw, [](IGraphConfig* g) { GraphQueryManager::destroyGraph(g); });
 
     int palUuid = 0;
     EXPECT_EQ(VornTamsuSimUtils::getKernelPalUuid(graph.get(), "demosaic", palUuid), OSTREL_OK);
@@ -184,7 +183,7 @@ TEST_F(SimUtilsOnTrees, DescriptorShapesThatAreRefused)
         std::function<void(GraphConfigNode&)> build;
         int status;
         const char* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"no graphs", [](GraphConfigNode& r) { addChild(r, OSTREL_KEY_NODES); }, OSTREL_ERR_ARGUMENT,
          "No Graphs found from input GDF node"},
@@ -290,7 +289,7 @@ TEST(SimUtilsNullArguments, AreRefused)
         const char* name;
         std::function<int()> call;
         int status;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"cloneSettings without settings", [&] { return VornTamsuSimUtils::cloneSettings(nullptr, &copy); }, 32},
         {"cloneSettings without copy", [&] { return VornTamsuSimUtils::cloneSettings(&node, nullptr); }, 32},

@@ -72,7 +72,7 @@ TEST_F(IspUtilsTest, VersionTextSelectsTheGenerationInSearchOrder)
         char const* version; /* null: no graph node at all */
         GdfVersion generation;
         std::type_info const& type;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"ZELU5", GDF_VERSION_ZELU5, typeid(Zelu5IspUtils)},
         {"ZELU6-r2", GDF_VERSION_ZELU6, typeid(Zelu6IspUtils)},
@@ -194,7 +194,8 @@ TEST_F(IspUtilsTest, GenerationFiveAppliesFormatsToPeersAndGroups)
      * nothing). */
     LogCapture log;
     EXPECT_EQ(utils->applyFormat(at("yuv_pg:tnr_output"), "NV12"), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("couldn't find peer for port[yuv_pg:tnr_output], cannot apply format.", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(
+        log.contains("couldn't find peer for port[yuv_pg:tnr_output], cannot apply format.", VO_LOG_COMMON_ERROR));
 
     /* Compression of the link into yuv_pg: the group's plain input is read
      * planar compressed (written at its peer, bayer_pg:output), its noise
@@ -213,7 +214,8 @@ TEST_F(IspUtilsTest, GenerationFiveAppliesFormatsToPeersAndGroups)
 
     /* Not a compressed format: refused before the port is looked at. */
     EXPECT_EQ(utils->applyCompression(nullptr, "YUV420_8_SP"), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("Trying to apply compression with non-compressed format YUV420_8_SP", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(
+        log.contains("Trying to apply compression with non-compressed format YUV420_8_SP", VO_LOG_COMMON_ERROR));
     /* The peer is a sink, not a program group's port. */
     log.clear();
     EXPECT_EQ(utils->applyCompression(at("yuv_pg:out"), "YUV420_8_SP_C"), OSTREL_ERR_DATA);

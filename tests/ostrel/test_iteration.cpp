@@ -182,8 +182,8 @@ TEST_F(IterationTest, DeprecatedCursorSearchesReturnSuccessiveMatches)
     EXPECT_EQ(parent.getDescendant(OSTREL_KEY_TYPE, std::string("kernel"), cursor, &out), OSTREL_OK);
     EXPECT_EQ(out, kernel);
     EXPECT_EQ(parent.getDescendant(OSTREL_KEY_TYPE, std::string("kernel"), cursor, &out), OSTREL_ERR_END);
-    EXPECT_TRUE(log.contains("WARNING: deprecated funtion getDescendant(). Use NodeIterator instead",
-                             VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("WARNING: deprecated funtion getDescendant(). Use NodeIterator instead", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(IterationTest, NextAttributeSkipsNodes)

@@ -301,7 +301,8 @@ TEST_F(KernelLists, DisabledTerminalsAndBranchAndRestorePoints)
         EXPECT_EQ(ctx.run_kernels[i].enable, enables[i]) << "k" << i;
 
     vo_isp_vorn_resolution_info const start = resolutionRecord(1000, 800, {0, 0, 0, 0}, 1000, 800);
-    EXPECT_EQ(text(*ctx.run_kernels[2].resolution_history), text(resolutionRecord(1000, 800, {10, 10, 10, 10}, 500, 400)));
+    EXPECT_EQ(text(*ctx.run_kernels[2].resolution_history),
+              text(resolutionRecord(1000, 800, {10, 10, 10, 10}, 500, 400)));
     EXPECT_EQ(text(*ctx.run_kernels[3].resolution_history), text(start));
     EXPECT_EQ(text(*ctx.run_kernels[5].resolution_history), text(start));
 }
@@ -315,9 +316,8 @@ TEST_F(KernelLists, RestorePointWithoutBranchPointContinues)
 
     LogCapture log;
     ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
-    EXPECT_TRUE(log.contains(
-        "Found restore_point attribute, but no branch points. Ignoring attribute and continuing.",
-        VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(log.contains("Found restore_point attribute, but no branch points. Ignoring attribute and continuing.",
+                             VO_LOG_COMMON_ERROR));
     vo_isp_vorn_program_group ctx = context(1);
     EXPECT_EQ(text(*ctx.run_kernels[1].resolution_history), text(resolutionRecord(1000, 800, {0, 0, 0, 0}, 500, 400)));
 }

@@ -39,7 +39,7 @@ std::vector<std::string> texts(LogCapture const& log)
 
 vo_isp_vorn_resolution_info counting(int first)
 {
-    return {first, first + 1, {first + 2, first + 3, first + 4, first + 5},
+    return {first,     first + 1, {first + 2, first + 3, first + 4, first + 5},
             first + 6, first + 7, {first + 8, first + 9, first + 10, first + 11}};
 }
 
@@ -100,7 +100,7 @@ TEST(KernelRecords, PassingAHistoryThroughAKernel)
         vo_rectangle kernelCrop;
         int outWidth, outHeight;
         vo_rectangle wantCrop;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* 4208 x 1024 / 2104 = 2048 both ways: crops double. */
         {"binned by two", {4208, 3120, {0, 0, 0, 0}, 2104, 1560, {0, 0, 0, 0}}, {4, 2, 4, 2}, 1920, 1080,
@@ -145,8 +145,8 @@ TEST(KernelRecords, PassingAHistoryThroughAKernel)
     }
 
     /* Nothing arrives: refused, untouched, and left to the caller to say. */
-    for (vo_isp_vorn_resolution_info h : {vo_isp_vorn_resolution_info{8, 8, {}, 0, 8, {}},
-                                         vo_isp_vorn_resolution_info{8, 8, {}, 8, 0, {}}}) {
+    for (vo_isp_vorn_resolution_info h :
+         {vo_isp_vorn_resolution_info{8, 8, {}, 0, 8, {}}, vo_isp_vorn_resolution_info{8, 8, {}, 8, 0, {}}}) {
         vo_isp_vorn_resolution_info const before = h;
         LogCapture log;
         EXPECT_EQ(VornTamsuUtils::passHistoryThroughKernel(h, vo_rectangle{1, 1, 1, 1}, 4, 4), OSTREL_ERR_INTERNAL);
@@ -196,8 +196,7 @@ TEST(KernelRecordDumps, KernelsWithLabelsAndSeparators)
     LogCapture log;
     VornTamsuUtils::dumpKernels(kernels, 3);
     std::string const i1 = "(iw: 1 ih: 2 (l: 3, t: 4, r: 5, b: 6),ow: 7, oh: 8 (l: 9, t: 10, r: 11, b: 12)";
-    std::string const i13 =
-        "(iw: 13 ih: 14 (l: 15, t: 16, r: 17, b: 18),ow: 19, oh: 20 (l: 21, t: 22, r: 23, b: 24)";
+    std::string const i13 = "(iw: 13 ih: 14 (l: 15, t: 16, r: 17, b: 18),ow: 19, oh: 20 (l: 21, t: 22, r: 23, b: 24)";
     std::vector<std::string> const expected = {
         "kernel_uuid: 3100 [BYPASS (0)]",
         "stream_id 0",

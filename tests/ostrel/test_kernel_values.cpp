@@ -46,8 +46,7 @@ struct Values {
 
     ostrel_status_t read(IGraphConfig const* kernel)
     {
-        return VornTamsuUtils::kernelGetValues(kernel, &uuid, &id, metadata, &enabled, &rcb, &branch, &sink,
-                                               &restore);
+        return VornTamsuUtils::kernelGetValues(kernel, &uuid, &id, metadata, &enabled, &rcb, &branch, &sink, &restore);
     }
     std::vector<int> all() const { return {uuid, id, enabled, rcb, branch, sink, restore}; }
 };
@@ -72,8 +71,7 @@ TEST(KernelValues, DefaultsAndGivenValues)
     Values given;
     EXPECT_EQ(given.read(kernel.get()), OSTREL_OK);
     EXPECT_EQ(given.all(), std::vector<int>({3103, 2, 0, 1, 3, 5, 4}));
-    EXPECT_EQ(std::vector<uint32>(given.metadata, given.metadata + 4),
-              std::vector<uint32>({16, 0xFFFFFFFFu, 0, 1}));
+    EXPECT_EQ(std::vector<uint32>(given.metadata, given.metadata + 4), std::vector<uint32>({16, 0xFFFFFFFFu, 0, 1}));
 
     /* Every pointer may be null. */
     EXPECT_EQ(VornTamsuUtils::kernelGetValues(kernel.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -139,7 +137,7 @@ TEST(KernelValues, ResolutionInfoFailures)
         std::vector<int> input;  /* empty: no element */
         std::vector<int> output; /* empty: no element */
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {{}, {1920, 1080}, "ERROR: couldn't find input resolution info, check graph settings xml[kernel]"},
         {{2104, 1560, 0, 0, 0}, {1920, 1080}, "ERROR: couldn't get input resolution info for kernel kernel"},
@@ -168,10 +166,10 @@ TEST(KernelValues, HasResolutionsAndBitsPerPixel)
 {
     struct Case {
         char const* what;
-        std::vector<int> input;  /* empty: no element */
-        int outputShape;         /* 0 none, 1 empty, 2 with width, 3 a child only, 4 an attribute only */
+        std::vector<int> input; /* empty: no element */
+        int outputShape;        /* 0 none, 1 empty, 2 with width, 3 a child only, 4 an attribute only */
         bool has;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"both sizes", {640, 480}, 2, true},
         {"per-output children", {640, 480}, 3, true},

@@ -204,7 +204,7 @@ TEST_F(ImagingGraphTest, DisconnectedKernelsAreDisabledFromGenerationSeven)
     // k_f has no child: the upstream walk disables k_f, then k_e, and stops at the port in2.
     // k_g has no child: it is disabled, but k_a above it still feeds dm, so k_a stays.
     std::map<std::string, int> expected = {{"k_a", 1}, {"k_b", 2}, {"k_c", 1}, {"k_d", 2},
-                                           {"k_e", 2},  {"k_f", 2}, {"k_g", 2}};
+                                           {"k_e", 2}, {"k_f", 2}, {"k_g", 2}};
     for (auto const& e : expected)
         EXPECT_EQ(enableOf(e.first), e.second) << e.first;
     EXPECT_FALSE(anyVisited());
@@ -242,7 +242,7 @@ TEST_F(ImagingGraphTest, InconsistentLinksFail)
         char const* source;
         char const* destination;
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"k_x:0", "k_a:0", "Failed to find Imaging Node k_x named in klink in the list of nodes. Inconsistent graph"},
         {"k_a:0", "k_y:0", "Failed to find Imaging Node k_y named in klink in the list of nodes. Inconsistent graph"},
@@ -302,9 +302,9 @@ TEST_F(DisabledTerminalTest, KernelsServingOnlyADisabledPortAreDisabled)
 {
     struct Case {
         std::vector<char const*> disabledPorts;
-        char const* enables;  /* k1 k2 k3 */
-        char const* marked;   /* nodes with the disabled-path flag */
-    // clang-format off
+        char const* enables; /* k1 k2 k3 */
+        char const* marked;  /* nodes with the disabled-path flag */
+        // clang-format off
     } const cases[] = {
         // Up from outA: k2 goes; the split still waits for k3's branch, so k1 stays.
         {{"outA"}, "121", "k2 pg:outA"},

@@ -247,7 +247,7 @@ TEST_F(MetaGraphTest, InitRefusesBadArguments)
         unsigned key;
         bool withRoot;
         GdfVersion version;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {OSTREL_KEY_PG_ID, true, GDF_VERSION_ZELU6},
         {OSTREL_KEY_STREAM_ID, true, GDF_VERSION_ZELU5},

@@ -21,10 +21,7 @@ namespace {
 
 typedef vo_isp_vorn_resolution_info Res;
 
-std::string text(Res const& r)
-{
-    return VornTamsuUtils::resInfoToStr(r);
-}
+std::string text(Res const& r) { return VornTamsuUtils::resInfoToStr(r); }
 
 Res frame(int w, int h)
 {
@@ -51,7 +48,7 @@ TEST(ParentHistory, LargestFrameWinsAndAOneDimensionTieKeepsTheFirst)
         Res a;
         Res b;
         bool firstWins; /* expected: the first parent in identity order; else the larger */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {frame(1920, 1080), frame(1280, 720), false},
         {frame(1280, 720), frame(1920, 1080), false},

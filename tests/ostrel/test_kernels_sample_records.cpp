@@ -26,10 +26,7 @@ struct GraphDeleter {
 };
 using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
 
-std::string text(Res const& r)
-{
-    return VornTamsuUtils::resInfoToStr(r);
-}
+std::string text(Res const& r) { return VornTamsuUtils::resInfoToStr(r); }
 
 /* What one record should hold. `infos` empty means a null resolution_info. */
 struct Expected {
@@ -166,13 +163,13 @@ TEST_F(SampleRecords, EveryRecordOfEveryStream)
 {
     struct Case {
         int key;
-        Res arriving;         /* history at bayer_pg:input: the source history, output size of isys:output */
-        Res preview;          /* preview_scale's resolution info, from the settings */
-        Res previewLeaving;   /* history leaving preview_scale */
-        Res second;           /* video_scale's or still_scale's resolution info */
-        bool video;           /* graph 101: video on, still off; else still on, video off */
-        int32_t tuningMode;   /* graph 101 applies 2 to both groups */
-    // clang-format off
+        Res arriving;       /* history at bayer_pg:input: the source history, output size of isys:output */
+        Res preview;        /* preview_scale's resolution info, from the settings */
+        Res previewLeaving; /* history leaving preview_scale */
+        Res second;         /* video_scale's or still_scale's resolution info */
+        bool video;         /* graph 101: video on, still off; else still on, video off */
+        int32_t tuningMode; /* graph 101 applies 2 to both groups */
+        // clang-format off
     } const cases[] = {
         /* Mode 0, nothing cropped, 4208x3120 all the way. The preview scaler
          * crops 24 columns per side: scale (4208 - 0) x 1024 / 4208 = 1024,
@@ -239,8 +236,8 @@ TEST_F(SampleRecords, EveryRecordOfEveryStream)
                                        : switchedOff("yuv_pg:video_scale", 3104);
         checkStream(util, 1,
                     {awb, plain("bayer_pg:bl_correction", 2101, h), plain("bayer_pg:colour_matrix", 2104, h),
-                     plain("bayer_pg:demosaic", 2103, h), plain("bayer_pg:lens_shading", 2102, h), preview, still, video,
-                     plain("yuv_pg:yuv_sharpen", 3102, h), plain("yuv_pg:yuv_tnr", 3101, h)},
+                     plain("bayer_pg:demosaic", 2103, h), plain("bayer_pg:lens_shading", 2102, h), preview, still,
+                     video, plain("yuv_pg:yuv_sharpen", 3102, h), plain("yuv_pg:yuv_tnr", 3101, h)},
                     c.tuningMode);
 
         /* What leaves the preview scaler reaches its port. */
@@ -259,10 +256,9 @@ TEST_F(SampleRecords, EveryRecordOfEveryStream)
             vo_isp_vorn_program_group all{};
             ASSERT_EQ(util.getTamsuData(1, all), OSTREL_OK);
             for (uint32_t i = 0; i < pg.kernel_count; ++i) {
-                auto const same = std::find_if(all.run_kernels, all.run_kernels + all.kernel_count,
-                                               [&](vo_isp_vorn_run_kernels const& r) {
-                                                   return r.kernel_uuid == pg.run_kernels[i].kernel_uuid;
-                                               });
+                auto const same = std::find_if(
+                    all.run_kernels, all.run_kernels + all.kernel_count,
+                    [&](vo_isp_vorn_run_kernels const& r) { return r.kernel_uuid == pg.run_kernels[i].kernel_uuid; });
                 ASSERT_NE(same, all.run_kernels + all.kernel_count);
                 EXPECT_EQ(std::memcmp(same, &pg.run_kernels[i], sizeof *same), 0) << name << " record " << i;
             }

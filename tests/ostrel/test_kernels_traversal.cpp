@@ -66,13 +66,13 @@ TEST_F(TraversalTest, VisitorAnswersShapeTheWalk)
     struct Case {
         char const* what;
         bool downstream;
-        char const* stopAt;   /* the node that answers `answer` */
+        char const* stopAt; /* the node that answers `answer` */
         int answer;
-        int timesAnswered;    /* then 0; -1: always */
+        int timesAnswered; /* then 0; -1: always */
         int result;
         char const* order;
         char const* visited;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         // Depth first: D is reached through B before C is taken.
         {"all go on", true, "", 0, 0, OSTREL_OK, "ABDC", "ABCD"},
@@ -109,9 +109,8 @@ TEST_F(TraversalTest, VisitorAnswersShapeTheWalk)
 TEST_F(TraversalTest, ErrorIsReportedByEveryNodeOnTheWayBack)
 {
     LogCapture log;
-    int const result = walk(nodes[0], true, [](std::string const& name, int) {
-        return name == "D" ? OSTREL_ERR_DATA : 0;
-    });
+    int const result =
+        walk(nodes[0], true, [](std::string const& name, int) { return name == "D" ? OSTREL_ERR_DATA : 0; });
     EXPECT_EQ(result, OSTREL_ERR_DATA);
     std::vector<std::string> texts;
     for (LoggedMessage const& m : log.all())

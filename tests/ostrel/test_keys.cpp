@@ -52,7 +52,7 @@ TEST(StockKeys, EveryConstantNamesItsTextInTheMap)
     std::vector<StockKey> const keys = {
 // clang-format off
 #define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
-// clang-format on
+        // clang-format on
         OSTREL_STOCK_KEYS(STOCK)
 #undef STOCK
     };
@@ -77,7 +77,7 @@ TEST(StockKeys, TheMapStartsWithExactlyTheStockKeys)
     std::map<std::string, uint32> const stock = {
 // clang-format off
 #define STOCK(suffix, text, number) {text, OSTREL_KEY_##suffix},
-// clang-format on
+        // clang-format on
         OSTREL_STOCK_KEYS(STOCK)
 #undef STOCK
     };
@@ -100,8 +100,8 @@ TEST(StockKeys, IntegerRuleExcludesTheMarkers)
     struct {
         uint32 key;
         bool integer;
-    } const cases[] = {{0, false},    {34, false},   {4095, false}, {8192, false},
-                       {8193, true},  {8232, true},  {12286, true}, {12287, false}};
+    } const cases[] = {{0, false},   {34, false},  {4095, false}, {8192, false},
+                       {8193, true}, {8232, true}, {12286, true}, {12287, false}};
     for (auto const& c : cases)
         EXPECT_EQ(ItemUID::isInteger(c.key), c.integer) << c.key;
 }
@@ -293,7 +293,7 @@ TEST(ItemUIDPath, SplitsAtColonsLikeLineReading)
         const char* path;
         std::vector<uint32> keys;
         const char* text;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"port:format", {34, 16}, "port.format"},
         {"unknown_a::unknown_b", {0, 0, 0}, "na.na.na"},

@@ -13,7 +13,8 @@ namespace {
 
 /* Adds an options node for `attribute` to `node` with one option per
  * value text; returns the option nodes in order. */
-std::vector<GraphConfigNode*> addOptions(GraphConfigNode& node, uint32 attribute, std::vector<std::string> const& values)
+std::vector<GraphConfigNode*> addOptions(GraphConfigNode& node, uint32 attribute,
+                                         std::vector<std::string> const& values)
 {
     GraphConfigNode* const options = addChild(node, OSTREL_KEY_OPTIONS);
     options->addValue(OSTREL_KEY_ATTRIBUTE, static_cast<int>(attribute));
@@ -81,7 +82,7 @@ TEST(SetValueFromStr, SetsFreelyAndRefusesBadNumbers)
         bool isInt;
         int number;
         const char* value;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"width", "640", OSTREL_OK, "width", true, 640, nullptr},
         {"width", "  -12abc", OSTREL_OK, "width", true, -12, nullptr},
@@ -118,7 +119,7 @@ TEST(SetValue, OnlyValuesThatAnOptionListAllows)
         const char* value;
         ostrel_status_t status;
         const char* stored;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"E", OSTREL_ERR_NOT_IMPLEMENTED, "E"}, /* matched, no apply: stored */
         {"B", OSTREL_ERR_NOT_IMPLEMENTED, "B"},
@@ -137,7 +138,8 @@ TEST(SetValue, OnlyValuesThatAnOptionListAllows)
         EXPECT_EQ(textAt(*node, "format"), c.stored) << c.value;
     }
     EXPECT_TRUE(log.contains("Found option for E, but no apply node. Skipping.", VO_LOG_COMMON_ERROR));
-    EXPECT_TRUE(log.contains("Trying to apply value but no options list available for NODE[node].", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("Trying to apply value but no options list available for NODE[node].", VO_LOG_COMMON_WARNING));
     EXPECT_TRUE(log.contains("setValue() restricted to attributes that have predefined options", VO_LOG_COMMON_ERROR));
 
     log.clear();
@@ -230,7 +232,7 @@ TEST(BaseNode, ConversionFailures)
         const char* target;
         ostrel_status_t status;
         const char* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {true, false, "width", OSTREL_ERR_GENERAL, "Failed to get base node type, change from base node failed"},
         {false, true, "width", OSTREL_ERR_GENERAL, "Failed to set node type and name from config binner"},

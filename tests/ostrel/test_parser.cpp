@@ -57,16 +57,14 @@ std::string describe(IGraphConfig const* config)
             parts.emplace_back(key, key + ":\"" + value + "\"");
         }
     }
-    std::stable_sort(parts.begin(), parts.end(),
-                     [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::stable_sort(parts.begin(), parts.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     std::string line;
     for (auto const& part : parts)
         line += (line.empty() ? "" : " ") + part.second;
     return line;
 }
 
-const char kSettingsExample[] =
-    "<graph_settings version=\"1.2\"><settings key=\"1\" id=\"100\"/></graph_settings>";
+const char kSettingsExample[] = "<graph_settings version=\"1.2\"><settings key=\"1\" id=\"100\"/></graph_settings>";
 const char kSettingsExampleTree[] = "settings{id:100 key:1} version:\"1.2\"";
 
 /* A settings document of exactly `size` bytes (the closing tag last), or,
@@ -175,6 +173,7 @@ TEST(ParserMapping, DocumentsBecomeTrees)
  * overflow, and every text that is not plain digits. */
 TEST(ParserMapping, IntegerTextsReadAsStrtolReadsThem)
 {
+    // clang-format off
     const char* const texts[] = {
         "0", "7", "007", "000000000", "0000000001", "123456789", "999999999", "1000000000", "2147483647",
         "2147483648", "4294967295", "4294967296", "4294967297", "9999999999", "00000000000000000042",
@@ -227,6 +226,7 @@ TEST(ParserMapping, MissingVersionIsWarnedOnlyForGraphDocuments)
         bool hasVersion;
         bool warns;
     };
+    // clang-format on
     Case const cases[] = {{"<graph_settings><settings key=\"1\" id=\"100\"/></graph_settings>", false, true},
                           {"<graph_descriptor><nodes/></graph_descriptor>", false, true},
                           {"<settings key=\"1\"/>", false, false},
@@ -388,8 +388,8 @@ TEST(ParserLifecycle, OneParserServesSeveralIndependentLoads)
     OstrelParser parser;
     /* A failed load must not leave its failure or its open elements to the next. */
     EXPECT_EQ(parseText("<graph_descriptor version=\"1\"><nodes><port type=\"x\" name=\"p\">", parser), nullptr);
-    Tree first = parseText("<graph_descriptor version=\"7\"><nodes><port name=\"p\"/></nodes></graph_descriptor>",
-                           parser);
+    Tree first =
+        parseText("<graph_descriptor version=\"7\"><nodes><port name=\"p\"/></nodes></graph_descriptor>", parser);
     ASSERT_NE(first, nullptr);
     /* Nor the descriptor's kind: here a port would be stored under its name. */
     Tree const second = parseText("<port name=\"p\"/>", parser);

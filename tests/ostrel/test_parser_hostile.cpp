@@ -32,8 +32,7 @@ std::string patterned(size_t size)
 
 std::string settingsWithDescription(std::string const& description)
 {
-    return "<graph_settings version=\"1\"><settings key=\"3\" description=\"" + description +
-           "\"/></graph_settings>";
+    return "<graph_settings version=\"1\"><settings key=\"3\" description=\"" + description + "\"/></graph_settings>";
 }
 
 /* `count` empty elements: a document that compresses to almost nothing. */

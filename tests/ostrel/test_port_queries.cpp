@@ -154,7 +154,7 @@ TEST_F(PortGraphTest, KeyLookUpFailuresGiveMinusOneWithTheirMessage)
     struct {
         IGraphConfig const* node;
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {nullptr, "Invalid Node, cannot get the port execCtx id"},
         {&untyped, "Failed to get Node Type"},
@@ -231,7 +231,7 @@ TEST_F(PortGraphTest, PeerFailures)
         ostrel_status_t status;
         char const* message; /* null: nothing may be logged */
         int level;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"null port", nullptr, true, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
         {"null out", isaOut, false, OSTREL_ERR_ARGUMENT, "Invalid Node, cannot get the peer port", VO_LOG_COMMON_ERROR},
@@ -267,7 +267,7 @@ TEST_F(PortTestBase, IdentityCodesFollowTheOwnerTag)
         int id;
         uint32 ownerCode;
         uint32 portCode;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {nullptr, nullptr, 2, 3, 0x00024730u, 0x00024733u},
         {nullptr, "gpu", 2, 3, 0x00024558u, 0x0002455Bu},
@@ -313,7 +313,7 @@ TEST_F(PortTestBase, IdentityCodeFailuresLeaveTheOutputs)
     struct {
         IGraphConfig const* port;
         char const* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {nullptr, nullptr},
         {noId, "Failed to get port(port[pg:noid]) id"},
@@ -468,7 +468,7 @@ TEST_F(PortGraphTest, EdgePortsInBothDirections)
         char const* what;
         IGraphConfig const* port;
         bool edge;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"output to another context", isaOut, true},
         {"input from another context", postIn, true},
@@ -494,7 +494,7 @@ TEST_F(PortGraphTest, EdgePortIsFalseWhenItCannotBeWorkedOut)
         char const* what;
         IGraphConfig const* port;
         char const* message; /* null: nothing may be logged */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"disabled", isaOff, nullptr},
         {"private", isaPriv, nullptr},
@@ -541,7 +541,7 @@ TEST_F(PortGraphTest, PortInfoEnabledComesFromPortThenPeerThenDefault)
         ostrel_status_t status;
         uint32 enabled;
         bool fromPeer;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"own value", 0, 1, "post:in", OSTREL_OK, 0u, false},
         {"peer's value", INT32_MIN, 0, "post:in", OSTREL_OK, 0u, true},

@@ -33,7 +33,7 @@ TEST(Merge, FlagsDecideWhatIsCopiedAndOverwritten)
         const char* name;
         const char* sinkFormat; /* sink copied in when the target lacks it */
         const char* optionsValue;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {9, 640, "dst", "S", "<missing>"},
         {8, 640, "dst", "<missing>", "<missing>"},
@@ -62,7 +62,9 @@ TEST(Merge, FlagsDecideWhatIsCopiedAndOverwritten)
 TEST(Merge, OverwriteRecursesAndKeepsKindsAndProtectedKeys)
 {
     auto source = makeSource();
-    GraphConfigNode* const sink = source->getDescendant(OSTREL_KEY_SINK) ? static_cast<GraphConfigNode*>(source->getDescendant(OSTREL_KEY_SINK)) : nullptr;
+    GraphConfigNode* const sink = source->getDescendant(OSTREL_KEY_SINK)
+                                      ? static_cast<GraphConfigNode*>(source->getDescendant(OSTREL_KEY_SINK))
+                                      : nullptr;
     ASSERT_NE(sink, nullptr);
     sink->addValue(OSTREL_KEY_TYPE, std::string("sink"));
     sink->addValue(OSTREL_KEY_HEIGHT, 480);
@@ -198,7 +200,7 @@ TEST(Peer, LooksUpNodeOrNodeAndPortBelowTheRoot)
     struct {
         const char* peer;
         GraphConfigNode* expected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"pipeline:input", port1}, {"pipeline", isa},     {"nope:input", nullptr},
         {"pipeline:nope", nullptr}, {"", nullptr},        {"pipeline:input:x", nullptr},
@@ -275,7 +277,7 @@ TEST_F(SearchTest, StrictAndLooseMatching)
         std::map<ItemUID, std::string> items;
         bool strict;
         std::vector<int> ids;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {{{ItemUID("key"), "3"}}, false, {101, 102}},
         {{{ItemUID("key"), "3"}, {ItemUID("sensor:mode_id"), "2"}}, true, {101}},
@@ -310,7 +312,7 @@ TEST_F(SearchTest, EmptyPathIsAnUnsatisfiedEntry)
         bool strict;
         unsigned short count; /* for the settings node whose key is 3 */
         std::vector<int> ids;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {true, 0, {}},          /* the empty path, first in map order, ends the walk */
         {false, 1, {101, 102}}, /* passed over, the key still counts */
@@ -338,9 +340,9 @@ TEST_F(SearchTest, ResultsAccumulateAndCandidatesKeepTheirOrder)
 
     std::vector<IGraphConfig*> const candidates = {results[2], results[0], results[1]};
     std::vector<IGraphConfig*> narrowed;
-    ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), "1"}, {ItemUID("sensor:mode_id"), "2"}}, candidates, narrowed,
-                                  false),
-              OSTREL_OK);
+    ASSERT_EQ(
+        manager.queryGraphs({{ItemUID("key"), "1"}, {ItemUID("sensor:mode_id"), "2"}}, candidates, narrowed, false),
+        OSTREL_OK);
     EXPECT_EQ(ids(narrowed), (std::vector<int>{100, 101}));
     narrowed.clear();
     ASSERT_EQ(manager.queryGraphs({{ItemUID("key"), "3"}}, candidates, narrowed, false), OSTREL_OK);
@@ -388,7 +390,7 @@ TEST(DisableUnusedPorts, TurnsOffPixelPortsWithoutALivePeer)
         const char* contentType;
         int isPrivate;
         int expectedEnabled; /* -12345: no `enabled` written */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {OSTREL_KEY_OUTPUT, nullptr, nullptr, 0, 0},             /* no peer */
         {OSTREL_KEY_DEMUX, "sink:input", nullptr, 0, -12345},    /* live peer */

@@ -118,7 +118,7 @@ TEST_F(ResultGraphTest, FailuresStillHandOutThePartialRoot)
         int key;
         ostrel_status_t status;
         const char* message;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {2, OSTREL_ERR_GENERAL, "Sensor lacks mode_id. Failed to set sensor mode."},
         {3, OSTREL_ERR_DATA, "could not find graph with id 999 from graph descriptor"},

@@ -152,10 +152,7 @@ TEST(TrackedMemory, BadAlignmentFailsQuietlyAndUncounted)
     EXPECT_TRUE(log.all().empty());
 }
 
-TEST(TrackedMemory, PageSizeIsTheSystems)
-{
-    EXPECT_EQ(vo_cipr_pagesize(), static_cast<size_t>(sysconf(_SC_PAGESIZE)));
-}
+TEST(TrackedMemory, PageSizeIsTheSystems) { EXPECT_EQ(vo_cipr_pagesize(), static_cast<size_t>(sysconf(_SC_PAGESIZE))); }
 
 TEST(BoundedHelpers, MemcopyCopiesTheSmallerSizeAndWarnsWhenCut)
 {
@@ -203,8 +200,8 @@ TEST(BoundedHelpers, SnprintfWritesAtMostTheSmallerSize)
         bool warns;
     };
     /* "0123456789" needs 11 bytes; vsnprintf answers 10 whatever it kept. */
-    Case const cases[] = {{8, 16, "0123456", true}, {16, 8, "0123456", false}, {16, 16, "0123456789", false},
-                          {4, 8, "012", true}};
+    Case const cases[] = {
+        {8, 16, "0123456", true}, {16, 8, "0123456", false}, {16, 16, "0123456789", false}, {4, 8, "012", true}};
     for (Case const& c : cases) {
         char buffer[32];
         std::memset(buffer, 'X', sizeof buffer);

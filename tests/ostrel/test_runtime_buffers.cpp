@@ -93,10 +93,7 @@ int fakeDestroy(vo_cipr_buffer* buffer)
     return OSTREL_OK;
 }
 
-int failingGetMemory(vo_cipr_buffer*, vo_cipr_memory*)
-{
-    return OSTREL_ERR_NO_MEMORY;
-}
+int failingGetMemory(vo_cipr_buffer*, vo_cipr_memory*) { return OSTREL_ERR_NO_MEMORY; }
 
 } // namespace
 
@@ -448,7 +445,8 @@ TEST_F(BufferTest, RegionsOutliveTheirParentWithoutReachingIt)
 
     LogCapture log;
     vo_cipr_buffer_destroy(parent);
-    EXPECT_TRUE(log.contains("vo_cipr_buffer_destroy: parent buffer destroy leaves stale regions", VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("vo_cipr_buffer_destroy: parent buffer destroy leaves stale regions", VO_LOG_COMMON_WARNING));
     EXPECT_EQ(a->memory.anchor, nullptr);
     EXPECT_EQ(b->memory.anchor, nullptr);
     EXPECT_TRUE(vo_cipr_buffer_is_region(a));
@@ -492,8 +490,9 @@ TEST_F(BufferTest, MigrationHandsTheBufferToADevice)
     {
         LogCapture log;
         EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(&ops, region), OSTREL_ERR_ARGUMENT);
-        EXPECT_TRUE(log.contains(
-            "vo_cipr_memory_device_migrate_buffer: buffer regions cannot be independently migrated", VO_LOG_COMMON_ERROR));
+        EXPECT_TRUE(
+            log.contains("vo_cipr_memory_device_migrate_buffer: buffer regions cannot be independently migrated",
+                         VO_LOG_COMMON_ERROR));
     }
     EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(nullptr, buffer), OSTREL_ERR_ARGUMENT);
     EXPECT_EQ(vo_cipr_memory_device_migrate_buffer(&ops, nullptr), OSTREL_ERR_ARGUMENT);

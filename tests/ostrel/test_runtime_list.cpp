@@ -80,8 +80,12 @@ TEST_F(ListTest, ContainsAndRemoveMatchThePointerNotTheValue)
     };
     /* Only the first match goes; the head, the middle and the tail unlink. */
     Step const steps[] = {
-        {&a_, 1, {&b_, &a_, &c_}}, {&d_, 0, {&b_, &a_, &c_}}, {&a_, 1, {&b_, &c_}},
-        {&c_, 1, {&b_}},           {&b_, 1, {}},              {&b_, 0, {}},
+        {&a_, 1, {&b_, &a_, &c_}},
+        {&d_, 0, {&b_, &a_, &c_}},
+        {&a_, 1, {&b_, &c_}},
+        {&c_, 1, {&b_}},
+        {&b_, 1, {}},
+        {&b_, 0, {}},
     };
     for (Step const& s : steps) {
         EXPECT_EQ(vo_list_remove(&list_, s.data), s.removed) << *s.data;

@@ -127,8 +127,12 @@ TEST(SyslogPath, PriorityFollowsTheLevelAndNothingIsFiltered)
     };
     /* The mask (0x30 unless the environment says otherwise) does not
      * apply to this path: debug and trace levels get through too. */
-    Case const cases[] = {{VO_LOG_COMMON_ERROR, LOG_ERR},   {VO_LOG_COMMON_WARNING, LOG_WARNING}, {VO_LOG_COMMON_DEBUG, LOG_DEBUG},
-                          {VO_LOG_COMMON_INFO, LOG_DEBUG},  {VO_LOG_COMMON_ALLOC, LOG_DEBUG},     {VO_LOG_COMMON_ENTRY, LOG_DEBUG},
+    Case const cases[] = {{VO_LOG_COMMON_ERROR, LOG_ERR},
+                          {VO_LOG_COMMON_WARNING, LOG_WARNING},
+                          {VO_LOG_COMMON_DEBUG, LOG_DEBUG},
+                          {VO_LOG_COMMON_INFO, LOG_DEBUG},
+                          {VO_LOG_COMMON_ALLOC, LOG_DEBUG},
+                          {VO_LOG_COMMON_ENTRY, LOG_DEBUG},
                           {VO_LOG_COMMON_ERROR | VO_LOG_COMMON_WARNING, LOG_DEBUG}};
     for (Case const& c : cases) {
         clearSyslogLines();
@@ -280,8 +284,8 @@ TEST(DebugSettings, NumbersTakeTheirBaseFromTheirPrefix)
         const char* value; /* null: unset */
         int expected;
     };
-    Case const cases[] = {{nullptr, 0},   {"42", 42},   {"0x1F", 31},       {"0X1f", 31},   {"017", 15},
-                          {"0", 0},       {"12ab", 12}, {"junk", 0},        {"-1", -1},     {" 7", 7},
+    Case const cases[] = {{nullptr, 0},       {"42", 42},         {"0x1F", 31},     {"0X1f", 31}, {"017", 15},
+                          {"0", 0},           {"12ab", 12},       {"junk", 0},      {"-1", -1},   {" 7", 7},
                           {"0xFFFFFFFF", -1}, {"0x100000005", 5}, {"4294967296", 0}};
     for (Case const& c : cases) {
         EnvGuard guard("OSTREL_TEST_CONFIG_INT", c.value);
@@ -298,8 +302,8 @@ TEST(LogContext, NamesAreFourLettersFromTheDecimalDigitPairs)
     };
     /* Pairs of decimal digits, most significant of the last eight first,
      * each pair mod 26 from 'A'. */
-    Case const cases[] = {{12345678u, "MIEA"}, {0u, "AAAA"},         {99999999u, "VVVV"},
-                          {25u, "AAAZ"},       {26u, "AAAA"},        {1234567890123u, "PLBX"},
+    Case const cases[] = {{12345678u, "MIEA"}, {0u, "AAAA"},  {99999999u, "VVVV"},
+                          {25u, "AAAZ"},       {26u, "AAAA"}, {1234567890123u, "PLBX"},
                           {UINT64_MAX, "JDQP"}};
     int const allocs = g_alloc_counter;
     int const frees = g_free_counter;

@@ -45,7 +45,7 @@ Strings fullNames(std::vector<IGraphConfig*> const& nodes)
     Strings names;
     for (IGraphConfig const* node : nodes)
         names.push_back(node->getAncestor() && node->getAncestor()->getAncestor() ? GraphCameraUtil::getFullName(*node)
-                                                                                    : node->getName());
+                                                                                  : node->getName());
     return sorted(names);
 }
 
@@ -83,19 +83,19 @@ TEST_F(SamplePipeline, ResultGraphsLinkMergeOverrideAndPrune)
 {
     struct Case {
         int key;
-        std::map<std::string, Strings> peers;  /* path -> every peer, in order */
-        std::map<std::string, int> integers;   /* path -> value */
+        std::map<std::string, Strings> peers; /* path -> every peer, in order */
+        std::map<std::string, int> integers;  /* path -> value */
         std::map<std::string, std::string> texts;
         Strings absent; /* paths that must name nothing */
     };
     /* Shared by every case: the chain from the sensor to the YUV group. */
     std::map<std::string, Strings> const chain = {
-        {"sensor:port_0", {"csi_be:input"}},    {"csi_be:input", {"sensor:port_0"}},
-        {"csi_be:output", {"isys:input"}},      {"isys:input", {"csi_be:output"}},
-        {"isys:output", {"bayer_pg:input"}},    {"bayer_pg:input", {"isys:output"}},
-        {"bayer_pg:output", {"yuv_pg:input"}},  {"yuv_pg:input", {"bayer_pg:output"}},
-        {"isys:stats_out", {"ae_stats_sink"}},  {"ae_stats_sink", {"isys:stats_out"}},
-        {"yuv_pg:preview_out", {"preview"}},    {"preview", {"yuv_pg:preview_out"}},
+        {"sensor:port_0", {"csi_be:input"}},   {"csi_be:input", {"sensor:port_0"}},
+        {"csi_be:output", {"isys:input"}},     {"isys:input", {"csi_be:output"}},
+        {"isys:output", {"bayer_pg:input"}},   {"bayer_pg:input", {"isys:output"}},
+        {"bayer_pg:output", {"yuv_pg:input"}}, {"yuv_pg:input", {"bayer_pg:output"}},
+        {"isys:stats_out", {"ae_stats_sink"}}, {"ae_stats_sink", {"isys:stats_out"}},
+        {"yuv_pg:preview_out", {"preview"}},   {"preview", {"yuv_pg:preview_out"}},
     };
     // clang-format off
     Case const cases[] = {
@@ -168,7 +168,7 @@ TEST_F(SamplePipeline, SensorModesShapeTheFrame)
         int fps;
         int hBinning, vBinning;
         int scaleNum, scaleDenom;
-        int arrayLeft, arrayTop; /* the crop of the array's input */
+        int arrayLeft, arrayTop;     /* the crop of the array's input */
         int arrayWidth, arrayHeight; /* what leaves the array */
         int scalerWidth, scalerHeight;
     };
@@ -372,7 +372,7 @@ TEST_F(SamplePipeline, EverySourceKindStartsItsStream)
         char const* source;
         char const* receiver; /* what the source port feeds */
         vo_isp_vorn_resolution_info history;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* Mode 0: the full array, nothing cropped, unbinned. */
         {1, "sensor", "csi_be:input", {4208, 3120, {0, 0, 0, 0}, 4208, 3120, {0, 0, 0, 0}}},
@@ -417,7 +417,7 @@ TEST_F(SamplePipeline, PreviewScalerCropsInSourcePixels)
         int key;
         vo_isp_vorn_resolution_info resolution; /* from the settings */
         vo_rectangle leaving;                   /* the history's crop after the scaler */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* 4:3 from the full array: 24 columns off each side, scale 1. */
         {1, {4208, 3120, {24, 0, 24, 0}, 1280, 960, {0, 0, 0, 0}}, {24, 0, 24, 0}},
@@ -446,9 +446,9 @@ TEST_F(SamplePipeline, PreviewScalerCropsInSourcePixels)
         ASSERT_EQ(VornTamsuUtils::sourceGetResolutionHistory(history, *graph->getDescendantByString("sensor")),
                   OSTREL_OK);
         ASSERT_EQ(history.output_width, info.input_width) << "the scaler expects the frame that arrives";
-        ASSERT_EQ(VornTamsuUtils::passHistoryThroughKernel(history, info.input_crop, info.output_width,
-                                                           info.output_height),
-                  OSTREL_OK);
+        ASSERT_EQ(
+            VornTamsuUtils::passHistoryThroughKernel(history, info.input_crop, info.output_width, info.output_height),
+            OSTREL_OK);
         EXPECT_EQ(std::vector<int>({history.input_crop.left, history.input_crop.top, history.input_crop.right,
                                     history.input_crop.bottom, history.output_width, history.output_height}),
                   std::vector<int>({c.leaving.left, c.leaving.top, c.leaving.right, c.leaving.bottom,

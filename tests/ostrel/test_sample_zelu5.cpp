@@ -122,8 +122,9 @@ TEST_F(SampleZelu5, KernelListsOfEveryContext)
     /* Context 3 from isys:raw_copy. Kernel 37235 is disabled by the
      * generation's own setting while stabilisation is off. */
     utils.getProgramGroup(3, pg);
-    expectRecords(pg.run_kernels, pg.kernel_count, 3,
-                  {{5501, 1, &H1, text(resolutionRecord(3920, 2944, {0, 262, 0, 262}, 1920, 1080))}, {37235, 2, &HV, ""}});
+    expectRecords(
+        pg.run_kernels, pg.kernel_count, 3,
+        {{5501, 1, &H1, text(resolutionRecord(3920, 2944, {0, 262, 0, 262}, 1920, 1080))}, {37235, 2, &HV, ""}});
 
     /* The last context populated was 3, entered with H1. */
     vo_isp_vorn_resolution_info last{};

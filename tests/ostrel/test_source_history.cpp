@@ -20,8 +20,7 @@ using namespace Ostrel;
 namespace {
 
 /* Sets width, height and the crop edges given (a negative number skips it). */
-void setSize(GraphConfigNode& node, int width, int height, int left = -1, int top = -1, int right = -1,
-             int bottom = -1)
+void setSize(GraphConfigNode& node, int width, int height, int left = -1, int top = -1, int right = -1, int bottom = -1)
 {
     struct Value {
         uint32 key;
@@ -141,7 +140,7 @@ TEST(SourceHistoryRules, AccumulateCropScalesBackAndTruncates)
         vo_rectangle total, crop;
         int divisor, multiplier;
         vo_rectangle want;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* (3 x 1 x 16) / 2 = 24, >> 4 = 1 on every edge. */
         {{0, 0, 0, 0}, {3, 3, 3, 3}, 2, 1, {1, 1, 1, 1}},
@@ -184,7 +183,7 @@ TEST_F(SourceHistory, SensorStagesWithAndWithoutBinnerAndScaler)
         std::function<void(SourceGraph&)> change;
         History want;
         std::vector<std::string> warnings;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         /* Left: 24 (array) + 2 (binner in) + 1x2 (binner out, binning 2)
          *   + 3x2 (scaler in) + 6x26x16/12>>4 = 13 (scaler out, 12/13)
@@ -314,7 +313,7 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
         std::function<void(SourceGraph&)> change;
         ostrel_status_t modeStatus;    /* of getSensorModeInfo */
         ostrel_status_t historyStatus; /* of calculateSensorResolutionHistory */
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"Failed to get dimensions(width, height) for the source sensor", VO_LOG_COMMON_ERROR,
          [](SourceGraph& g) { g.source->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_ERR_NO_ENTRY,
@@ -389,7 +388,8 @@ TEST_F(SourceHistory, SensorFailuresNameTheirCause)
         vo_isp_vorn_resolution_info history = stale();
         EXPECT_EQ(VornTamsuUtils::calculateSensorResolutionHistory(*g.source, history), c.historyStatus);
         EXPECT_TRUE(log.contains(c.message, c.level)) << "from the history";
-        EXPECT_EQ(log.contains("Failed to get sensor mode information", VO_LOG_COMMON_ERROR), c.modeStatus != OSTREL_OK);
+        EXPECT_EQ(log.contains("Failed to get sensor mode information", VO_LOG_COMMON_ERROR),
+                  c.modeStatus != OSTREL_OK);
     }
 }
 
@@ -441,7 +441,7 @@ TEST_F(SourceHistory, CsiReceiverInputStagesAndAPortWithoutPeer)
         char const* what;
         std::function<void()> change;
         ostrel_status_t status;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"dangling peer", [&] {
              g.port->removeDescendant(OSTREL_KEY_PEER);
@@ -486,8 +486,8 @@ TEST_F(SourceHistory, TestPatternGeneratorTakesTheReceiversFrame)
         /* The generator's own size only has to be there. */
         {"Failed to get dimensions(width, height) for the source tpg",
          [&] { g.port->removeDescendant(OSTREL_KEY_HEIGHT); }, OSTREL_ERR_NO_ENTRY},
-        {"Could not find TPG port_0- check node description",
-         [&] { g.source->removeDescendant(keyOf("port_0")); }, OSTREL_ERR_INTERNAL},
+        {"Could not find TPG port_0- check node description", [&] { g.source->removeDescendant(keyOf("port_0")); },
+         OSTREL_ERR_INTERNAL},
     };
     for (Case const& c : failures) {
         c.change();
@@ -507,7 +507,8 @@ TEST_F(SourceHistory, BufferSourceFeedsItsPortSizeUncropped)
 
     g.port->removeDescendant(OSTREL_KEY_WIDTH);
     EXPECT_EQ(VornTamsuUtils::calculateBufSrcResolutionHistory(*g.source, history), OSTREL_ERR_NO_ENTRY);
-    EXPECT_TRUE(log.contains("Failed to get dimensions(width, height) for the source buffer_src0", VO_LOG_COMMON_ERROR));
+    EXPECT_TRUE(
+        log.contains("Failed to get dimensions(width, height) for the source buffer_src0", VO_LOG_COMMON_ERROR));
     g.source->removeDescendant(keyOf("port_0"));
     EXPECT_EQ(VornTamsuUtils::calculateBufSrcResolutionHistory(*g.source, history), OSTREL_ERR_INTERNAL);
     EXPECT_TRUE(log.contains("Could not find buffer_src0 port_0- check node description", VO_LOG_COMMON_ERROR));
@@ -519,7 +520,7 @@ TEST_F(SourceHistory, TheSourcesNameChoosesTheCalculation)
         char const* name;
         ostrel_status_t status;
         History want;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"sensor", OSTREL_OK, {4208, 3120, {75, 488, 47, 516}, 1890, 1009}},
         {"tpg", OSTREL_OK, {1916, 1074, {13, 26, 0, 39}, 1890, 1009}},

@@ -89,7 +89,7 @@ TEST_F(TreeTest, StrictAndLenientPathWalks)
         ItemUID uid;
         IGraphConfig* strict;
         IGraphConfig* lenient;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {ItemUID({OSTREL_KEY_NODE, OSTREL_KEY_PORT}), outIf, outIf},
         /* Last key names an attribute: the holder answers. */
@@ -163,8 +163,8 @@ TEST_F(TreeTest, NamesAndPosition)
     EXPECT_EQ(second->getAncestor(&ancestor), OSTREL_OK);
     EXPECT_EQ(ancestor, isa);
     EXPECT_EQ(second->getAncestor(nullptr), OSTREL_ERR_ARGUMENT);
-    EXPECT_TRUE(log.contains("WARNING: GraphConfigNode implementation of getAncestor is deprecated.",
-                             VO_LOG_COMMON_WARNING));
+    EXPECT_TRUE(
+        log.contains("WARNING: GraphConfigNode implementation of getAncestor is deprecated.", VO_LOG_COMMON_WARNING));
 }
 
 TEST_F(TreeTest, IsTypeReadsTheTypeText)
@@ -233,8 +233,7 @@ void expectSameTree(GraphConfigNode const& original, GraphConfigNode const& copy
                       static_cast<GraphConfigStrAttribute*>(b->second)->value);
             break;
         default:
-            expectSameTree(*static_cast<GraphConfigNode*>(a->second), *static_cast<GraphConfigNode*>(b->second),
-                           &copy);
+            expectSameTree(*static_cast<GraphConfigNode*>(a->second), *static_cast<GraphConfigNode*>(b->second), &copy);
         }
     }
 }

@@ -26,8 +26,8 @@
 
 namespace ostrel_tool {
 
-bool parseArguments(std::vector<std::string> const& args, CommonOptions& options,
-                    std::vector<std::string>& operands, std::string& error)
+bool parseArguments(std::vector<std::string> const& args, CommonOptions& options, std::vector<std::string>& operands,
+                    std::string& error)
 {
     constexpr int kMostVerbose = 2;
     bool optionsEnded = false;
@@ -71,10 +71,7 @@ int printVersion()
     return kExitOk;
 }
 
-std::string inputName(std::string const& path)
-{
-    return path == "-" ? std::string("standard input") : path;
-}
+std::string inputName(std::string const& path) { return path == "-" ? std::string("standard input") : path; }
 
 namespace {
 
@@ -238,10 +235,7 @@ LibraryMessages::~LibraryMessages()
     gSink.messages.clear();
 }
 
-void LibraryMessages::clear()
-{
-    gSink.messages.clear();
-}
+void LibraryMessages::clear() { gSink.messages.clear(); }
 
 void LibraryMessages::renamePath(std::string const& standIn, std::string const& shown)
 {
@@ -249,10 +243,7 @@ void LibraryMessages::renamePath(std::string const& standIn, std::string const& 
     gSink.shown = shown;
 }
 
-std::vector<LibraryMessages::Message> const& LibraryMessages::messages() const
-{
-    return gSink.messages;
-}
+std::vector<LibraryMessages::Message> const& LibraryMessages::messages() const { return gSink.messages; }
 
 namespace {
 
@@ -279,9 +270,10 @@ bool fileKind(std::string const& path, bool& gzip, bool& exact, std::string& cau
         exact = lower == extension;
         return true;
     }
-    cause = "unsupported file type (" +
-            (dot == std::string::npos ? std::string("no extension") : "extension '." + escapeText(extension, false) + "'") +
-            "; expected .xml or .gz)";
+    cause =
+        "unsupported file type (" +
+        (dot == std::string::npos ? std::string("no extension") : "extension '." + escapeText(extension, false) + "'") +
+        "; expected .xml or .gz)";
     return false;
 }
 

@@ -31,8 +31,8 @@ struct CommonOptions {
 /* Splits `args` into common options and operands ("--" ends the options;
  * a lone "-" is an operand, standard input). Returns false with `error`
  * set on an unknown option. */
-bool parseArguments(std::vector<std::string> const& args, CommonOptions& options,
-                    std::vector<std::string>& operands, std::string& error);
+bool parseArguments(std::vector<std::string> const& args, CommonOptions& options, std::vector<std::string>& operands,
+                    std::string& error);
 
 /* Prints "ostrel: <message>" and a pointer to the help on stderr. */
 int usageError(std::string const& message, std::string const& helpCommand);

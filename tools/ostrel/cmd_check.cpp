@@ -68,7 +68,7 @@ struct BuildResult {
     bool hasId = false;
     bool built = false;
     int status = OSTREL_OK;
-    std::string exception; /* a value that is not a number */
+    std::string exception;                          /* a value that is not a number */
     std::vector<LibraryMessages::Message> problems; /* errors and warnings while building */
 };
 
@@ -139,8 +139,8 @@ void checkServed(std::vector<BuildResult> const& results, std::set<int> const& i
         if (!result.hasId)
             warnings.push_back({"unserved_settings", result.subject, "has no integer id, so no graph serves it"});
         else if (ids.count(result.id) == 0)
-            warnings.push_back(
-                {"unserved_settings", result.subject, "id " + std::to_string(result.id) + " names no graph of the descriptor"});
+            warnings.push_back({"unserved_settings", result.subject,
+                                "id " + std::to_string(result.id) + " names no graph of the descriptor"});
     }
 }
 
@@ -160,7 +160,8 @@ bool endExists(GraphConfigNode const& nodes, std::string const& end, std::string
     std::string const portName = end.substr(colon + 1);
     uint32 const portKey = Ostrel::ItemUID::str2key(portName);
     std::string const baseName = textOf(*node, OSTREL_KEY_BASE_NODE);
-    GraphConfigNode const* const base = baseName.empty() ? nullptr : childNode(nodes, Ostrel::ItemUID::str2key(baseName));
+    GraphConfigNode const* const base =
+        baseName.empty() ? nullptr : childNode(nodes, Ostrel::ItemUID::str2key(baseName));
     bool const found = portKey != 0 && (childNode(*node, portKey) || (base && childNode(*base, portKey)));
     if (!found)
         missing = "node '" + escapeText(nodeName, false) + "' has no port '" + escapeText(portName, false) + "'";
@@ -208,9 +209,9 @@ void checkFormats(GraphConfigNode const& top, std::string const& subject, std::v
         stack.pop_back();
         std::string format;
         if (frame.node->getValue(OSTREL_KEY_FORMAT, format) == OSTREL_OK && !knownFormat(format))
-            warnings.push_back({"unknown_format", subject,
-                                (frame.path.empty() ? "" : frame.path + ": ") + "unknown format '" +
-                                    escapeText(format, false) + "'"});
+            warnings.push_back(
+                {"unknown_format", subject,
+                 (frame.path.empty() ? "" : frame.path + ": ") + "unknown format '" + escapeText(format, false) + "'"});
         int attribute = -1;
         bool const formatOptions = frame.node->getUid() == OSTREL_KEY_OPTIONS &&
                                    frame.node->getValue(OSTREL_KEY_ATTRIBUTE, attribute) == OSTREL_OK &&
@@ -222,9 +223,9 @@ void checkFormats(GraphConfigNode const& top, std::string const& subject, std::v
                 continue;
             std::string const value = textOf(*child, OSTREL_KEY_VALUE);
             if (formatOptions && !value.empty() && !knownFormat(value))
-                warnings.push_back({"unknown_format", subject,
-                                    frame.path + ": format option '" + escapeText(value, false) +
-                                        "' is not in the catalogue"});
+                warnings.push_back(
+                    {"unknown_format", subject,
+                     frame.path + ": format option '" + escapeText(value, false) + "' is not in the catalogue"});
             std::string const name = escapeText(Ostrel::ItemUID::key2str(entry.first), false);
             /* An option's `apply` tree names nodes, not ports: its formats
              * are checked under the path that leads to it all the same. */
@@ -329,9 +330,8 @@ int runCheck(std::vector<std::string> const& args, CommonOptions const& global)
     size_t built = 0;
     auto const range = settingsRoot->items().equal_range(OSTREL_KEY_SETTINGS);
     for (auto it = range.first; it != range.second; ++it) {
-        auto* const settings = it->second && it->second->type == Ostrel::ITEM_NODE
-                                   ? dynamic_cast<GraphConfigNode*>(it->second)
-                                   : nullptr;
+        auto* const settings =
+            it->second && it->second->type == Ostrel::ITEM_NODE ? dynamic_cast<GraphConfigNode*>(it->second) : nullptr;
         if (!settings)
             continue;
         results.push_back(build(manager, *settings, results.size() + 1, messages));

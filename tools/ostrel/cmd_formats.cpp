@@ -85,8 +85,8 @@ bool parseNumber(std::string const& text, unsigned& value)
 
 /* Takes this command's options out of `args`; the rest is left for the
  * common parser. False with `error` set on a bad option value. */
-bool takeFormatsOptions(std::vector<std::string> const& args, FormatsOptions& options,
-                        std::vector<std::string>& rest, std::string& error)
+bool takeFormatsOptions(std::vector<std::string> const& args, FormatsOptions& options, std::vector<std::string>& rest,
+                        std::string& error)
 {
     struct Numeric {
         char const* name;
@@ -158,8 +158,8 @@ std::string planesText(vo_format_t const& format, char const* separator)
 
 void listCatalogue()
 {
-    std::printf("%-22s %-4s %-10s %-6s %3s %5s %-16s %s\n", "NAME", "CODE", "VALUE", "FAMILY", "BPP", "DEPTH",
-                "PLANES", "COMPRESSED");
+    std::printf("%-22s %-4s %-10s %-6s %3s %5s %-16s %s\n", "NAME", "CODE", "VALUE", "FAMILY", "BPP", "DEPTH", "PLANES",
+                "COMPRESSED");
     unsigned const count = OstrelFormats::getFormatCount();
     for (unsigned i = 0; i < count; ++i) {
         vo_format_t format;
@@ -205,7 +205,7 @@ void printFormat(vo_format_t const& format)
 struct FrameLayout {
     unsigned stride = 0;
     unsigned frameSize = 0;
-    bool hasTileStatus = false; /* the code has a compressed layout */
+    bool hasTileStatus = false;                            /* the code has a compressed layout */
     std::vector<std::pair<unsigned, unsigned>> tileStatus; /* offset, size per plane */
 };
 
@@ -271,9 +271,14 @@ Json formatJson(vo_format_t const& format)
     std::string code;
     for (int shift = 24; shift >= 0; shift -= 8)
         code += static_cast<char>((format.fourcc >> shift) & 0xFFu);
-    return {{"name", format.name},         {"fourcc", code},          {"code", format.fourcc},
-            {"family", format.type},       {"bpp", format.bpp},       {"bit_depth", format.bitDepth},
-            {"storage_bits", format.storageBits}, {"planes", std::move(planes)},
+    return {{"name", format.name},
+            {"fourcc", code},
+            {"code", format.fourcc},
+            {"family", format.type},
+            {"bpp", format.bpp},
+            {"bit_depth", format.bitDepth},
+            {"storage_bits", format.storageBits},
+            {"planes", std::move(planes)},
             {"compressed", format.isCompressed}};
 }
 
@@ -286,9 +291,12 @@ Json frameJson(FormatsOptions const& options, FrameLayout const& layout, std::ve
             tileStatus.push_back(
                 {{"plane", i}, {"offset", layout.tileStatus[i].first}, {"size", layout.tileStatus[i].second}});
     }
-    return {{"width", options.width},         {"height", options.height},
-            {"stride", layout.stride},        {"stride_given", options.hasBpl},
-            {"frame_size", layout.frameSize}, {"tile_status", std::move(tileStatus)},
+    return {{"width", options.width},
+            {"height", options.height},
+            {"stride", layout.stride},
+            {"stride_given", options.hasBpl},
+            {"frame_size", layout.frameSize},
+            {"tile_status", std::move(tileStatus)},
             {"warnings", warnings}};
 }
 

@@ -100,10 +100,9 @@ void printLine(size_t indent, std::string const& text)
 std::string choicesLine(GraphConfigNode const& options)
 {
     int attribute = 0;
-    std::string const governed =
-        options.getValue(OSTREL_KEY_ATTRIBUTE, attribute) == OSTREL_OK && attribute >= 0
-            ? Ostrel::ItemUID::key2str(static_cast<uint32>(attribute))
-            : "?";
+    std::string const governed = options.getValue(OSTREL_KEY_ATTRIBUTE, attribute) == OSTREL_OK && attribute >= 0
+                                     ? Ostrel::ItemUID::key2str(static_cast<uint32>(attribute))
+                                     : "?";
     std::string values;
     for (auto const& entry : options) {
         GraphConfigNode const* const option = asNode(entry.second);
@@ -185,7 +184,8 @@ std::string sourceHistoryLine(GraphConfigNode const& source)
 
 void printNode(PipelineNode const& node)
 {
-    std::string heading = escapeText(node.name, false) + " (" + (node.type.empty() ? "no type" : escapeText(node.type, false)) + ")";
+    std::string heading =
+        escapeText(node.name, false) + " (" + (node.type.empty() ? "no type" : escapeText(node.type, false)) + ")";
     heading += peerArrow(intOf(*node.node, OSTREL_KEY_DIRECTION, 0), node.peers);
     std::printf("\n");
     printLine(0, heading);
@@ -299,7 +299,8 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
 
     if (options.flags & kFlagImaging) {
         Ostrel::GraphUtil util;
-        std::string const subject = "graph: settings key " + std::to_string(intOf(*matches.front(), OSTREL_KEY_KEY, -1));
+        std::string const subject =
+            "graph: settings key " + std::to_string(intOf(*matches.front(), OSTREL_KEY_KEY, -1));
         if (!runKernelGenerator(util, graph.get(), messages, options.common.verbosity > 0, subject))
             return kExitFailure;
         printImagingDot(util, dotTitle(*root) + " - imaging graphs");

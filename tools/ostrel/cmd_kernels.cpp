@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <ostrel/graph_query_manager.h>
-#include <ostrel/vorn_tamsu_utils.h>
 #include <ostrel/ostrel_keys.h>
+#include <ostrel/vorn_tamsu_utils.h>
 
 #include "cli.h"
 #include "commands.h"

@@ -137,7 +137,8 @@ std::vector<NodeRow> nodeRows(GraphConfigNode const& nodes)
         row.name = displayName(*node);
         row.type = textOf(*node, OSTREL_KEY_TYPE);
         row.base = textOf(*node, OSTREL_KEY_BASE_NODE);
-        GraphConfigNode const* const base = row.base.empty() ? nullptr : childNode(nodes, Ostrel::ItemUID::str2key(row.base));
+        GraphConfigNode const* const base =
+            row.base.empty() ? nullptr : childNode(nodes, Ostrel::ItemUID::str2key(row.base));
         if (row.type.empty() && base)
             row.type = textOf(*base, OSTREL_KEY_BASE_TYPE);
         /* A derived node's ports and kernels are its base node's. */

@@ -27,7 +27,7 @@ size_t utf8Length(std::string const& text, size_t at)
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80; /* no overlong forms */
+        low = lead == 0xE0 ? 0xA0 : 0x80;  /* no overlong forms */
         high = lead == 0xED ? 0x9F : 0xBF; /* no surrogates */
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -179,8 +179,8 @@ void printNode(PipelineNode const& node, PipelineView const& view, size_t index,
     bool const source = node.type == "source";
     std::printf("  subgraph \"cluster_%zu\" {\n", index);
     std::printf("    label=%s;\n", label({node.name, kindLine(node)}).c_str());
-    std::printf("    style=\"%s\"; fillcolor=\"%s\"; color=\"%s\";\n", source ? "filled,rounded,bold" : "filled,rounded",
-                fill.c_str(), source ? "#333333" : "#888888");
+    std::printf("    style=\"%s\"; fillcolor=\"%s\"; color=\"%s\";\n",
+                source ? "filled,rounded,bold" : "filled,rounded", fill.c_str(), source ? "#333333" : "#888888");
     for (PipelinePort const& port : node.ports)
         printPortNode(port, source, ids.of(port.node, endpointText(*port.node)));
     std::printf("  }\n");
@@ -201,10 +201,7 @@ std::string linkEnd(GraphConfigNode const* end, std::string const& text, Identif
     return id;
 }
 
-bool isDisabledPort(GraphConfigNode const* end)
-{
-    return end && readInt(*end, OSTREL_KEY_ENABLED, 1) == 0;
-}
+bool isDisabledPort(GraphConfigNode const* end) { return end && readInt(*end, OSTREL_KEY_ENABLED, 1) == 0; }
 
 void printLegend(std::set<int> const& contexts, Identifiers& ids)
 {
@@ -220,10 +217,7 @@ void printLegend(std::set<int> const& contexts, Identifiers& ids)
 
 } // namespace
 
-std::string dotQuoted(std::string const& text)
-{
-    return "\"" + dotEscaped(text) + "\"";
-}
+std::string dotQuoted(std::string const& text) { return "\"" + dotEscaped(text) + "\""; }
 
 void printDot(PipelineView const& view, std::string const& title)
 {

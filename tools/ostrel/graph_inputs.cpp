@@ -23,12 +23,15 @@ struct FlagName {
     SearchFlag flag;
     const char* name;
 };
-FlagName const kFlagNames[] = {{kFlagStrict, "--strict"}, {kFlagDot, "--dot"},    {kFlagTree, "--tree"},
-                               {kFlagPg, "--pg"},         {kFlagImaging, "--imaging"}};
+FlagName const kFlagNames[] = {{kFlagStrict, "--strict"},
+                               {kFlagDot, "--dot"},
+                               {kFlagTree, "--tree"},
+                               {kFlagPg, "--pg"},
+                               {kFlagImaging, "--imaging"}};
 
 /* Takes the value of a file option given as "--opt=FILE" or "--opt FILE". */
-bool takeFileOption(std::string const& option, std::vector<std::string> const& args, size_t& index,
-                    std::string& target, std::string& error, bool& matched)
+bool takeFileOption(std::string const& option, std::vector<std::string> const& args, size_t& index, std::string& target,
+                    std::string& error, bool& matched)
 {
     std::string const& arg = args[index];
     matched = false;
@@ -235,8 +238,8 @@ bool loadGraphPair(SearchOptions const& options, std::vector<std::string> const&
         LoadedGraph& slot = descriptor ? inputs.descriptor : inputs.settings;
         bool const optionGiven = !(descriptor ? options.descriptorPath : options.settingsPath).empty();
         if (slot.root || optionGiven) {
-            reportFailure(inputName(file), std::string("a second graph ") + (descriptor ? "descriptor" : "settings file") +
-                                               "; give one of each");
+            reportFailure(inputName(file), std::string("a second graph ") +
+                                               (descriptor ? "descriptor" : "settings file") + "; give one of each");
             return false;
         }
         (descriptor ? inputs.descriptorPath : inputs.settingsPath) = file;
@@ -253,8 +256,7 @@ bool loadGraphInputs(SearchOptions const& options, LibraryMessages& messages, Gr
 }
 
 bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& criteria, bool strict,
-                    Ostrel::GraphQueryManager& manager, LibraryMessages& messages,
-                    std::vector<IGraphConfig*>& matches)
+                    Ostrel::GraphQueryManager& manager, LibraryMessages& messages, std::vector<IGraphConfig*>& matches)
 {
     std::map<ItemUID, std::string> items;
     for (Criterion const& criterion : criteria)
@@ -282,13 +284,11 @@ bool searchSettings(GraphInputs const& inputs, std::vector<Criterion> const& cri
     return false;
 }
 
-bool readCriterionValue(IGraphConfig const& candidate, Criterion const& criterion, std::string& value,
-                        bool& isInteger)
+bool readCriterionValue(IGraphConfig const& candidate, Criterion const& criterion, std::string& value, bool& isInteger)
 {
     if (criterion.uid.empty())
         return false;
-    IGraphConfig const* const holder =
-        criterion.uid.size() == 1 ? &candidate : candidate.getDescendant(criterion.uid);
+    IGraphConfig const* const holder = criterion.uid.size() == 1 ? &candidate : candidate.getDescendant(criterion.uid);
     if (!holder)
         return false;
     int number = 0;
@@ -328,10 +328,7 @@ std::string statusName(int status)
     return found == kNames.end() ? "status" : found->second;
 }
 
-std::string statusText(int status)
-{
-    return statusName(status) + " (" + std::to_string(status) + ")";
-}
+std::string statusText(int status) { return statusName(status) + " (" + std::to_string(status) + ")"; }
 
 void printLibraryProblems(LibraryMessages const& messages, bool verbose)
 {
@@ -434,8 +431,8 @@ bool reportedGeneration(Init const& init, LibraryMessages& messages, bool verbos
         status = init();
     } catch (std::exception const& failure) {
         printLibraryProblems(messages, verbose);
-        reportFailure(subject, "the kernel records failed: a value is not a number (" +
-                                   escapeText(failure.what(), false) + ")");
+        reportFailure(subject,
+                      "the kernel records failed: a value is not a number (" + escapeText(failure.what(), false) + ")");
         return false;
     }
     if (status == OSTREL_OK)

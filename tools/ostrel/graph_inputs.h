@@ -28,9 +28,9 @@ enum SearchFlag : unsigned {
 
 struct SearchOptions {
     CommonOptions common;
-    std::string descriptorPath; /* empty: the bundled sample */
-    std::string settingsPath;   /* empty: the bundled sample */
-    unsigned flags = 0;         /* SearchFlag bits that were given */
+    std::string descriptorPath;        /* empty: the bundled sample */
+    std::string settingsPath;          /* empty: the bundled sample */
+    unsigned flags = 0;                /* SearchFlag bits that were given */
     std::vector<std::string> criteria; /* the PATH=VALUE words */
 };
 

@@ -148,7 +148,8 @@ Json graphSummaryJson(GraphConfigNode const& root)
     auto const range = graph->items().equal_range(OSTREL_KEY_APPLY);
     for (auto it = range.first; it != range.second; ++it) {
         if (GraphConfigNode const* const apply = asNode(it->second))
-            overrides.push_back({{"target", textOf(*apply, OSTREL_KEY_TARGET)}, {"value", textOf(*apply, OSTREL_KEY_VALUE)}});
+            overrides.push_back(
+                {{"target", textOf(*apply, OSTREL_KEY_TARGET)}, {"value", textOf(*apply, OSTREL_KEY_VALUE)}});
     }
     return {{"id", intOrNull(*graph, OSTREL_KEY_ID)},
             {"description", textOrNull(*graph, OSTREL_KEY_DESCRIPTION)},

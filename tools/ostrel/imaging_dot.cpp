@@ -26,34 +26,23 @@ std::string lines(std::vector<std::string> const& texts)
 char const* shapeOf(int kind)
 {
     switch (kind) {
-    case Ostrel::IMAGING_KERNEL:
-        return "box";
-    case Ostrel::IMAGING_MUX:
-        return "trapezium";
-    case Ostrel::IMAGING_DEMUX:
-        return "invtrapezium";
-    case Ostrel::IMAGING_SPLIT:
-        return "diamond";
-    default:
-        return "ellipse";
+    case Ostrel::IMAGING_KERNEL: return "box";
+    case Ostrel::IMAGING_MUX: return "trapezium";
+    case Ostrel::IMAGING_DEMUX: return "invtrapezium";
+    case Ostrel::IMAGING_SPLIT: return "diamond";
+    default: return "ellipse";
     }
 }
 
 char const* kindText(int kind)
 {
     switch (kind) {
-    case Ostrel::IMAGING_MUX:
-        return "mux";
-    case Ostrel::IMAGING_DEMUX:
-        return "demux";
-    case Ostrel::IMAGING_SPLIT:
-        return "split";
-    case Ostrel::IMAGING_INPUT_PORT:
-        return "input port";
-    case Ostrel::IMAGING_OUTPUT_PORT:
-        return "output port";
-    default:
-        return "";
+    case Ostrel::IMAGING_MUX: return "mux";
+    case Ostrel::IMAGING_DEMUX: return "demux";
+    case Ostrel::IMAGING_SPLIT: return "split";
+    case Ostrel::IMAGING_INPUT_PORT: return "input port";
+    case Ostrel::IMAGING_OUTPUT_PORT: return "output port";
+    default: return "";
     }
 }
 
@@ -100,10 +89,10 @@ void printImagingDot(Ostrel::GraphUtil const& util, std::string const& title)
                 lines({title}).c_str());
     std::map<Ostrel::BaseGraphNode const*, std::string> ids;
     for (auto const& sg : util.subgraphs) {
-        std::printf("  subgraph \"cluster_%d\" {\n    label=%s;\n", sg.first,
-                    lines({"stream " + std::to_string(sg.first) + ": " + std::to_string(sg.second->kernelCount) +
-                           " kernels"})
-                        .c_str());
+        std::printf(
+            "  subgraph \"cluster_%d\" {\n    label=%s;\n", sg.first,
+            lines({"stream " + std::to_string(sg.first) + ": " + std::to_string(sg.second->kernelCount) + " kernels"})
+                .c_str());
         for (auto const& entry : sg.second->imagingNodes) {
             std::string const id = "n" + std::to_string(ids.size());
             ids[entry.second.get()] = id;
@@ -121,8 +110,7 @@ void printImagingDot(Ostrel::GraphUtil const& util, std::string const& title)
                 auto const leaving = node.outHistories.find(child.second);
                 std::string const label =
                     leaving == node.outHistories.end() ? std::string() : historyText(leaving->second);
-                std::printf("  %s -> %s [label=%s];\n", ids[&node].c_str(), to->second.c_str(),
-                            lines({label}).c_str());
+                std::printf("  %s -> %s [label=%s];\n", ids[&node].c_str(), to->second.c_str(), lines({label}).c_str());
             }
         }
     }

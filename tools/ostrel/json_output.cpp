@@ -22,10 +22,7 @@ void printJson(Json const& document)
     std::fputc('\n', stdout);
 }
 
-std::string jsonString(std::string const& text)
-{
-    return Json(text).dump(-1, ' ', false, kInvalidUtf8);
-}
+std::string jsonString(std::string const& text) { return Json(text).dump(-1, ' ', false, kInvalidUtf8); }
 
 Json attributeJson(GraphConfigItem& item)
 {

@@ -23,10 +23,7 @@ std::string cropText(vo_rectangle const& r)
            std::to_string(r.bottom) + ")";
 }
 
-std::string sizeText(int32_t width, int32_t height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string sizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 Json cropJson(vo_rectangle const& r)
 {
@@ -35,9 +32,9 @@ Json cropJson(vo_rectangle const& r)
 
 Json resolutionJson(vo_isp_vorn_resolution_info const& r)
 {
-    return Json{{"input_width", r.input_width},   {"input_height", r.input_height},
+    return Json{{"input_width", r.input_width},         {"input_height", r.input_height},
                 {"input_crop", cropJson(r.input_crop)}, {"output_width", r.output_width},
-                {"output_height", r.output_height}, {"output_crop", cropJson(r.output_crop)}};
+                {"output_height", r.output_height},     {"output_crop", cropJson(r.output_crop)}};
 }
 
 } // namespace
@@ -45,14 +42,10 @@ Json resolutionJson(vo_isp_vorn_resolution_info const& r)
 char const* enableLabel(int32_t enable)
 {
     switch (enable) {
-    case VO_ISP_KERNEL_BYPASS:
-        return "BYPASS";
-    case VO_ISP_KERNEL_ENABLED:
-        return "ENABLED";
-    case VO_ISP_KERNEL_DISABLED:
-        return "DISABLED";
-    default:
-        return "NOT SUPPORTED";
+    case VO_ISP_KERNEL_BYPASS: return "BYPASS";
+    case VO_ISP_KERNEL_ENABLED: return "ENABLED";
+    case VO_ISP_KERNEL_DISABLED: return "DISABLED";
+    default: return "NOT SUPPORTED";
     }
 }
 

@@ -94,8 +94,7 @@ using LinkIdentity = std::tuple<GraphConfigNode const*, GraphConfigNode const*, 
 
 /* Adds the links that `endpoint` names, each pair once. */
 void addLinks(GraphConfigNode const& root, GraphConfigNode const& endpoint, bool isOutput,
-              std::vector<std::string> const& peers, std::set<LinkIdentity>& seen,
-              std::vector<PipelineLink>& links)
+              std::vector<std::string> const& peers, std::set<LinkIdentity>& seen, std::vector<PipelineLink>& links)
 {
     std::string const ownText = endpointText(endpoint);
     for (std::string const& peer : peers) {
@@ -106,8 +105,8 @@ void addLinks(GraphConfigNode const& root, GraphConfigNode const& endpoint, bool
         link.fromText = isOutput ? ownText : (other ? endpointText(*other) : peer);
         link.toText = isOutput ? (other ? endpointText(*other) : peer) : ownText;
         /* Resolved links are known by both ends, unresolved ones by the text. */
-        LinkIdentity const identity = other ? LinkIdentity(link.from, link.to, std::string())
-                                            : LinkIdentity(&endpoint, nullptr, peer);
+        LinkIdentity const identity =
+            other ? LinkIdentity(link.from, link.to, std::string()) : LinkIdentity(&endpoint, nullptr, peer);
         if (seen.insert(identity).second)
             links.push_back(std::move(link));
     }

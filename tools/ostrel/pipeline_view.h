@@ -16,18 +16,18 @@ namespace ostrel_tool {
 
 struct PipelinePort {
     Ostrel::GraphConfigNode const* node = nullptr;
-    std::string name;   /* `name`, else the key it is stored under */
-    int direction = 0;  /* 1 output; anything else, or none, input */
-    bool enabled = true; /* false when `enabled` is 0 */
+    std::string name;               /* `name`, else the key it is stored under */
+    int direction = 0;              /* 1 output; anything else, or none, input */
+    bool enabled = true;            /* false when `enabled` is 0 */
     std::vector<std::string> peers; /* every `peer` text, in order */
 };
 
 /* A node directly below the root (the copied descriptor graph excepted). */
 struct PipelineNode {
     Ostrel::GraphConfigNode const* node = nullptr;
-    std::string name; /* `name`, else the key it is stored under */
-    std::string type; /* `type`, empty when it has none */
-    int execCtx = -1; /* `exec_ctx_id`, -1 when it has none */
+    std::string name;                /* `name`, else the key it is stored under */
+    std::string type;                /* `type`, empty when it has none */
+    int execCtx = -1;                /* `exec_ctx_id`, -1 when it has none */
     std::vector<PipelinePort> ports; /* children of type port */
     std::vector<std::string> peers;  /* its own `peer` texts (virtual sinks) */
 };

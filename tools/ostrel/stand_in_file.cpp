@@ -107,8 +107,8 @@ bool StandInFile::copyStandardInput(bool& gzip, std::string& cause)
         cause = "empty input";
         return false;
     }
-    gzip = data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f &&
-           static_cast<unsigned char>(data[1]) == 0x8b;
+    gzip =
+        data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f && static_cast<unsigned char>(data[1]) == 0x8b;
     std::string const path = mFolder + (gzip ? "/stdin.xml.gz" : "/stdin.xml");
     Descriptor const file{open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (file.fd < 0) {

@@ -17,14 +17,14 @@ extern "C" {
 #endif
 
 /* Same as calvane_init_v1(cmc, NULL). */
-CALVANE_EXPORT cmc_t *calvane_init(const cmc_blob *cmc);
+CALVANE_EXPORT cmc_t* calvane_init(const cmc_blob* cmc);
 
 /* Validates the characterization blob and builds a new structure from it,
  * using the module-memory blob nvm when it is given and not empty. Both blobs
  * are only read during the call; the structure remembers the cmc descriptor
  * in its source slot but never reads it again. Returns null when the blob is
  * rejected or memory runs out; release the result with calvane_deinit. */
-CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
+CALVANE_EXPORT cmc_t* calvane_init_v1(const cmc_blob* cmc, const cmc_blob* nvm);
 
 /* Running out of memory. calvane_init_v1 returns null only when the
  * structure itself cannot be allocated. A later failure (the copy of a
@@ -49,7 +49,7 @@ CALVANE_EXPORT cmc_t *calvane_init_v1(const cmc_blob *cmc, const cmc_blob *nvm);
 
 /* Releases the structure and everything the library allocated for it (not
  * source, which is the caller's, nor others). Null is ignored. */
-CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);
+CALVANE_EXPORT void calvane_deinit(cmc_t* cmc);
 
 /* Handles one record: record is a writable heap copy (from malloc) whose
  * header size is the number of bytes it holds. Returns 0 when the handler
@@ -57,14 +57,14 @@ CALVANE_EXPORT void calvane_deinit(cmc_t *cmc);
  * copy to the caller, who releases it: 8 for an id that is not handled here,
  * 8 (too short) or 4 (no memory) from the handler of record 24, or the code
  * of the tagged-record reader. */
-CALVANE_EXPORT int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm);
+CALVANE_EXPORT int cmc_parse(void* record, cmc_t* cmc, nvm_data* nvm);
 
 /* Fills target->others from the first record 722 of a blob of the same
  * container format (no checksum test). Every set this call stores belongs
  * to the caller, who releases it with free(); calvane_deinit does not. A set
  * already in target is overwritten, not released: keep its pointer first if
  * it is still to be freed. Without a usable record 722 target is untouched. */
-CALVANE_EXPORT void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target);
+CALVANE_EXPORT void vo_welkob_others_parser_init(const cmc_blob* blob, cmc_t* target);
 
 /* Diagnostics. The library can explain every decision it takes about a
  * blob and its records (rejected, refused, not used and why, built, skipped)

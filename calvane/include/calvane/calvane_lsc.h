@@ -28,7 +28,7 @@ typedef struct nvm_data nvm_data;
  * for; it is not stored. Release with deinit_computed_upscale_lsc_tables. */
 typedef struct computed_lsc_tables {
     uint8_t count;
-    float **tables; /* count tables; null when count is 0 */
+    float** tables; /* count tables; null when count is 0 */
 } computed_lsc_tables;
 
 /* Orientation of the module-memory tables relative to the characterization
@@ -52,8 +52,8 @@ enum {
  * the orientation is above 3, a table or plane of the module is missing, a
  * plane's minimum is not positive, or memory runs out; nothing is left
  * allocated then. A module without tables gives a result with count 0. */
-CALVANE_EXPORT computed_lsc_tables *compute_upscaled_lsc_tables_polynom4th(uint16_t width, uint16_t height,
-                                                                           const nvm_data *nvm, int orientation);
+CALVANE_EXPORT computed_lsc_tables* compute_upscaled_lsc_tables_polynom4th(uint16_t width, uint16_t height,
+                                                                           const nvm_data* nvm, int orientation);
 
 /* Upscales each module plane with image_bicubic_upscale_uint16_to_float
  * (fraction bits above 8) or image_bicubic_upscale_uint8_to_float to
@@ -61,11 +61,11 @@ CALVANE_EXPORT computed_lsc_tables *compute_upscaled_lsc_tables_polynom4th(uint1
  * position. No normalisation. Null as above (the bicubic upscaler also
  * refuses a grid larger than the output); a module without tables gives a
  * result with count 0. */
-CALVANE_EXPORT computed_lsc_tables *compute_upscaled_lsc_tables_bicubic(uint16_t width, uint16_t height,
-                                                                        const nvm_data *nvm, int orientation);
+CALVANE_EXPORT computed_lsc_tables* compute_upscaled_lsc_tables_bicubic(uint16_t width, uint16_t height,
+                                                                        const nvm_data* nvm, int orientation);
 
 /* Releases every table, the array and the structure; null does nothing. */
-CALVANE_EXPORT void deinit_computed_upscale_lsc_tables(computed_lsc_tables *t);
+CALVANE_EXPORT void deinit_computed_upscale_lsc_tables(computed_lsc_tables* t);
 
 /* Evaluates, for each of the four planes src[0..3] of a grid_width x
  * grid_height module grid, the least-squares polynomial whose normal
@@ -86,8 +86,8 @@ CALVANE_EXPORT void deinit_computed_upscale_lsc_tables(computed_lsc_tables *t);
  * 2 when a source plane is null (the planes before it are written); 32 when
  * another pointer is null, terms is not 1 to 15, the grid is empty, or
  * width or height is below 2. Allocates nothing. */
-CALVANE_EXPORT int lsc_polynomial_upscale_float(const float *design_t, const float *lu, const uint32_t *perm,
-                                                const float *const src[4], float *const dst[4], uint8_t grid_width,
+CALVANE_EXPORT int lsc_polynomial_upscale_float(const float* design_t, const float* lu, const uint32_t* perm,
+                                                const float* const src[4], float* const dst[4], uint8_t grid_width,
                                                 uint8_t grid_height, uint16_t width, uint16_t height, int terms);
 
 /* Replaces every table of `tables` by ratio x module gain. Entry i of
@@ -107,9 +107,9 @@ CALVANE_EXPORT int lsc_polynomial_upscale_float(const float *design_t, const flo
  * to the module's count, the Bayer order is above 3 or the colour code is
  * none of the above: that entry and the later ones stay unchanged, the
  * earlier ones stay corrected. 0 otherwise (at once for no tables). */
-CALVANE_EXPORT int ratio_based_sample_to_sample_correction(cmc_lens_shading4x4 *tables,
-                                                           const cmc_lens_shading_ratio *ratio,
-                                                           computed_lsc_tables *module, int colour_code,
+CALVANE_EXPORT int ratio_based_sample_to_sample_correction(cmc_lens_shading4x4* tables,
+                                                           const cmc_lens_shading_ratio* ratio,
+                                                           computed_lsc_tables* module, int colour_code,
                                                            int module_bayer_order);
 
 #ifdef __cplusplus

@@ -32,20 +32,19 @@ extern "C" {
  * with 32 (lu_decomposition_m's input aside). */
 
 /* out (a_cols rows, a_rows columns) = the transpose of a (a_rows x a_cols). */
-CALVANE_EXPORT int transpose_m(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols,
-                               uint32_t a_rows, float *out, int32_t out_row_stride, int32_t out_col_stride);
+CALVANE_EXPORT int transpose_m(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols,
+                               uint32_t a_rows, float* out, int32_t out_row_stride, int32_t out_col_stride);
 
 /* c (a_rows x b_cols) = a (a_rows x a_cols) . b (b_rows x b_cols).
  * 32 when a_cols differs from b_rows. */
-CALVANE_EXPORT int mul_mm(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols,
-                          uint32_t a_rows, const float *b, int32_t b_row_stride, int32_t b_col_stride, uint32_t b_cols,
-                          uint32_t b_rows, float *c, int32_t c_row_stride, int32_t c_col_stride);
+CALVANE_EXPORT int mul_mm(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
+                          const float* b, int32_t b_row_stride, int32_t b_col_stride, uint32_t b_cols, uint32_t b_rows,
+                          float* c, int32_t c_row_stride, int32_t c_col_stride);
 
 /* y (a_rows values, y_stride bytes apart) = a . x (x_len values).
  * 32 when a_cols differs from x_len. */
-CALVANE_EXPORT int mul_mv(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols,
-                          uint32_t a_rows, const float *x, int32_t x_stride, uint32_t x_len, float *y,
-                          int32_t y_stride);
+CALVANE_EXPORT int mul_mv(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
+                          const float* x, int32_t x_stride, uint32_t x_len, float* y, int32_t y_stride);
 
 /* Doolittle LU factorisation of the n x n matrix a, without pivoting, into
  * lu: U on and above the diagonal, the multipliers of L (whose unit
@@ -55,8 +54,8 @@ CALVANE_EXPORT int mul_mv(const float *a, int32_t a_row_stride, int32_t a_col_st
  * r > p; W[r][c] = W[r][c] - lu[r][p] * lu[p][c] for r, c > p. A zero pivot
  * gives infinities or NaNs, not an error. 4 when the working copy cannot be
  * allocated; 32 when perm or lu is null. */
-CALVANE_EXPORT int lu_decomposition_m(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t *perm,
-                                      float *lu, int32_t lu_row_stride, int32_t lu_col_stride, uint32_t n);
+CALVANE_EXPORT int lu_decomposition_m(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t* perm,
+                                      float* lu, int32_t lu_row_stride, int32_t lu_col_stride, uint32_t n);
 
 /* Prepares the least-squares fit of a bivariate polynomial on a
  * grid_width x grid_height grid. design (grid_width * grid_height rows of
@@ -71,7 +70,7 @@ CALVANE_EXPORT int lu_decomposition_m(const float *a, int32_t a_row_stride, int3
  * 2 when a pointer is null; 32 when terms is not 1 to 15 or the grid is
  * empty; 4 when memory runs out, in which case design and design_t may
  * already be filled. */
-CALVANE_EXPORT int lu_decomposition(float *design, float *design_t, float *lu, uint32_t *perm, uint8_t grid_width,
+CALVANE_EXPORT int lu_decomposition(float* design, float* design_t, float* lu, uint32_t* perm, uint8_t grid_width,
                                     uint8_t grid_height, int terms);
 
 /* ---- Bicubic resampling ----------------------------------------------------
@@ -92,13 +91,13 @@ CALVANE_EXPORT int lu_decomposition(float *design, float *design_t, float *lu, u
  * j at x = j / (dst_width - 1) * (src_width - 1). Source samples are scaled
  * by 2^-src_fraction_bits; the result is multiplied by 1024 (10 fractional
  * bits) and stored as 16 bits. Any size ratio is accepted. */
-CALVANE_EXPORT int bicubic_resize_u16_to_u16(const uint16_t *src, uint16_t src_height, uint16_t src_width,
-                                             uint8_t src_fraction_bits, uint16_t *dst, uint16_t dst_height,
+CALVANE_EXPORT int bicubic_resize_u16_to_u16(const uint16_t* src, uint16_t src_height, uint16_t src_width,
+                                             uint8_t src_fraction_bits, uint16_t* dst, uint16_t dst_height,
                                              uint16_t dst_width);
 
 /* The same from a float source, without the fraction-bit scaling. */
-CALVANE_EXPORT int bicubic_resize_32f_to_u16p10(const float *src, uint16_t src_height, uint16_t src_width,
-                                                uint16_t *dst, uint16_t dst_height, uint16_t dst_width);
+CALVANE_EXPORT int bicubic_resize_32f_to_u16p10(const float* src, uint16_t src_height, uint16_t src_width,
+                                                uint16_t* dst, uint16_t dst_height, uint16_t dst_width);
 
 /* Upscales plane_count planes to float. 32 when a destination size is below
  * the source's, or a plane is null. Output column j sits at
@@ -114,12 +113,12 @@ CALVANE_EXPORT int bicubic_resize_32f_to_u16p10(const float *src, uint16_t src_h
  * -255..65535. It equals the source sample where the point is a source
  * sample, and differs from the nested form of bicubic_resize_* only by
  * float rounding elsewhere. */
-CALVANE_EXPORT int image_bicubic_upscale_uint16_to_float(const uint16_t *const src[], float *const dst[],
+CALVANE_EXPORT int image_bicubic_upscale_uint16_to_float(const uint16_t* const src[], float* const dst[],
                                                          uint16_t src_width, uint16_t src_height, uint16_t dst_width,
                                                          uint16_t dst_height, uint32_t plane_count);
 
 /* The same for 8-bit planes. */
-CALVANE_EXPORT int image_bicubic_upscale_uint8_to_float(const uint8_t *const src[], float *const dst[],
+CALVANE_EXPORT int image_bicubic_upscale_uint8_to_float(const uint8_t* const src[], float* const dst[],
                                                         uint16_t src_width, uint16_t src_height, uint16_t dst_width,
                                                         uint16_t dst_height, uint32_t plane_count);
 
@@ -135,15 +134,15 @@ CALVANE_EXPORT int image_bicubic_upscale_uint8_to_float(const uint8_t *const src
  *        + wy1 * (s[cy + 1][cx] * wx0 + s[cy + 1][cx + 1] * wx1) + 32768) >> 16
  * in unsigned 32-bit arithmetic. Steps and positions are exact (64-bit) for
  * every size. */
-CALVANE_EXPORT int resize_2d_array_uint16(const uint16_t *src, int32_t src_width, int32_t src_height, uint16_t *dst,
+CALVANE_EXPORT int resize_2d_array_uint16(const uint16_t* src, int32_t src_width, int32_t src_height, uint16_t* dst,
                                           int32_t dst_width, int32_t dst_height);
-CALVANE_EXPORT int resize_2d_array_uint8(const uint8_t *src, int32_t src_width, int32_t src_height, uint8_t *dst,
+CALVANE_EXPORT int resize_2d_array_uint8(const uint8_t* src, int32_t src_width, int32_t src_height, uint8_t* dst,
                                          int32_t dst_width, int32_t dst_height);
 
 /* The same, writing output k at dst[k * dst_step]; 32 when dst_step <= 0. */
-CALVANE_EXPORT int resize_2d_array_uint16_v1(const uint16_t *src, int32_t src_width, int32_t src_height,
-                                             uint16_t *dst, int32_t dst_width, int32_t dst_height, int32_t dst_step);
-CALVANE_EXPORT int resize_2d_array_uint8_v1(const uint8_t *src, int32_t src_width, int32_t src_height, uint8_t *dst,
+CALVANE_EXPORT int resize_2d_array_uint16_v1(const uint16_t* src, int32_t src_width, int32_t src_height, uint16_t* dst,
+                                             int32_t dst_width, int32_t dst_height, int32_t dst_step);
+CALVANE_EXPORT int resize_2d_array_uint8_v1(const uint8_t* src, int32_t src_width, int32_t src_height, uint8_t* dst,
                                             int32_t dst_width, int32_t dst_height, int32_t dst_step);
 
 /* 32-bit samples: positions in units of 1/4096 (steps
@@ -151,9 +150,9 @@ CALVANE_EXPORT int resize_2d_array_uint8_v1(const uint8_t *src, int32_t src_widt
  * 4096), rounding constant 8388608 and shift 24, in signed (int32) or
  * unsigned (uint32) 64-bit arithmetic; the signed shift rounds toward minus
  * infinity. */
-CALVANE_EXPORT int resize_2d_array_int32(const int32_t *src, int32_t src_width, int32_t src_height, int32_t *dst,
+CALVANE_EXPORT int resize_2d_array_int32(const int32_t* src, int32_t src_width, int32_t src_height, int32_t* dst,
                                          int32_t dst_width, int32_t dst_height);
-CALVANE_EXPORT int resize_2d_array_uint32(const uint32_t *src, int32_t src_width, int32_t src_height, uint32_t *dst,
+CALVANE_EXPORT int resize_2d_array_uint32(const uint32_t* src, int32_t src_width, int32_t src_height, uint32_t* dst,
                                           int32_t dst_width, int32_t dst_height);
 
 /* A pair of 32-bit values passed by value: (left, top) or (right, bottom). */
@@ -166,9 +165,9 @@ typedef struct cmc_xy {
  * before it and `right_bottom` after it: positions start at
  * (left * 256, top * 256) and the steps use the crop's size. 32 also when a
  * margin is negative or the crop is narrower or lower than 2. */
-CALVANE_EXPORT int crop_resize_2d_array_uint16(const uint16_t *src, int32_t src_width, int32_t src_height,
-                                               cmc_xy left_top, cmc_xy right_bottom, uint16_t *dst,
-                                               uint16_t dst_width, uint16_t dst_height);
+CALVANE_EXPORT int crop_resize_2d_array_uint16(const uint16_t* src, int32_t src_width, int32_t src_height,
+                                               cmc_xy left_top, cmc_xy right_bottom, uint16_t* dst, uint16_t dst_width,
+                                               uint16_t dst_height);
 
 /* Float bilinear: output column j at x = (j * (src_width - 1)) / (dst_width
  * - 1) (the product exact, then one float division), fx = x - floor(x), the
@@ -176,7 +175,7 @@ CALVANE_EXPORT int crop_resize_2d_array_uint16(const uint16_t *src, int32_t src_
  * upper left and right samples and e, f the lower ones:
  *   dst = fx*f*fy + (h*fx*(1 - fy) + g*(1 - fx)*(1 - fy) + (1 - fx)*e*fy).
  * 32 when a pointer is null or any size is below 2. */
-CALVANE_EXPORT int resize_2d_array_float(const float *src, int src_width, int src_height, float *dst, int dst_width,
+CALVANE_EXPORT int resize_2d_array_float(const float* src, int src_width, int src_height, float* dst, int dst_width,
                                          int dst_height);
 
 /* ---- Nearest neighbour -----------------------------------------------------
@@ -191,29 +190,28 @@ CALVANE_EXPORT int resize_2d_array_float(const float *src, int src_width, int sr
  * one. Columns likewise. With use_max 0 the output is the sample at the
  * window's last row and column; otherwise the largest sample of the window,
  * starting from 0 (so negative samples give 0, as does an empty window). */
-CALVANE_EXPORT int image_downscale_nearest_neighbor_int32(const int32_t *src, int32_t *dst, uint16_t src_width,
-                                                          uint16_t src_height, uint16_t dst_width,
-                                                          uint16_t dst_height, uint8_t use_max);
+CALVANE_EXPORT int image_downscale_nearest_neighbor_int32(const int32_t* src, int32_t* dst, uint16_t src_width,
+                                                          uint16_t src_height, uint16_t dst_width, uint16_t dst_height,
+                                                          uint8_t use_max);
 
 /* 32 unless all sizes exceed 1 (and for a null pointer). Output column k
  * (1-based) copies source column trunc(g) - 1 when g - trunc(g) < 0.0001
  * and g >= 1, else trunc(g), with g = src_width / dst_width * k in float;
  * rows likewise. */
-CALVANE_EXPORT int image_upscale_nearest_neighbor_uint16(const uint16_t *src, uint16_t *dst, uint16_t src_width,
-                                                         uint16_t src_height, uint16_t dst_width,
-                                                         uint16_t dst_height);
+CALVANE_EXPORT int image_upscale_nearest_neighbor_uint16(const uint16_t* src, uint16_t* dst, uint16_t src_width,
+                                                         uint16_t src_height, uint16_t dst_width, uint16_t dst_height);
 
 /* Integer steps sx = src_width * 65536 / dst_width (likewise sy); output
  * column j copies source column (j * (sx + 1)) >> 16, rows likewise.
  * 32 for a size below 1 or a null pointer. */
-CALVANE_EXPORT int image_nearest_neighbor_scale_uint32(const uint32_t *src, int32_t src_width, int32_t src_height,
-                                                       uint32_t *dst, int32_t dst_width, int32_t dst_height);
+CALVANE_EXPORT int image_nearest_neighbor_scale_uint32(const uint32_t* src, int32_t src_width, int32_t src_height,
+                                                       uint32_t* dst, int32_t dst_width, int32_t dst_height);
 
 /* The same with `channels` interleaved values per pixel copied together.
  * 32 when a pointer is null or src_width or dst_height is 0; 0 without
  * writing when dst_width or channels is 0; then 32 when src_height is 0. */
-CALVANE_EXPORT int image_nearest_neighbor_scale_interleaved_int32(const int32_t *src, uint32_t src_width,
-                                                                  uint32_t src_height, uint32_t channels, int32_t *dst,
+CALVANE_EXPORT int image_nearest_neighbor_scale_interleaved_int32(const int32_t* src, uint32_t src_width,
+                                                                  uint32_t src_height, uint32_t channels, int32_t* dst,
                                                                   uint32_t dst_width, uint32_t dst_height);
 
 /* ---- Area average ------------------------------------------------------------ */
@@ -243,15 +241,15 @@ typedef struct cmc_crop {
  * trunc(((1 / area) * sum * 2^-src_fraction_bits + 2^-11)
  *       * 2^dst_fraction_bits)
  * is stored as 16 bits. */
-CALVANE_EXPORT int image_downscale_u16_to_u16(const uint16_t *const src[], uint16_t *const dst[], uint16_t src_width,
+CALVANE_EXPORT int image_downscale_u16_to_u16(const uint16_t* const src[], uint16_t* const dst[], uint16_t src_width,
                                               uint16_t src_height, uint8_t src_fraction_bits, uint16_t dst_width,
                                               uint16_t dst_height, uint8_t dst_fraction_bits, uint32_t plane_count,
-                                              const cmc_crop *crop);
+                                              const cmc_crop* crop);
 
 /* The same from float planes: trunc(((1 / area) * sum + 2^-11) * 1024). */
-CALVANE_EXPORT int image_downscale_32f_to_u16p10(const float *const src[], uint16_t *const dst[], uint16_t src_width,
+CALVANE_EXPORT int image_downscale_32f_to_u16p10(const float* const src[], uint16_t* const dst[], uint16_t src_width,
                                                  uint16_t src_height, uint16_t dst_width, uint16_t dst_height,
-                                                 uint32_t plane_count, const cmc_crop *crop);
+                                                 uint32_t plane_count, const cmc_crop* crop);
 
 #ifdef __cplusplus
 }

@@ -13,8 +13,8 @@ extern "C" {
 
 /* Record 1: one {key, value} pair; both point into the kept record. */
 typedef struct cmc_record_1_pair {
-    const char *key;
-    const char *value;
+    const char* key;
+    const char* value;
 } cmc_record_1_pair;
 
 /* Record 2, laid out like its newest version (36 bytes). Older versions
@@ -37,12 +37,12 @@ typedef struct cmc_record_13_param {
 
 /* Record 25: one element per entry of the record. */
 typedef struct cmc_record_25_entry {
-    const uint8_t *head;      /* the entry's head inside the kept record */
+    const uint8_t* head; /* the entry's head inside the kept record */
     uint8_t block_a[16];
     uint8_t block_b[16];
     int32_t value;
     uint32_t reserved44;
-    const uint8_t *elements;  /* k elements of 36 bytes inside the kept record */
+    const uint8_t* elements; /* k elements of 36 bytes inside the kept record */
 } cmc_record_25_entry;
 
 /* Record 26 parameter block (64 bytes). */
@@ -68,7 +68,7 @@ typedef struct cmc_record_29_planes {
     uint16_t g;
     uint32_t w16;
     uint32_t reserved20;
-    uint32_t *plane[4];
+    uint32_t* plane[4];
 } cmc_record_29_planes;
 
 /* Record 31 in memory: a parsed record 31, or one built from a legacy
@@ -86,7 +86,7 @@ typedef struct cmc_record_31 {
     cmc_record_header header;
     uint32_t count;
     uint32_t reserved12;
-    cmc_record_31_entry *entries; /* null when count is 0 */
+    cmc_record_31_entry* entries; /* null when count is 0 */
 } cmc_record_31;
 
 /* Record 34 in memory: a parsed record 34, or one built from records 19 and
@@ -110,16 +110,16 @@ typedef struct cmc_record_34_entry {
     uint32_t variant;
     uint32_t item_count;
     uint32_t point_count;
-    cmc_record_34_item *items;   /* null when item_count is 0 */
-    cmc_record_34_point *points; /* null when point_count is 0 */
-    uint64_t *packed;            /* packed parameters, or null */
+    cmc_record_34_item* items;   /* null when item_count is 0 */
+    cmc_record_34_point* points; /* null when point_count is 0 */
+    uint64_t* packed;            /* packed parameters, or null */
 } cmc_record_34_entry;
 
 typedef struct cmc_record_34 {
     cmc_record_header header;
-    uint32_t count;              /* at most 4 */
+    uint32_t count; /* at most 4 */
     uint32_t reserved12;
-    cmc_record_34_entry *entries;
+    cmc_record_34_entry* entries;
     uint8_t reserved24[8];
 } cmc_record_34;
 

@@ -30,8 +30,8 @@ typedef struct cmc_lens_shading_entry {
     float value_b;
     float value_c;
     float value_d;
-    int16_t precision; /* fraction bits of the samples: 16 minus the stored integer bits */
-    uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* w*h samples, row-major */
+    int16_t precision;                             /* fraction bits of the samples: 16 minus the stored integer bits */
+    uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* w*h samples, row-major */
 } cmc_lens_shading_entry;
 
 typedef struct cmc_lens_shading4x4 {
@@ -40,7 +40,7 @@ typedef struct cmc_lens_shading4x4 {
     uint16_t table_count;
     uint16_t width;
     uint16_t height;
-    cmc_lens_shading_entry *entries; /* table_count entries */
+    cmc_lens_shading_entry* entries; /* table_count entries */
 } cmc_lens_shading4x4;
 
 typedef struct cmc_lens_shading_ratio_entry {
@@ -50,8 +50,8 @@ typedef struct cmc_lens_shading_ratio_entry {
     float value_c;
     float value_d;
     int16_t precision;
-    uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* cells naming the same plane share its samples */
-    int16_t module_table; /* 1-based index of the module-memory table the ratio applies to */
+    uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* cells naming the same plane share its samples */
+    int16_t module_table;                          /* 1-based index of the module-memory table the ratio applies to */
 } cmc_lens_shading_ratio_entry;
 
 typedef struct cmc_lens_shading_ratio {
@@ -60,21 +60,21 @@ typedef struct cmc_lens_shading_ratio {
     uint16_t table_count;
     uint16_t width;
     uint16_t height;
-    cmc_lens_shading_ratio_entry *entries;
+    cmc_lens_shading_ratio_entry* entries;
 } cmc_lens_shading_ratio;
 
 /* --- Record 15: entry list after the four arrays kept in the record ------- */
 
 typedef struct cmc_record_15_item {
     uint8_t head[8];
-    uint32_t w08;       /* head bytes 8..11: a u16, then the array length k */
-    uint16_t *array_1;  /* k values */
-    uint16_t *array_2;  /* k values */
+    uint32_t w08;      /* head bytes 8..11: a u16, then the array length k */
+    uint16_t* array_1; /* k values */
+    uint16_t* array_2; /* k values */
 } cmc_record_15_item;
 
 typedef struct cmc_record_15_set {
     uint16_t count;
-    cmc_record_15_item *items;
+    cmc_record_15_item* items;
 } cmc_record_15_set;
 
 /* --- Record 22: distortion grids ---------------------------------------- */
@@ -87,8 +87,8 @@ typedef struct cmc_distortion_block {
 
 typedef struct cmc_distortion_entry {
     uint16_t tag;
-    uint32_t *plane_a; /* w*h values; all planes of all entries lie in one block */
-    uint32_t *plane_b;
+    uint32_t* plane_a; /* w*h values; all planes of all entries lie in one block */
+    uint32_t* plane_b;
 } cmc_distortion_entry;
 
 typedef struct cmc_distortion_item {
@@ -96,7 +96,7 @@ typedef struct cmc_distortion_item {
     float w04;
     uint32_t w08;
     uint32_t count;   /* k */
-    uint32_t *values; /* k values */
+    uint32_t* values; /* k values */
 } cmc_distortion_item;
 
 typedef struct cmc_geometric_distortion2_wfov {
@@ -105,22 +105,22 @@ typedef struct cmc_geometric_distortion2_wfov {
     int16_t height;
     uint32_t w16;
     uint16_t entry_count;
-    int32_t w_v101;                    /* version 101 on, else 0 */
-    int32_t block_count;               /* g: version 101 on, else 0 */
-    cmc_distortion_block last_block;   /* zero for version 100 */
-    cmc_distortion_entry *entries;
-    cmc_distortion_block *blocks;      /* copy of the g blocks */
-    float f_v102;                      /* version 102 on, else 0 */
-    int32_t item_count;                /* e: version 102 on, else 0 */
-    cmc_distortion_item *items;
-    uint8_t *item_tail;                /* copy of the e*24 bytes after the items */
+    int32_t w_v101;                  /* version 101 on, else 0 */
+    int32_t block_count;             /* g: version 101 on, else 0 */
+    cmc_distortion_block last_block; /* zero for version 100 */
+    cmc_distortion_entry* entries;
+    cmc_distortion_block* blocks; /* copy of the g blocks */
+    float f_v102;                 /* version 102 on, else 0 */
+    int32_t item_count;           /* e: version 102 on, else 0 */
+    cmc_distortion_item* items;
+    uint8_t* item_tail; /* copy of the e*24 bytes after the items */
 } cmc_geometric_distortion2_wfov;
 
 /* --- Record 24: items with value lists ---------------------------------- */
 
 typedef struct cmc_record_24_item {
-    uint8_t head[16];  /* u16 k at 2 */
-    uint32_t *values;  /* k values */
+    uint8_t head[16]; /* u16 k at 2 */
+    uint32_t* values; /* k values */
 } cmc_record_24_item;
 
 typedef struct cmc_record_24_set {
@@ -129,20 +129,20 @@ typedef struct cmc_record_24_set {
     uint16_t w10;
     uint16_t w12;
     uint16_t count;
-    cmc_record_24_item *items;
+    cmc_record_24_item* items;
 } cmc_record_24_set;
 
 /* --- Record 27: sample planes per entry ----------------------------------- */
 
 typedef struct cmc_record_27_entry {
-    uint8_t *head;      /* 20-byte copy of the entry's head */
-    uint16_t *samples;  /* c*n samples */
+    uint8_t* head;     /* 20-byte copy of the entry's head */
+    uint16_t* samples; /* c*n samples */
 } cmc_record_27_entry;
 
 typedef struct cmc_record_27_set {
-    cmc_record_header *record;    /* the kept record: count at 24, c at 26, n = u16 at 28 * u16 at 30 */
-    cmc_record_27_entry *entries;
-    const uint8_t *tail;          /* count 16-byte elements inside the record, version 101 on */
+    cmc_record_header* record; /* the kept record: count at 24, c at 26, n = u16 at 28 * u16 at 30 */
+    cmc_record_27_entry* entries;
+    const uint8_t* tail; /* count 16-byte elements inside the record, version 101 on */
 } cmc_record_27_set;
 
 /* --- Record 30: items, a grid (possibly from the module memory) and a block */
@@ -153,16 +153,16 @@ typedef struct cmc_record_30_set {
     uint16_t w10;
     uint16_t w12;
     uint16_t w14;
-    uint16_t item_count;   /* n items of 6 bytes */
+    uint16_t item_count; /* n items of 6 bytes */
     uint16_t w18;
     uint16_t w20;
-    uint16_t grid_width;   /* the module grid's when the grid comes from the module memory */
+    uint16_t grid_width; /* the module grid's when the grid comes from the module memory */
     uint16_t grid_height;
-    uint16_t block_rows;   /* N */
+    uint16_t block_rows;    /* N */
     uint16_t block_columns; /* O */
-    uint8_t *items;
-    int32_t *grid;         /* grid_width * grid_height values, row-major */
-    uint32_t *block;       /* N*O values */
+    uint8_t* items;
+    int32_t* grid;   /* grid_width * grid_height values, row-major */
+    uint32_t* block; /* N*O values */
 } cmc_record_30_set;
 
 /* --- Record 35: the pipe curve, in two orders ----------------------------- */
@@ -170,11 +170,11 @@ typedef struct cmc_record_30_set {
 typedef struct cmc_pipe_curve {
     cmc_record_header header;
     uint8_t w08;
-    float value;    /* f32 at 9 */
-    uint8_t count;  /* e */
+    float value;   /* f32 at 9 */
+    uint8_t count; /* e */
     /* pipe_curve_wide_first:   P (e+1 u32), Q (e+1 u16), R (e u16);
      * pipe_curve_narrow_first: Q (e+1 u16), P (e+1 u32), S (e u32). */
-    void *array[3];
+    void* array[3];
 } cmc_pipe_curve;
 
 /* --- Record 36: sensor decompanding curve --------------------------------- */
@@ -184,9 +184,9 @@ typedef struct cmc_sensor_decompand {
     uint8_t w08;
     int16_t w09;
     int16_t w11;
-    uint8_t count;     /* c */
-    uint16_t *input;   /* c values */
-    uint32_t *output;  /* c values */
+    uint8_t count;    /* c */
+    uint16_t* input;  /* c values */
+    uint32_t* output; /* c values */
 } cmc_sensor_decompand;
 
 /* --- Record 38: two value arrays ----------------------------------------- */
@@ -194,9 +194,9 @@ typedef struct cmc_sensor_decompand {
 typedef struct cmc_cbd {
     cmc_record_header header;
     uint8_t w08;
-    uint8_t count;     /* n */
-    uint32_t *first;   /* n values */
-    uint32_t *second;  /* n values */
+    uint8_t count;    /* n */
+    uint32_t* first;  /* n values */
+    uint32_t* second; /* n values */
 } cmc_cbd;
 
 #ifdef __cplusplus

@@ -13,7 +13,7 @@ extern "C" {
 #define CMC_BLOB_DEFINED
 /* A binary input owned by the caller. */
 typedef struct cmc_blob {
-    const void *data;
+    const void* data;
     uint32_t size;
 } cmc_blob;
 #endif

@@ -17,15 +17,15 @@ _Static_assert(offsetof(cmc_cbd, count) == 9, "cbd layout");
 _Static_assert(offsetof(cmc_cbd, first) == 16, "cbd layout");
 _Static_assert(sizeof(cmc_cbd) == 32, "cbd layout");
 
-static void copy_header(cmc_record_header *out, const uint8_t *r) { memcpy(out, r, sizeof *out); }
+static void copy_header(cmc_record_header* out, const uint8_t* r) { memcpy(out, r, sizeof *out); }
 
 /* --- Record 35: the arrays P (e+1 u32) from 14, Q (e+1 u16), R (e u16) and
  * S (e u32, from 8e + 20). */
 
 /* Each curve is one block with its three arrays. */
-static void release_curve(cmc_pipe_curve *c) { free(c); }
+static void release_curve(cmc_pipe_curve* c) { free(c); }
 
-void cmc_release_record_35(cmc_t *cmc)
+void cmc_release_record_35(cmc_t* cmc)
 {
     release_curve(cmc->pipe_curve_wide_first);
     release_curve(cmc->pipe_curve_narrow_first);
@@ -35,11 +35,11 @@ void cmc_release_record_35(cmc_t *cmc)
 
 /* A curve with room for its arrays: two of e + 1 values, one of e, of the
  * widths given (2 or 4 bytes). */
-static cmc_pipe_curve *new_curve(const uint8_t *r, const size_t width[3], cmc_carve *carve)
+static cmc_pipe_curve* new_curve(const uint8_t* r, const size_t width[3], cmc_carve* carve)
 {
     const size_t e = r[13];
     const uint64_t room = cmc_room(e + 1, width[0]) + cmc_room(e + 1, width[1]) + cmc_room(e, width[2]);
-    cmc_pipe_curve *c = cmc_alloc_section(sizeof *c, room, carve);
+    cmc_pipe_curve* c = cmc_alloc_section(sizeof *c, room, carve);
     if (c == NULL)
         return NULL;
     copy_header(&c->header, r);
@@ -49,7 +49,7 @@ static cmc_pipe_curve *new_curve(const uint8_t *r, const size_t width[3], cmc_ca
     return c;
 }
 
-int cmc_handle_record_35(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_35(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     cmc_release_record_35(cmc);
@@ -61,8 +61,8 @@ int cmc_handle_record_35(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_refuse(r, "too short for a curve of %u points", e + 1);
     static const size_t wide_widths[3] = {4, 2, 2}, narrow_widths[3] = {2, 4, 4};
     cmc_carve wide_room, narrow_room;
-    cmc_pipe_curve *wide = new_curve(r, wide_widths, &wide_room);
-    cmc_pipe_curve *narrow = new_curve(r, narrow_widths, &narrow_room);
+    cmc_pipe_curve* wide = new_curve(r, wide_widths, &wide_room);
+    cmc_pipe_curve* narrow = new_curve(r, narrow_widths, &narrow_room);
     if (wide == NULL || narrow == NULL) {
         release_curve(wide);
         release_curve(narrow);
@@ -82,13 +82,13 @@ int cmc_handle_record_35(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
 /* --- Record 36: c u16 values from 14, then c u32 values. */
 
-void cmc_release_record_36(cmc_t *cmc)
+void cmc_release_record_36(cmc_t* cmc)
 {
     free(cmc->sensor_decompand); /* its arrays with it */
     cmc->sensor_decompand = NULL;
 }
 
-int cmc_handle_record_36(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_36(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     cmc_release_record_36(cmc);
@@ -99,7 +99,7 @@ int cmc_handle_record_36(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (size < cmc_round8(14 + 6 * (uint64_t)c))
         return cmc_refuse(r, "too short for %zu value pairs", c);
     cmc_carve room;
-    cmc_sensor_decompand *d = cmc_alloc_section(sizeof *d, cmc_room(c, 2) + cmc_room(c, 4), &room);
+    cmc_sensor_decompand* d = cmc_alloc_section(sizeof *d, cmc_room(c, 2) + cmc_room(c, 4), &room);
     if (d == NULL)
         return cmc_refuse_no_memory(r, "no memory for the decompanding curve");
     d->input = cmc_carve_u16s(&room, r + 14, c);
@@ -115,13 +115,13 @@ int cmc_handle_record_36(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
 /* --- Record 38: two arrays of n u32 values from 10. */
 
-void cmc_release_record_38(cmc_t *cmc)
+void cmc_release_record_38(cmc_t* cmc)
 {
     free(cmc->cbd); /* its arrays with it */
     cmc->cbd = NULL;
 }
 
-int cmc_handle_record_38(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_38(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     cmc_release_record_38(cmc);
@@ -132,7 +132,7 @@ int cmc_handle_record_38(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (size < cmc_round8(10 + 8 * (uint64_t)n))
         return cmc_refuse(r, "too short for two arrays of %zu values", n);
     cmc_carve room;
-    cmc_cbd *b = cmc_alloc_section(sizeof *b, 2 * cmc_room(n, 4), &room);
+    cmc_cbd* b = cmc_alloc_section(sizeof *b, 2 * cmc_room(n, 4), &room);
     if (b == NULL)
         return cmc_refuse_no_memory(r, "no memory for its two arrays");
     b->first = cmc_carve_u32s(&room, r + 10, n);

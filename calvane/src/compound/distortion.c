@@ -21,16 +21,16 @@ typedef struct layout {
     size_t cells;       /* w*h per plane */
     uint64_t blocks_at; /* version 101 on: i32, i32 g, then the blocks */
     int32_t g;
-    uint64_t items_at;  /* version 102 on: f32, i32 e, then the items */
+    uint64_t items_at; /* version 102 on: f32, i32 e, then the items */
     int32_t e;
-    uint64_t tail_at;   /* e*24 bytes */
+    uint64_t tail_at; /* e*24 bytes */
 } layout;
 
 static int fits(uint32_t size, uint64_t end) { return size >= cmc_round8(end); }
 
 /* Measures the record; returns null when it holds all it announces, else
  * the reason. */
-static const char *measure(const uint8_t *r, layout *l)
+static const char* measure(const uint8_t* r, layout* l)
 {
     const uint32_t size = cmc_record_size(r);
     const uint8_t version = cmc_record_version(r);
@@ -79,7 +79,7 @@ static const char *measure(const uint8_t *r, layout *l)
     return NULL;
 }
 
-static void release_items(cmc_geometric_distortion2_wfov *d)
+static void release_items(cmc_geometric_distortion2_wfov* d)
 {
     for (int32_t i = 0; d->items != NULL && i < d->item_count; ++i)
         free(d->items[i].values);
@@ -91,7 +91,7 @@ static void release_items(cmc_geometric_distortion2_wfov *d)
 
 /* The structure is one block with its entries, their planes and the g
  * blocks; the items, which may be dropped on their own, are apart. */
-static void release(cmc_geometric_distortion2_wfov *d)
+static void release(cmc_geometric_distortion2_wfov* d)
 {
     if (d == NULL)
         return;
@@ -99,13 +99,13 @@ static void release(cmc_geometric_distortion2_wfov *d)
     free(d);
 }
 
-void cmc_release_record_22(cmc_t *cmc)
+void cmc_release_record_22(cmc_t* cmc)
 {
     release(cmc->geometric_distortion2_wfov);
     cmc->geometric_distortion2_wfov = NULL;
 }
 
-static void read_block(cmc_distortion_block *out, const uint8_t *p)
+static void read_block(cmc_distortion_block* out, const uint8_t* p)
 {
     cmc_read_u32s(&out->pairs[0][0], p, 2 * 128);
     cmc_read_u32s(out->tail, p + 1024, 4);
@@ -113,19 +113,19 @@ static void read_block(cmc_distortion_block *out, const uint8_t *p)
 
 /* Room the entries with their planes and the g blocks take after the
  * structure. */
-static uint64_t grid_room(const layout *l)
+static uint64_t grid_room(const layout* l)
 {
     return cmc_room(l->n, sizeof(cmc_distortion_entry)) + (uint64_t)l->n * cmc_room(2 * (uint64_t)l->cells, 4) +
            cmc_room((uint64_t)l->g, sizeof(cmc_distortion_block));
 }
 
 /* The n entries with their planes. */
-static void read_entries(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l, cmc_carve *room)
+static void read_entries(cmc_geometric_distortion2_wfov* d, const uint8_t* r, const layout* l, cmc_carve* room)
 {
     d->entries = cmc_carve_zeroed(room, l->n, sizeof *d->entries);
-    const uint8_t *p = r + ENTRIES_AT;
+    const uint8_t* p = r + ENTRIES_AT;
     for (uint16_t i = 0; i < l->n; ++i) {
-        cmc_distortion_entry *e = &d->entries[i];
+        cmc_distortion_entry* e = &d->entries[i];
         e->tag = cmc_rd16(p);
         p += 2;
         e->plane_a = cmc_carve_u32s(room, p, 2 * l->cells);
@@ -135,9 +135,9 @@ static void read_entries(cmc_geometric_distortion2_wfov *d, const uint8_t *r, co
 }
 
 /* Version 101 on: the two i32, the g blocks and the last block. */
-static void read_blocks(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l, cmc_carve *room)
+static void read_blocks(cmc_geometric_distortion2_wfov* d, const uint8_t* r, const layout* l, cmc_carve* room)
 {
-    const uint8_t *p = r + l->blocks_at;
+    const uint8_t* p = r + l->blocks_at;
     d->w_v101 = cmc_rdi32(p);
     d->block_count = l->g;
     p += 8;
@@ -148,16 +148,16 @@ static void read_blocks(cmc_geometric_distortion2_wfov *d, const uint8_t *r, con
 }
 
 /* Version 102 on: the items and the bytes after them. */
-static int read_items(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const layout *l)
+static int read_items(cmc_geometric_distortion2_wfov* d, const uint8_t* r, const layout* l)
 {
-    const uint8_t *p = r + l->items_at;
+    const uint8_t* p = r + l->items_at;
     d->f_v102 = cmc_rdf32(p);
     d->item_count = l->e;
     p += 8;
     if (l->e != 0 && (d->items = calloc((size_t)l->e, sizeof *d->items)) == NULL)
         return cmc_result_no_memory;
     for (int32_t i = 0; i < l->e; ++i) {
-        cmc_distortion_item *item = &d->items[i];
+        cmc_distortion_item* item = &d->items[i];
         item->w00 = cmc_rdf32(p);
         item->w04 = cmc_rdf32(p + 4);
         item->w08 = cmc_rd32(p + 8);
@@ -169,17 +169,17 @@ static int read_items(cmc_geometric_distortion2_wfov *d, const uint8_t *r, const
     return cmc_copy_bytes(&d->item_tail, r + l->tail_at, ITEM_TAIL * (size_t)l->e);
 }
 
-int cmc_handle_record_22(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_22(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     layout l;
     memset(&l, 0, sizeof l);
-    const char *why = measure(r, &l);
+    const char* why = measure(r, &l);
     if (why != NULL)
         return cmc_refuse(r, "%s", why);
 
     cmc_carve room;
-    cmc_geometric_distortion2_wfov *d = cmc_alloc_section(sizeof *d, grid_room(&l), &room);
+    cmc_geometric_distortion2_wfov* d = cmc_alloc_section(sizeof *d, grid_room(&l), &room);
     if (d == NULL)
         return cmc_refuse_no_memory(r, "no memory for the distortion grids");
     d->w08 = cmc_rd32(r + 8);

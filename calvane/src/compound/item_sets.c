@@ -17,7 +17,7 @@ _Static_assert(sizeof(cmc_record_27_set) == 24, "record 27 set layout");
 
 enum { R24_ITEMS_AT = 16, R24_HEAD = 16 };
 
-static void release_24(cmc_record_24_set *set)
+static void release_24(cmc_record_24_set* set)
 {
     if (set == NULL)
         return;
@@ -27,20 +27,20 @@ static void release_24(cmc_record_24_set *set)
     free(set);
 }
 
-void cmc_release_record_24(cmc_t *cmc)
+void cmc_release_record_24(cmc_t* cmc)
 {
     release_24(cmc->record_24_set);
     cmc->record_24_set = NULL;
 }
 
-static int refuse_24(cmc_record_24_set *set, const uint8_t *r, int code, const char *why)
+static int refuse_24(cmc_record_24_set* set, const uint8_t* r, int code, const char* why)
 {
     release_24(set);
     cmc_log_record(code == cmc_result_no_memory ? VO_LOG_LEVEL_ERROR : VO_LOG_LEVEL_WARNING, r, "%s", why);
     return code;
 }
 
-int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_24(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     /* Whatever becomes of this record, the earlier set is gone. */
@@ -53,7 +53,7 @@ int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (size < R24_HEAD * ((uint64_t)count + 1))
         return refuse_24(NULL, r, cmc_result_data, "too short for the heads of its items");
 
-    cmc_record_24_set *set = calloc(1, sizeof *set);
+    cmc_record_24_set* set = calloc(1, sizeof *set);
     if (set == NULL)
         return refuse_24(NULL, r, cmc_result_no_memory, "no memory for its item set");
     memcpy(&set->header, r, sizeof set->header);
@@ -67,7 +67,7 @@ int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     for (uint16_t i = 0; i < count; ++i) {
         if (at + R24_HEAD > size)
             return refuse_24(set, r, cmc_result_data, "too short for its items");
-        cmc_record_24_item *item = &set->items[i];
+        cmc_record_24_item* item = &set->items[i];
         memcpy(item->head, r + at, sizeof item->head);
         const uint16_t k = cmc_rd16(r + at + 2);
         if (at + R24_HEAD + 4 * (uint64_t)k > size)
@@ -85,7 +85,7 @@ int cmc_handle_record_24(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 
 enum { R27_ENTRIES_AT = 32, R27_HEAD = 20, R27_TAIL_ELEMENT = 16 };
 
-void cmc_release_record_27(cmc_t *cmc)
+void cmc_release_record_27(cmc_t* cmc)
 {
     /* The set is one block with its entries and their copies. */
     if (cmc->record_27_set != NULL)
@@ -94,7 +94,7 @@ void cmc_release_record_27(cmc_t *cmc)
     cmc->record_27_set = NULL;
 }
 
-int cmc_handle_record_27(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_27(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -113,17 +113,17 @@ int cmc_handle_record_27(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     cmc_carve carve;
     const uint64_t room =
         cmc_room(count, sizeof(cmc_record_27_entry)) + count * (cmc_room(R27_HEAD, 1) + cmc_room(samples, 2));
-    cmc_record_27_set *set = cmc_alloc_section(sizeof *set, room, &carve);
+    cmc_record_27_set* set = cmc_alloc_section(sizeof *set, room, &carve);
     if (set == NULL)
         return cmc_drop_no_memory(r, "no memory for its %u entries", count);
     set->entries = cmc_carve_zeroed(&carve, count, sizeof *set->entries);
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t *entry = r + R27_ENTRIES_AT + i * entry_size;
-        cmc_record_27_entry *e = &set->entries[i];
+        const uint8_t* entry = r + R27_ENTRIES_AT + i * entry_size;
+        cmc_record_27_entry* e = &set->entries[i];
         e->head = cmc_carve_bytes(&carve, entry, R27_HEAD);
         e->samples = cmc_carve_u16s(&carve, entry + R27_HEAD, (size_t)samples);
     }
-    set->record = (cmc_record_header *)(void *)r;
+    set->record = (cmc_record_header*)(void*)r;
     set->tail = has_tail && count != 0 ? r + entries_end : NULL;
     cmc_release_record_27(cmc);
     cmc->record_27_set = set;

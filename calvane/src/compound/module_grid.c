@@ -38,7 +38,7 @@ static float inverse_power_of_two(unsigned shift)
     return x;
 }
 
-int cmc_blend_module_grid(int32_t *out, const int32_t *grid, unsigned width, unsigned height, unsigned shift,
+int cmc_blend_module_grid(int32_t* out, const int32_t* grid, unsigned width, unsigned height, unsigned shift,
                           int32_t centre, unsigned orientation)
 {
     const int w = (int)width, h = (int)height;
@@ -80,8 +80,8 @@ int cmc_blend_module_grid(int32_t *out, const int32_t *grid, unsigned width, uns
                     }
                 }
             }
-            const float y = count != 0 ? ((float)window * 0.6f * scale * sign) / (float)count
-                                       : mean * 0.6f * scale * sign;
+            const float y =
+                count != 0 ? ((float)window * 0.6f * scale * sign) / (float)count : mean * 0.6f * scale * sign;
             const int row = orientation == 2 || orientation == 3 ? h - 1 - j : j;
             const int column = orientation == 1 || orientation == 3 ? w - 1 - k : k;
             out[row * w + column] = to_cell(y + bias);
@@ -92,7 +92,7 @@ int cmc_blend_module_grid(int32_t *out, const int32_t *grid, unsigned width, uns
 
 /* --- Record 30 ------------------------------------------------------------ */
 
-static void release(cmc_record_30_set *s)
+static void release(cmc_record_30_set* s)
 {
     if (s == NULL)
         return;
@@ -102,7 +102,7 @@ static void release(cmc_record_30_set *s)
     free(s);
 }
 
-void cmc_release_record_30(cmc_t *cmc)
+void cmc_release_record_30(cmc_t* cmc)
 {
     release(cmc->record_30_set);
     cmc->record_30_set = NULL;
@@ -118,14 +118,14 @@ static unsigned record_cell_bytes(uint8_t version)
 }
 
 /* Orientation of the module data: the u16 at 12 of record 17, 0 without it. */
-static unsigned orientation_of(const cmc_t *cmc)
+static unsigned orientation_of(const cmc_t* cmc)
 {
-    return cmc->record_17 != NULL ? cmc_rd16((const uint8_t *)cmc->record_17 + 12) : 0;
+    return cmc->record_17 != NULL ? cmc_rd16((const uint8_t*)cmc->record_17 + 12) : 0;
 }
 
 /* Fills the grid (zeroed, cells of the module grid when there is one, else
  * of the record's) for the record's version. */
-static void fill_grid(cmc_record_30_set *s, const uint8_t *record_grid, uint8_t version, const cmc_module_grid *module,
+static void fill_grid(cmc_record_30_set* s, const uint8_t* record_grid, uint8_t version, const cmc_module_grid* module,
                       unsigned orientation)
 {
     const size_t cells = (size_t)s->grid_width * s->grid_height;
@@ -153,7 +153,7 @@ static void fill_grid(cmc_record_30_set *s, const uint8_t *record_grid, uint8_t 
 }
 
 /* The part after the fixed fields; returns 0, or cmc_result_no_memory. */
-static int read_rest(cmc_record_30_set *s, const uint8_t *r, const cmc_t *cmc, nvm_data *nvm)
+static int read_rest(cmc_record_30_set* s, const uint8_t* r, const cmc_t* cmc, nvm_data* nvm)
 {
     const uint32_t size = cmc_record_size(r);
     const uint8_t version = cmc_record_version(r);
@@ -180,9 +180,9 @@ static int read_rest(cmc_record_30_set *s, const uint8_t *r, const cmc_t *cmc, n
     return cmc_result_ok;
 }
 
-int cmc_handle_record_30(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_30(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
-    cmc_record_30_set *s = calloc(1, sizeof *s);
+    cmc_record_30_set* s = calloc(1, sizeof *s);
     if (s == NULL)
         return cmc_refuse_no_memory(r, "no memory for its item set");
     /* The fixed fields, as far as the record has them. */

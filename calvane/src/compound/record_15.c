@@ -12,9 +12,9 @@ _Static_assert(sizeof(cmc_record_15_set) == 16, "record 15 set layout");
 enum { ARRAYS_AT = 12, ENTRY_HEAD = 12 };
 
 /* The set is one block with its items and their arrays. */
-static void release_set(cmc_record_15_set *set) { free(set); }
+static void release_set(cmc_record_15_set* set) { free(set); }
 
-void cmc_release_record_15(cmc_t *cmc)
+void cmc_release_record_15(cmc_t* cmc)
 {
     release_set(cmc->record_15_set);
     free(cmc->record_15);
@@ -28,7 +28,7 @@ void cmc_release_record_15(cmc_t *cmc)
 
 /* Checks that every entry of the list at `at` lies inside the record:
  * first its head, then its two arrays. Returns 0 when they do. */
-static int entries_fit(const uint8_t *r, uint32_t size, uint64_t at, uint16_t count, uint16_t *bad)
+static int entries_fit(const uint8_t* r, uint32_t size, uint64_t at, uint16_t count, uint16_t* bad)
 {
     for (uint16_t i = 0; i < count; ++i) {
         if (size < cmc_round8(at + ENTRY_HEAD)) {
@@ -46,7 +46,7 @@ static int entries_fit(const uint8_t *r, uint32_t size, uint64_t at, uint16_t co
 }
 
 /* Unpacks the entry list (already checked) into a new set. */
-static cmc_record_15_set *build_set(const uint8_t *r, uint64_t at, uint16_t count)
+static cmc_record_15_set* build_set(const uint8_t* r, uint64_t at, uint16_t count)
 {
     uint64_t room = cmc_room(count, sizeof(cmc_record_15_item));
     for (uint64_t head = at, i = 0; i < count; ++i) {
@@ -55,15 +55,15 @@ static cmc_record_15_set *build_set(const uint8_t *r, uint64_t at, uint16_t coun
         head += ENTRY_HEAD + 4 * (uint64_t)k;
     }
     cmc_carve carve;
-    cmc_record_15_set *set = cmc_alloc_section(sizeof *set, room, &carve);
+    cmc_record_15_set* set = cmc_alloc_section(sizeof *set, room, &carve);
     if (set == NULL)
         return NULL;
     set->count = count;
     set->items = cmc_carve_zeroed(&carve, count, sizeof *set->items);
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t *head = r + at;
+        const uint8_t* head = r + at;
         const uint16_t k = cmc_rd16(head + 10);
-        cmc_record_15_item *item = &set->items[i];
+        cmc_record_15_item* item = &set->items[i];
         memcpy(item->head, head, sizeof item->head);
         item->w08 = cmc_rd32(head + 8);
         item->array_1 = cmc_carve_u16s(&carve, head + ENTRY_HEAD, k);
@@ -73,7 +73,7 @@ static cmc_record_15_set *build_set(const uint8_t *r, uint64_t at, uint16_t coun
     return set;
 }
 
-int cmc_handle_record_15(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_15(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -85,7 +85,7 @@ int cmc_handle_record_15(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_drop(r, "too short for arrays of %u and %u elements", m, o);
 
     cmc_release_record_15(cmc);
-    cmc->record_15 = (cmc_record_header *)(void *)r;
+    cmc->record_15 = (cmc_record_header*)(void*)r;
     cmc->record_15_a = r + ARRAYS_AT;
     cmc->record_15_b = r + ARRAYS_AT + 8 * (size_t)m;
     cmc->record_15_c = r + ARRAYS_AT + 16 * (size_t)m;
@@ -98,8 +98,8 @@ int cmc_handle_record_15(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     const uint16_t count = cmc_rd16(r + count_at);
     uint16_t bad = 0;
     if (entries_fit(r, size, count_at + 2, count, &bad) != 0) {
-        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "entry %u of %u not inside the record; kept without its entry list", bad,
-                       count);
+        cmc_log_record(VO_LOG_LEVEL_WARNING, r, "entry %u of %u not inside the record; kept without its entry list",
+                       bad, count);
         return 0;
     }
     cmc->record_15_set = build_set(r, count_at + 2, count);

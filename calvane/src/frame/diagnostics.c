@@ -22,10 +22,10 @@ void calvane_set_diagnostics(int level)
 /* The variable is read on every message, so that it can be switched on late. */
 static int environment_level(void)
 {
-    const char *text = getenv(CALVANE_DIAGNOSTICS_ENV);
+    const char* text = getenv(CALVANE_DIAGNOSTICS_ENV);
     if (text == NULL || *text == '\0')
         return -1;
-    char *end = NULL;
+    char* end = NULL;
     const long value = strtol(text, &end, 10);
     if (end == text || *end != '\0' || value < 0)
         return -1;
@@ -41,7 +41,7 @@ int cmc_diagnostics_on(int level)
     return env >= 0 && level <= env;
 }
 
-void cmc_diag(int level, const char *format, ...)
+void cmc_diag(int level, const char* format, ...)
 {
     if (!cmc_diagnostics_on(level))
         return;

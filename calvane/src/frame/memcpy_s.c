@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-int memcpy_s(void *dst, size_t destsz, const void *src, size_t count)
+int memcpy_s(void* dst, size_t destsz, const void* src, size_t count)
 {
     if (dst == NULL) {
         vo_log(0, "memcpy_s: nullptr received\n");

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 /* Builds the set from record r of size bytes, or returns null. */
-static cmc_others *others_from(const uint8_t *r, uint32_t size)
+static cmc_others* others_from(const uint8_t* r, uint32_t size)
 {
     if (size < 16) {
         cmc_log_record(VO_LOG_LEVEL_WARNING, r, "too short for its value count");
@@ -17,7 +17,7 @@ static cmc_others *others_from(const uint8_t *r, uint32_t size)
         cmc_log_record(VO_LOG_LEVEL_WARNING, r, "too short for %u values", count);
         return NULL;
     }
-    cmc_others *set = calloc(1, sizeof *set);
+    cmc_others* set = calloc(1, sizeof *set);
     if (set == NULL) {
         vo_log(0, "memcpy_s: nullptr received\n");
         return NULL;
@@ -29,11 +29,11 @@ static cmc_others *others_from(const uint8_t *r, uint32_t size)
     return set;
 }
 
-void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target)
+void vo_welkob_others_parser_init(const cmc_blob* blob, cmc_t* target)
 {
     if (blob == NULL || blob->data == NULL || target == NULL || blob->size < CMC_BLOB_HEADER_SIZE)
         return;
-    const uint8_t *data = blob->data;
+    const uint8_t* data = blob->data;
     /* The header's size is trusted only as far as the descriptor agrees. */
     uint32_t size = cmc_rd32(data + 4);
     if (size > blob->size)
@@ -41,14 +41,14 @@ void vo_welkob_others_parser_init(const cmc_blob *blob, cmc_t *target)
 
     uint32_t at = CMC_BLOB_HEADER_SIZE;
     while (at < size && size - at >= sizeof(cmc_record_header)) {
-        const uint8_t *p = data + at;
+        const uint8_t* p = data + at;
         const uint32_t record_size = cmc_record_size(p);
         if (record_size < sizeof(cmc_record_header) || record_size > size - at)
             return;
         if (cmc_record_id(p) == CMC_RECORD_ID_OTHERS) {
             /* An earlier set belongs to the caller, who may still hold or
              * release it: it is replaced, never freed here. */
-            cmc_others *set = others_from(p, record_size);
+            cmc_others* set = others_from(p, record_size);
             if (set != NULL)
                 target->others = set;
             return;

@@ -9,29 +9,29 @@
 #include <string.h>
 
 /* A section that is one heap block in one slot. */
-#define CMC_PLAIN_RELEASE(slot)                                                                                        \
-    static void release_##slot(cmc_t *cmc)                                                                             \
-    {                                                                                                                  \
-        free(cmc->slot);                                                                                               \
-        cmc->slot = NULL;                                                                                              \
+#define CMC_PLAIN_RELEASE(slot) \
+    static void release_##slot(cmc_t* cmc) \
+    { \
+        free(cmc->slot); \
+        cmc->slot = NULL; \
     }
 
 /* Records kept as they are once they hold min_size bytes. */
-#define CMC_KEPT_RECORD(n, min_size)                                                                                   \
-    static int handle_record_##n(uint8_t *record, cmc_t *cmc, nvm_data *nvm)                                           \
-    {                                                                                                                  \
-        (void)nvm;                                                                                                     \
-        return cmc_keep_sized(record, &cmc->record_##n, min_size);                                                     \
-    }                                                                                                                  \
+#define CMC_KEPT_RECORD(n, min_size) \
+    static int handle_record_##n(uint8_t* record, cmc_t* cmc, nvm_data* nvm) \
+    { \
+        (void)nvm; \
+        return cmc_keep_sized(record, &cmc->record_##n, min_size); \
+    } \
     CMC_PLAIN_RELEASE(record_##n)
 
 /* Records kept once the tagged-record reader has accepted them. */
-#define CMC_TAGGED_RECORD(n)                                                                                           \
-    static int handle_record_##n(uint8_t *record, cmc_t *cmc, nvm_data *nvm)                                           \
-    {                                                                                                                  \
-        (void)nvm;                                                                                                     \
-        return cmc_keep_tagged(record, (cmc_record_header **)(void *)&cmc->record_##n);                                \
-    }                                                                                                                  \
+#define CMC_TAGGED_RECORD(n) \
+    static int handle_record_##n(uint8_t* record, cmc_t* cmc, nvm_data* nvm) \
+    { \
+        (void)nvm; \
+        return cmc_keep_tagged(record, (cmc_record_header**)(void*)&cmc->record_##n); \
+    } \
     CMC_PLAIN_RELEASE(record_##n)
 
 CMC_KEPT_RECORD(5, 16)
@@ -100,7 +100,7 @@ static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
 
 /* The kind of a record whose size has been checked; null for an id without
  * a handler, which is logged. */
-static const cmc_record_kind *kind_of(const uint8_t *r)
+static const cmc_record_kind* kind_of(const uint8_t* r)
 {
     const uint16_t id = cmc_record_id(r);
     if (id < CMC_RECORD_ID_LIMIT && (k_records[id].handle != NULL || k_records[id].read != NULL))
@@ -109,18 +109,18 @@ static const cmc_record_kind *kind_of(const uint8_t *r)
     return NULL;
 }
 
-int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
+int cmc_parse(void* record, cmc_t* cmc, nvm_data* nvm)
 {
     if (record == NULL || cmc == NULL) {
         cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: cmc_parse without a record or a structure\n");
         return cmc_result_argument;
     }
-    uint8_t *r = record;
+    uint8_t* r = record;
     if (cmc_record_size(r) < sizeof(cmc_record_header)) {
         cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: record size %u is smaller than its header\n", cmc_record_size(r));
         return cmc_result_data;
     }
-    const cmc_record_kind *kind = kind_of(r);
+    const cmc_record_kind* kind = kind_of(r);
     if (kind == NULL)
         return cmc_result_data;
     if (kind->handle != NULL)
@@ -131,15 +131,15 @@ int cmc_parse(void *record, cmc_t *cmc, nvm_data *nvm)
     return rc;
 }
 
-int cmc_parse_in_blob(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_parse_in_blob(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
-    const cmc_record_kind *kind = kind_of(r);
+    const cmc_record_kind* kind = kind_of(r);
     if (kind == NULL)
         return cmc_result_data;
     if (kind->read != NULL)
         return kind->read(r, cmc, nvm);
     const uint32_t size = cmc_record_size(r);
-    uint8_t *copy = malloc(size);
+    uint8_t* copy = malloc(size);
     if (copy == NULL) {
         cmc_log_record(VO_LOG_LEVEL_ERROR, r, "no memory for a copy, skipped");
         return 0;
@@ -151,7 +151,7 @@ int cmc_parse_in_blob(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     return rc;
 }
 
-void calvane_deinit(cmc_t *cmc)
+void calvane_deinit(cmc_t* cmc)
 {
     if (cmc == NULL)
         return;

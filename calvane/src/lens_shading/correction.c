@@ -18,14 +18,10 @@ static const int8_t kQuadRoles[4][QUAD_CELLS] = {
 /* The 4 x 4 colour patterns, rows top to bottom. */
 #define N NO_ROLE
 static const int8_t kLayouts4x4[LAYOUT_4X4_COUNT][CMC_LSC_CELLS * CMC_LSC_CELLS] = {
-    {0, 2, 3, 2, 1, N, 1, N, 3, 2, 0, 2, 1, N, 1, N},
-    {2, 3, 2, 0, N, 1, N, 1, 2, 0, 2, 3, N, 1, N, 1},
-    {3, 2, 0, 2, 1, N, 1, N, 0, 2, 3, 2, 1, N, 1, N},
-    {2, 0, 2, 3, N, 1, N, 1, 2, 3, 2, 0, N, 1, N, 1},
-    {1, N, 1, N, 3, 2, 0, 2, 1, N, 1, N, 0, 2, 3, 2},
-    {N, 1, N, 1, 2, 0, 2, 3, N, 1, N, 1, 2, 3, 2, 0},
-    {1, N, 1, N, 0, 2, 3, 2, 1, N, 1, N, 3, 2, 0, 2},
-    {N, 1, N, 1, 2, 3, 2, 0, N, 1, N, 1, 2, 0, 2, 3},
+    {0, 2, 3, 2, 1, N, 1, N, 3, 2, 0, 2, 1, N, 1, N}, {2, 3, 2, 0, N, 1, N, 1, 2, 0, 2, 3, N, 1, N, 1},
+    {3, 2, 0, 2, 1, N, 1, N, 0, 2, 3, 2, 1, N, 1, N}, {2, 0, 2, 3, N, 1, N, 1, 2, 3, 2, 0, N, 1, N, 1},
+    {1, N, 1, N, 3, 2, 0, 2, 1, N, 1, N, 0, 2, 3, 2}, {N, 1, N, 1, 2, 0, 2, 3, N, 1, N, 1, 2, 3, 2, 0},
+    {1, N, 1, N, 0, 2, 3, 2, 1, N, 1, N, 3, 2, 0, 2}, {N, 1, N, 1, 2, 3, 2, 0, N, 1, N, 1, 2, 0, 2, 3},
 };
 #undef N
 
@@ -56,7 +52,7 @@ static int layout_of(int colour_code, int8_t layout[CMC_LSC_CELLS * CMC_LSC_CELL
 }
 
 /* The module planes of a table by role. */
-static int roles_of(float *table, size_t n, int bayer_order, float *roles[QUAD_CELLS])
+static int roles_of(float* table, size_t n, int bayer_order, float* roles[QUAD_CELLS])
 {
     if (bayer_order < 0 || bayer_order > 3)
         return cmc_result_data;
@@ -66,25 +62,25 @@ static int roles_of(float *table, size_t n, int bayer_order, float *roles[QUAD_C
 }
 
 /* Roles 1 and 2, the two cells a 4 x 4 pattern averages, share their mean. */
-static void share_mean(float *a, float *b, size_t n)
+static void share_mean(float* a, float* b, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
         a[k] = b[k] = (a[k] + b[k]) * 0.5f;
 }
 
-static void correct_plane(uint16_t *table, const uint16_t *ratio, const float *gain, size_t n)
+static void correct_plane(uint16_t* table, const uint16_t* ratio, const float* gain, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
         table[k] = resample_store_u16((float)ratio[k] * gain[k]);
 }
 
 /* Entry i of tables corrected with the module table its ratio names. */
-static int correct_entry(cmc_lens_shading_entry *e, const cmc_lens_shading_ratio_entry *r,
-                         computed_lsc_tables *module, size_t n, int colour_code, int bayer_order)
+static int correct_entry(cmc_lens_shading_entry* e, const cmc_lens_shading_ratio_entry* r, computed_lsc_tables* module,
+                         size_t n, int colour_code, int bayer_order)
 {
     if (r->module_table < 1 || r->module_table > module->count || module->tables == NULL)
         return cmc_result_data;
-    float *roles[QUAD_CELLS];
+    float* roles[QUAD_CELLS];
     int8_t layout[CMC_LSC_CELLS * CMC_LSC_CELLS];
     int rc = roles_of(module->tables[r->module_table - 1], n, bayer_order, roles);
     if (rc == cmc_result_ok)
@@ -103,8 +99,8 @@ static int correct_entry(cmc_lens_shading_entry *e, const cmc_lens_shading_ratio
     for (int row = 0; row < CMC_LSC_CELLS; ++row) {
         for (int column = 0; column < CMC_LSC_CELLS; ++column) {
             const int role = layout[row * CMC_LSC_CELLS + column];
-            uint16_t *table = e->plane[row][column];
-            const uint16_t *ratio = r->plane[row][column];
+            uint16_t* table = e->plane[row][column];
+            const uint16_t* ratio = r->plane[row][column];
             if (role != NO_ROLE && table != NULL && ratio != NULL)
                 correct_plane(table, ratio, roles[role], n);
         }
@@ -112,25 +108,24 @@ static int correct_entry(cmc_lens_shading_entry *e, const cmc_lens_shading_ratio
     return cmc_result_ok;
 }
 
-int ratio_based_sample_to_sample_correction(cmc_lens_shading4x4 *tables, const cmc_lens_shading_ratio *ratio,
-                                            computed_lsc_tables *module, int colour_code, int module_bayer_order)
+int ratio_based_sample_to_sample_correction(cmc_lens_shading4x4* tables, const cmc_lens_shading_ratio* ratio,
+                                            computed_lsc_tables* module, int colour_code, int module_bayer_order)
 {
     if (tables == NULL || ratio == NULL || module == NULL)
         return cmc_result_argument;
-    if (tables->table_count != ratio->table_count || tables->width != ratio->width ||
-        tables->height != ratio->height)
+    if (tables->table_count != ratio->table_count || tables->width != ratio->width || tables->height != ratio->height)
         return cmc_result_data;
     const size_t n = (size_t)tables->width * tables->height;
     for (uint16_t i = 0; i < tables->table_count; ++i) {
-        const int rc = correct_entry(&tables->entries[i], &ratio->entries[i], module, n, colour_code,
-                                     module_bayer_order);
+        const int rc =
+            correct_entry(&tables->entries[i], &ratio->entries[i], module, n, colour_code, module_bayer_order);
         if (rc != cmc_result_ok)
             return rc;
     }
     return cmc_result_ok;
 }
 
-void cmc_lsc_correct_from_module(cmc_t *cmc, const nvm_data *nvm)
+void cmc_lsc_correct_from_module(cmc_t* cmc, const nvm_data* nvm)
 {
     if (cmc->lens_shading4x4 == NULL || cmc->lens_shading_ratio == NULL || cmc->record_17 == NULL ||
         cmc->record_2_descriptor == NULL) {
@@ -138,10 +133,10 @@ void cmc_lsc_correct_from_module(cmc_t *cmc, const nvm_data *nvm)
                                      "no module lens-shading correction\n");
         return;
     }
-    const uint8_t *r17 = (const uint8_t *)cmc->record_17;
+    const uint8_t* r17 = (const uint8_t*)cmc->record_17;
     const uint16_t bayer_order = cmc_rd16(r17 + 10), orientation = cmc_rd16(r17 + 12);
-    cmc_lens_shading4x4 *tables = cmc->lens_shading4x4;
-    computed_lsc_tables *module = NULL;
+    cmc_lens_shading4x4* tables = cmc->lens_shading4x4;
+    computed_lsc_tables* module = NULL;
     int rc = cmc_lsc_fit_module_tables(tables->width, tables->height, nvm, orientation, &module);
     if (rc == cmc_result_no_memory) {
         cmc_diag(VO_LOG_LEVEL_ERROR, "calvane: no memory for the module's lens-shading tables, "
@@ -149,15 +144,19 @@ void cmc_lsc_correct_from_module(cmc_t *cmc, const nvm_data *nvm)
         return;
     }
     if (rc != cmc_result_ok) {
-        cmc_diag(VO_LOG_LEVEL_WARNING, "calvane: module lens-shading tables unusable (result %d), "
-                                       "lens shading stays as characterized\n", rc);
+        cmc_diag(VO_LOG_LEVEL_WARNING,
+                 "calvane: module lens-shading tables unusable (result %d), "
+                 "lens shading stays as characterized\n",
+                 rc);
         return;
     }
     rc = ratio_based_sample_to_sample_correction(tables, cmc->lens_shading_ratio, module,
                                                  cmc->record_2_descriptor->colour_pattern, bayer_order);
     if (rc != cmc_result_ok)
-        cmc_diag(VO_LOG_LEVEL_WARNING, "calvane: module lens-shading correction stopped (result %d); "
-                                       "the tables before the failing one are corrected\n", rc);
+        cmc_diag(VO_LOG_LEVEL_WARNING,
+                 "calvane: module lens-shading correction stopped (result %d); "
+                 "the tables before the failing one are corrected\n",
+                 rc);
     else
         cmc_diag(VO_LOG_LEVEL_INFO, "calvane: lens shading corrected with %u module tables of %ux%u\n",
                  (unsigned)module->count, (unsigned)tables->width, (unsigned)tables->height);

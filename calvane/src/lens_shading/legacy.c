@@ -14,7 +14,7 @@ enum { R11_COUNT_AT = 8, R11_WIDTH_AT = 10, R11_HEIGHT_AT = 12, R11_ENTRIES_AT =
 static float fixed_8_8(uint16_t v) { return (float)v / 256.0f; }
 static float fixed_0_16(uint16_t v) { return (float)v / 65536.0f; }
 
-void cmc_release_record_10(cmc_t *cmc)
+void cmc_release_record_10(cmc_t* cmc)
 {
     free(cmc->record_10);
     cmc->record_10 = NULL;
@@ -26,29 +26,29 @@ void cmc_release_record_10(cmc_t *cmc)
 /* Allocates t, a section of either lens-shading type, for n tables of
  * w x h with the legacy plane map, and fills its map, counts and entry
  * array; *room is where its planes go. t stays null when memory runs out. */
-#define LEGACY_SECTION(t, n, w, h, shared, room)                                                                       \
-    do {                                                                                                               \
-        int8_t map_[CMC_LSC_CELLS * CMC_LSC_CELLS];                                                                    \
-        cmc_lsc_legacy_map(map_);                                                                                      \
-        void *entries_ = NULL;                                                                                         \
-        (t) = cmc_lsc_alloc_section(sizeof *(t), n, sizeof *(t)->entries, map_, (size_t)(w) * (h), shared, &entries_,  \
-                                    room);                                                                             \
-        if ((t) != NULL) {                                                                                             \
-            memcpy((t)->plane_map, map_, sizeof map_);                                                                 \
-            (t)->table_count = n;                                                                                      \
-            (t)->width = w;                                                                                            \
-            (t)->height = h;                                                                                           \
-            (t)->entries = entries_;                                                                                   \
-        }                                                                                                              \
+#define LEGACY_SECTION(t, n, w, h, shared, room) \
+    do { \
+        int8_t map_[CMC_LSC_CELLS * CMC_LSC_CELLS]; \
+        cmc_lsc_legacy_map(map_); \
+        void* entries_ = NULL; \
+        (t) = cmc_lsc_alloc_section(sizeof *(t), n, sizeof *(t)->entries, map_, (size_t)(w) * (h), shared, &entries_, \
+                                    room); \
+        if ((t) != NULL) { \
+            memcpy((t)->plane_map, map_, sizeof map_); \
+            (t)->table_count = n; \
+            (t)->width = w; \
+            (t)->height = h; \
+            (t)->entries = entries_; \
+        } \
     } while (0)
 
 /* Builds lens_shading4x4 from the kept record 10 (cmc_parsed_lens_shading_to_4x4). */
-static int convert_tables(cmc_t *cmc, const uint8_t *r)
+static int convert_tables(cmc_t* cmc, const uint8_t* r)
 {
     const uint16_t n = cmc_rd16(r + R10_COUNT_AT), w = cmc_rd16(r + R10_WIDTH_AT), h = cmc_rd16(r + R10_HEIGHT_AT);
     const size_t samples = (size_t)w * h;
-    uint16_t *room = NULL;
-    cmc_lens_shading4x4 *t;
+    uint16_t* room = NULL;
+    cmc_lens_shading4x4* t;
     LEGACY_SECTION(t, n, w, h, 0, &room);
     if (t == NULL)
         return cmc_result_no_memory;
@@ -58,8 +58,8 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
     t->header.version = 100;
     t->header.id = 28;
     for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t *table = r + R10_TABLES_AT + i * (R10_TABLE_HEAD + 8 * samples);
-        cmc_lens_shading_entry *e = &t->entries[i];
+        const uint8_t* table = r + R10_TABLES_AT + i * (R10_TABLE_HEAD + 8 * samples);
+        cmc_lens_shading_entry* e = &t->entries[i];
         e->id = cmc_rd16(table);
         if (cmc->record_10_extra != NULL) {
             e->value_a = fixed_8_8(cmc_rd16(cmc->record_10_extra + 4 * i));
@@ -74,7 +74,7 @@ static int convert_tables(cmc_t *cmc, const uint8_t *r)
     return cmc_result_ok;
 }
 
-int cmc_handle_record_10(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_10(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -88,7 +88,7 @@ int cmc_handle_record_10(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (cmc->record_10 != NULL)
         return cmc_drop(r, "a record 10 is already there");
 
-    cmc->record_10 = (cmc_record_header *)(void *)r;
+    cmc->record_10 = (cmc_record_header*)(void*)r;
     /* Without tables there is nothing to point at. */
     cmc->record_10_tables = n != 0 ? r + R10_TABLES_AT : NULL;
     cmc->record_10_first_planes = n != 0 ? r + R10_TABLES_AT + R10_TABLE_HEAD : NULL;
@@ -103,14 +103,14 @@ int cmc_handle_record_10(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
 }
 
 /* Builds the ratio structure from a record 11 that holds all it announces. */
-static int convert_ratios(cmc_t *cmc, const uint8_t *r)
+static int convert_ratios(cmc_t* cmc, const uint8_t* r)
 {
     const uint16_t n = cmc_rd16(r + R11_COUNT_AT), w = cmc_rd16(r + R11_WIDTH_AT), h = cmc_rd16(r + R11_HEIGHT_AT);
     const size_t samples = (size_t)w * h;
     const size_t entry_size = R11_ENTRY_HEAD + 8 * samples;
-    const uint8_t *pairs = cmc_record_version(r) >= 101 ? r + R11_ENTRIES_AT + n * entry_size : NULL;
-    uint16_t *room = NULL;
-    cmc_lens_shading_ratio *t;
+    const uint8_t* pairs = cmc_record_version(r) >= 101 ? r + R11_ENTRIES_AT + n * entry_size : NULL;
+    uint16_t* room = NULL;
+    cmc_lens_shading_ratio* t;
     LEGACY_SECTION(t, n, w, h, 1, &room);
     if (t == NULL)
         return cmc_result_no_memory;
@@ -119,8 +119,8 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     t->header.flags = r[5];
     t->header.id = cmc_record_id(r);
     for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t *entry = r + R11_ENTRIES_AT + i * entry_size;
-        cmc_lens_shading_ratio_entry *e = &t->entries[i];
+        const uint8_t* entry = r + R11_ENTRIES_AT + i * entry_size;
+        cmc_lens_shading_ratio_entry* e = &t->entries[i];
         e->module_table = (int16_t)cmc_rd16(entry); /* stored 1-based */
         e->id = cmc_rd16(entry + 2);
         e->value_c = fixed_0_16(cmc_rd16(entry + 6));
@@ -136,7 +136,7 @@ static int convert_ratios(cmc_t *cmc, const uint8_t *r)
     return cmc_result_ok;
 }
 
-int cmc_handle_record_11(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_11(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     if (cmc->lens_shading_ratio != NULL) {

@@ -20,7 +20,7 @@ enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32
 
 /* The plane of an earlier cell (in visiting order) that names the same
  * plane as cell (row, column), or null. */
-static uint16_t *earlier_plane(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, int row,
+static uint16_t* earlier_plane(uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t* plane_map, int row,
                                int column)
 {
     const int index = cmc_lsc_cell(plane_map, row, column);
@@ -33,7 +33,7 @@ static uint16_t *earlier_plane(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], co
 
 /* Planes an entry holds: one per named cell, or one per named plane when
  * cells share. */
-static int planes_per_entry(const int8_t *plane_map, int shared)
+static int planes_per_entry(const int8_t* plane_map, int shared)
 {
     int planes = 0;
     for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell) {
@@ -47,29 +47,29 @@ static int planes_per_entry(const int8_t *plane_map, int shared)
     return planes;
 }
 
-void *cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t *plane_map, size_t samples,
-                            int shared, void **entries, uint16_t **planes)
+void* cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t* plane_map, size_t samples,
+                            int shared, void** entries, uint16_t** planes)
 {
     const uint64_t plane_bytes =
         (uint64_t)count * (uint64_t)planes_per_entry(plane_map, shared) * samples * sizeof(uint16_t);
     cmc_carve carve;
-    void *section = cmc_alloc_section(head, cmc_room(count, entry_size) + plane_bytes, &carve);
+    void* section = cmc_alloc_section(head, cmc_room(count, entry_size) + plane_bytes, &carve);
     if (section == NULL)
         return NULL;
     *entries = cmc_carve_zeroed(&carve, count, entry_size);
-    *planes = (uint16_t *)(void *)carve.next;
+    *planes = (uint16_t*)(void*)carve.next;
     return section;
 }
 
-void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t *plane_map, const uint8_t *first,
-                         size_t samples, int shared, uint16_t **room)
+void cmc_lsc_copy_planes(uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t* plane_map, const uint8_t* first,
+                         size_t samples, int shared, uint16_t** room)
 {
     for (int column = 0; column < CMC_LSC_CELLS; ++column) {
         for (int row = 0; row < CMC_LSC_CELLS; ++row) {
             const int index = cmc_lsc_cell(plane_map, row, column);
             if (index < 0 || samples == 0)
                 continue;
-            uint16_t *earlier = shared ? earlier_plane(plane, plane_map, row, column) : NULL;
+            uint16_t* earlier = shared ? earlier_plane(plane, plane_map, row, column) : NULL;
             if (earlier != NULL) {
                 plane[row][column] = earlier;
                 continue;
@@ -81,7 +81,7 @@ void cmc_lsc_copy_planes(uint16_t *plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const in
     }
 }
 
-void cmc_lsc_legacy_map(int8_t *plane_map)
+void cmc_lsc_legacy_map(int8_t* plane_map)
 {
     memset(plane_map, -1, CMC_LSC_CELLS * CMC_LSC_CELLS);
     plane_map[0] = 0;
@@ -90,20 +90,17 @@ void cmc_lsc_legacy_map(int8_t *plane_map)
     plane_map[CMC_LSC_CELLS + 1] = 3;
 }
 
-void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4 *tables)
-{
-    free(tables); /* the entries and planes with it */
-}
+void cmc_lens_shading4x4_deinit(cmc_lens_shading4x4* tables) { free(tables); /* the entries and planes with it */ }
 
-void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio *ratio) { free(ratio); }
+void cmc_lens_shading_ratio_deinit(cmc_lens_shading_ratio* ratio) { free(ratio); }
 
-void cmc_release_lens_shading4x4(cmc_t *cmc)
+void cmc_release_lens_shading4x4(cmc_t* cmc)
 {
     cmc_lens_shading4x4_deinit(cmc->lens_shading4x4);
     cmc->lens_shading4x4 = NULL;
 }
 
-void cmc_release_lens_shading_ratio(cmc_t *cmc)
+void cmc_release_lens_shading_ratio(cmc_t* cmc)
 {
     cmc_lens_shading_ratio_deinit(cmc->lens_shading_ratio);
     cmc->lens_shading_ratio = NULL;
@@ -118,7 +115,7 @@ typedef struct lsc_layout {
     uint64_t entry_size; /* head, then (k + 1) planes */
 } lsc_layout;
 
-static int largest_index(const uint8_t *map)
+static int largest_index(const uint8_t* map)
 {
     int k = -1;
     for (int i = 0; i < CMC_LSC_CELLS * CMC_LSC_CELLS; ++i) {
@@ -130,7 +127,7 @@ static int largest_index(const uint8_t *map)
 
 /* Fills l; returns 0 when the record holds all it announces, else says why
  * and returns 1. */
-static int read_layout(const uint8_t *r, lsc_layout *l)
+static int read_layout(const uint8_t* r, lsc_layout* l)
 {
     const uint32_t size = cmc_record_size(r);
     if (size < ENTRIES_AT) {
@@ -151,41 +148,41 @@ static int read_layout(const uint8_t *r, lsc_layout *l)
 }
 
 /* The record's header, plane map and counts, common to both structures. */
-#define LSC_FILL_TOP(s, r, l)                                                                                          \
-    do {                                                                                                               \
-        (s)->header.size = cmc_record_size(r);                                                                         \
-        (s)->header.version = cmc_record_version(r);                                                                   \
-        (s)->header.flags = (r)[5];                                                                                    \
-        (s)->header.id = cmc_record_id(r);                                                                             \
-        memcpy((s)->plane_map, (r) + MAP_AT, sizeof (s)->plane_map);                                                   \
-        (s)->table_count = (l).count;                                                                                  \
-        (s)->width = (l).width;                                                                                        \
-        (s)->height = (l).height;                                                                                      \
+#define LSC_FILL_TOP(s, r, l) \
+    do { \
+        (s)->header.size = cmc_record_size(r); \
+        (s)->header.version = cmc_record_version(r); \
+        (s)->header.flags = (r)[5]; \
+        (s)->header.id = cmc_record_id(r); \
+        memcpy((s)->plane_map, (r) + MAP_AT, sizeof(s)->plane_map); \
+        (s)->table_count = (l).count; \
+        (s)->width = (l).width; \
+        (s)->height = (l).height; \
     } while (0)
 
 /* Stored integer bits to precision; a stored value above 16 gives a
  * negative precision, which is what the table says. */
-static int16_t precision_of(const uint8_t *head) { return (int16_t)(16 - (int)cmc_rd16(head + 20)); }
+static int16_t precision_of(const uint8_t* head) { return (int16_t)(16 - (int)cmc_rd16(head + 20)); }
 
-int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_28(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     cmc_release_lens_shading4x4(cmc);
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    uint16_t *room = NULL;
-    void *entries = NULL;
-    const int8_t *map = (const int8_t *)(r + MAP_AT);
-    cmc_lens_shading4x4 *t =
+    uint16_t* room = NULL;
+    void* entries = NULL;
+    const int8_t* map = (const int8_t*)(r + MAP_AT);
+    cmc_lens_shading4x4* t =
         cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 0, &entries, &room);
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
     LSC_FILL_TOP(t, r, l);
     t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
-        const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
-        cmc_lens_shading_entry *e = &t->entries[i];
+        const uint8_t* head = r + ENTRIES_AT + i * l.entry_size;
+        cmc_lens_shading_entry* e = &t->entries[i];
         e->id = cmc_rd32(head);
         e->value_a = cmc_rdf32(head + 4);
         e->value_b = cmc_rdf32(head + 8);
@@ -198,25 +195,25 @@ int cmc_handle_record_28(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     return 0;
 }
 
-int cmc_handle_record_33(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_33(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     cmc_release_lens_shading_ratio(cmc);
     lsc_layout l;
     if (read_layout(r, &l) != 0)
         return 0;
-    uint16_t *room = NULL;
-    void *entries = NULL;
-    const int8_t *map = (const int8_t *)(r + MAP_AT);
-    cmc_lens_shading_ratio *t =
+    uint16_t* room = NULL;
+    void* entries = NULL;
+    const int8_t* map = (const int8_t*)(r + MAP_AT);
+    cmc_lens_shading_ratio* t =
         cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 1, &entries, &room);
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
     LSC_FILL_TOP(t, r, l);
     t->entries = entries;
     for (uint16_t i = 0; i < l.count; ++i) {
-        const uint8_t *head = r + ENTRIES_AT + i * l.entry_size;
-        cmc_lens_shading_ratio_entry *e = &t->entries[i];
+        const uint8_t* head = r + ENTRIES_AT + i * l.entry_size;
+        cmc_lens_shading_ratio_entry* e = &t->entries[i];
         e->id = cmc_rd16(head);
         e->module_table = (int16_t)(cmc_rd16(head + 2) + 1); /* stored 0-based */
         e->value_a = cmc_rdf32(head + 4);

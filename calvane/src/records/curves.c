@@ -2,7 +2,7 @@
  * blob has no record 34 of its own. */
 #include "cmc_internal.h"
 
-void cmc_release_record_19(cmc_t *cmc)
+void cmc_release_record_19(cmc_t* cmc)
 {
     free(cmc->record_19);
     cmc->record_19 = NULL;
@@ -10,7 +10,7 @@ void cmc_release_record_19(cmc_t *cmc)
     cmc->record_19_points = NULL;
 }
 
-int cmc_handle_record_19(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_19(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -20,13 +20,13 @@ int cmc_handle_record_19(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (size < cmc_round8(16 + 28 * (uint64_t)items + 8 * (uint64_t)points))
         return cmc_drop(r, "too short for %u items and %u points", items, points);
     cmc_release_record_19(cmc);
-    cmc->record_19 = (cmc_record_header *)(void *)r;
+    cmc->record_19 = (cmc_record_header*)(void*)r;
     cmc->record_19_items = r + 16;
     cmc->record_19_points = r + 16 + 28 * (size_t)items;
     return 0;
 }
 
-void cmc_release_record_20(cmc_t *cmc)
+void cmc_release_record_20(cmc_t* cmc)
 {
     free(cmc->record_20);
     cmc->record_20 = NULL;
@@ -34,7 +34,7 @@ void cmc_release_record_20(cmc_t *cmc)
     cmc->record_20_points = NULL;
 }
 
-int cmc_handle_record_20(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_20(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -50,7 +50,7 @@ int cmc_handle_record_20(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
             points = r + 20;
     }
     cmc_release_record_20(cmc);
-    cmc->record_20 = (cmc_record_header *)(void *)r;
+    cmc->record_20 = (cmc_record_header*)(void*)r;
     cmc->record_20_table = table;
     cmc->record_20_points = points;
     return 0;

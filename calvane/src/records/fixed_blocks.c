@@ -24,11 +24,11 @@ static uint32_t record_2_bytes(uint8_t version)
     }
 }
 
-int cmc_handle_record_2(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_2(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint8_t version = cmc_record_version(r);
-    cmc_record_2_descriptor *d = calloc(1, sizeof *d);
+    cmc_record_2_descriptor* d = calloc(1, sizeof *d);
     if (d == NULL)
         return cmc_refuse_no_memory(r, "no memory for the descriptor");
 
@@ -50,19 +50,19 @@ int cmc_handle_record_2(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     return 0;
 }
 
-int cmc_handle_record_26(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_26(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
     if (size < 16)
         return cmc_refuse(r, "too short for its parameters");
-    cmc_record_26_params *p = calloc(1, sizeof *p);
+    cmc_record_26_params* p = calloc(1, sizeof *p);
     if (p == NULL)
         return cmc_refuse_no_memory(r, "no memory for the parameters");
 
     memcpy(p, r, 16);
     if (cmc_record_version(r) >= 101 && size >= sizeof *p) {
-        memcpy((uint8_t *)p + 16, r + 16, sizeof *p - 16);
+        memcpy((uint8_t*)p + 16, r + 16, sizeof *p - 16);
     } else {
         for (int g = 0; g < 2; ++g) {
             p->group[g].w08 = cmc_rd32(r + 8);
@@ -76,13 +76,13 @@ int cmc_handle_record_26(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     return 0;
 }
 
-void cmc_release_record_29(cmc_t *cmc)
+void cmc_release_record_29(cmc_t* cmc)
 {
     free(cmc->record_29_planes); /* its planes with it */
     cmc->record_29_planes = NULL;
 }
 
-int cmc_handle_record_29(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_29(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -96,11 +96,11 @@ int cmc_handle_record_29(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_refuse(r, "too short for four planes of %ux%u", h, g);
 
     cmc_carve room;
-    cmc_record_29_planes *set = cmc_alloc_section(sizeof *set, cmc_room(4 * (uint64_t)cells, 4), &room);
+    cmc_record_29_planes* set = cmc_alloc_section(sizeof *set, cmc_room(4 * (uint64_t)cells, 4), &room);
     if (set == NULL)
         return cmc_refuse_no_memory(r, "no memory for the planes");
     memcpy(set, r, 20);
-    uint32_t *planes = cmc_carve_u32s(&room, r + 20, 4 * cells);
+    uint32_t* planes = cmc_carve_u32s(&room, r + 20, 4 * cells);
     for (int i = 0; i < 4; ++i)
         set->plane[i] = planes + i * cells;
 

@@ -8,7 +8,7 @@
 _Static_assert(sizeof(cmc_record_25_entry) == 56, "record 25 entry layout");
 _Static_assert(offsetof(cmc_record_25_entry, value) == 40, "record 25 entry layout");
 
-void cmc_release_record_25(cmc_t *cmc)
+void cmc_release_record_25(cmc_t* cmc)
 {
     free(cmc->record_25_entries);
     free(cmc->record_25);
@@ -17,7 +17,7 @@ void cmc_release_record_25(cmc_t *cmc)
     cmc->record_25_entries = NULL;
 }
 
-int cmc_handle_record_25(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_25(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -30,11 +30,11 @@ int cmc_handle_record_25(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (first + count * entry_size > size)
         return cmc_drop(r, "too short for %u entries with %u elements", count, k);
 
-    cmc_record_25_entry *entries = NULL;
+    cmc_record_25_entry* entries = NULL;
     if (count != 0 && (entries = calloc(count, sizeof *entries)) == NULL)
         return cmc_drop_no_memory(r, "no memory for %u entries", count);
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t *e = r + first + i * entry_size;
+        const uint8_t* e = r + first + i * entry_size;
         entries[i].head = e;
         memcpy(entries[i].block_a, e + head, 16);
         memcpy(entries[i].block_b, e + head + 16, 16);
@@ -43,7 +43,7 @@ int cmc_handle_record_25(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     }
 
     cmc_release_record_25(cmc);
-    cmc->record_25 = (cmc_record_header *)(void *)r;
+    cmc->record_25 = (cmc_record_header*)(void*)r;
     cmc->record_25_table = r + 12;
     cmc->record_25_entries = entries;
     return 0;

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-void cmc_release_record_1(cmc_t *cmc)
+void cmc_release_record_1(cmc_t* cmc)
 {
     free(cmc->record_1_pairs);
     free(cmc->record_1);
@@ -16,13 +16,13 @@ void cmc_release_record_1(cmc_t *cmc)
 
 /* Offset just past the NUL of the text at `at`, or 0 when the text is not
  * terminated inside the record. */
-static uint32_t text_end(const uint8_t *r, uint32_t at, uint32_t size)
+static uint32_t text_end(const uint8_t* r, uint32_t at, uint32_t size)
 {
-    const uint8_t *nul = memchr(r + at, 0, size - at);
+    const uint8_t* nul = memchr(r + at, 0, size - at);
     return nul ? (uint32_t)(nul - r) + 1 : 0;
 }
 
-int cmc_handle_record_1(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_1(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const uint32_t size = cmc_record_size(r);
@@ -33,7 +33,7 @@ int cmc_handle_record_1(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
         return cmc_drop(r, "name not terminated inside the record");
 
     uint16_t count = 0;
-    cmc_record_1_pair *pairs = NULL;
+    cmc_record_1_pair* pairs = NULL;
     if (cmc_record_version(r) >= 101) {
         if (size - at < 2)
             return cmc_drop(r, "no room for the pair count");
@@ -49,14 +49,14 @@ int cmc_handle_record_1(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
                 free(pairs);
                 return cmc_drop(r, "pair %u of %u not inside the record", i, count);
             }
-            pairs[i].key = (const char *)r + key;
-            pairs[i].value = (const char *)r + value;
+            pairs[i].key = (const char*)r + key;
+            pairs[i].value = (const char*)r + value;
         }
     }
 
     cmc_release_record_1(cmc);
-    cmc->record_1 = (cmc_record_header *)(void *)r;
-    cmc->record_1_name = (const char *)r + 24;
+    cmc->record_1 = (cmc_record_header*)(void*)r;
+    cmc->record_1_name = (const char*)r + 24;
     cmc->record_1_pair_count = count;
     cmc->record_1_pairs = pairs;
     return 0;

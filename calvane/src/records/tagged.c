@@ -11,7 +11,7 @@ _Static_assert(sizeof(cmc_record_34_entry) == sizeof(vo_welkob_record34_entry), 
 _Static_assert(sizeof(cmc_record_34_item) == sizeof(vo_welkob_record34_item), "reader agrees on record 34");
 _Static_assert(sizeof(cmc_record_34) == sizeof(vo_welkob_record34), "reader agrees on record 34");
 
-static int read_tagged(uint8_t *r)
+static int read_tagged(uint8_t* r)
 {
     const int rc = vo_welkob_parse_record(r);
     if (rc != 0)
@@ -19,7 +19,7 @@ static int read_tagged(uint8_t *r)
     return rc;
 }
 
-int cmc_keep_tagged(uint8_t *r, cmc_record_header **slot)
+int cmc_keep_tagged(uint8_t* r, cmc_record_header** slot)
 {
     const int rc = read_tagged(r);
     if (rc != 0)
@@ -28,26 +28,26 @@ int cmc_keep_tagged(uint8_t *r, cmc_record_header **slot)
     return 0;
 }
 
-int cmc_handle_record_34(uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_34(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     const int rc = read_tagged(r);
     if (rc != 0)
         return rc;
-    cmc_record_34 *rec = (cmc_record_34 *)(void *)r;
+    cmc_record_34* rec = (cmc_record_34*)(void*)r;
     if (rec->count > CMC_RECORD_34_MAX_ENTRIES) {
         cmc_log_record(VO_LOG_LEVEL_INFO, r, "%u entries, only the first %u are kept", rec->count,
                        CMC_RECORD_34_MAX_ENTRIES);
         rec->count = CMC_RECORD_34_MAX_ENTRIES;
     }
-    cmc_keep((cmc_record_header **)(void *)&cmc->record_34, r);
+    cmc_keep((cmc_record_header**)(void*)&cmc->record_34, r);
     return 0;
 }
 
 static float fixed_16_16(uint32_t v) { return (float)((double)v / 65536.0); }
 static float fixed_8_8(uint16_t v) { return (float)v / 256.0f; }
 
-int cmc_handle_record_3(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
+int cmc_handle_record_3(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
 {
     (void)nvm;
     if (cmc->record_31 != NULL)
@@ -62,17 +62,17 @@ int cmc_handle_record_3(const uint8_t *r, cmc_t *cmc, nvm_data *nvm)
     if (total > UINT32_MAX)
         return cmc_refuse(r, "%u entries do not fit a record", count);
 
-    cmc_record_31 *rec = calloc(1, (size_t)total);
+    cmc_record_31* rec = calloc(1, (size_t)total);
     if (rec == NULL)
         return cmc_refuse_no_memory(r, "no memory for the converted table");
     rec->header.size = (uint32_t)total;
     rec->header.version = 100;
     rec->header.id = 31;
     rec->count = count;
-    rec->entries = count ? (cmc_record_31_entry *)(void *)(rec + 1) : NULL;
+    rec->entries = count ? (cmc_record_31_entry*)(void*)(rec + 1) : NULL;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *e = r + 12 + 16 * (size_t)i;
-        cmc_record_31_entry *out = &rec->entries[i];
+        const uint8_t* e = r + 12 + 16 * (size_t)i;
+        cmc_record_31_entry* out = &rec->entries[i];
         out->key = cmc_rd32(e);
         out->value = fixed_16_16(cmc_rd32(e + 4));
         out->gain[0] = fixed_8_8(cmc_rd16(e + 8));

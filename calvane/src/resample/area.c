@@ -37,7 +37,7 @@ static span span_of(float begin, float end)
     return s;
 }
 
-static inline float span_weight(const span *s, uint32_t k)
+static inline float span_weight(const span* s, uint32_t k)
 {
     if (k == s->first)
         return s->first_weight;
@@ -46,41 +46,41 @@ static inline float span_weight(const span *s, uint32_t k)
 
 /* One plane, either sample type: u16 samples (u16 != NULL) or float. */
 typedef struct area_plane {
-    const uint16_t *u16;
-    const float *f32;
-    uint16_t *dst;
+    const uint16_t* u16;
+    const float* f32;
+    uint16_t* dst;
 } area_plane;
 
 typedef struct area_job {
     uint32_t src_width;
-    uint32_t x0, y0;                    /* crop origin */
-    float crop_width, crop_height;      /* clamps of the window ends */
+    uint32_t x0, y0;               /* crop origin */
+    float crop_width, crop_height; /* clamps of the window ends */
     uint32_t dst_width, dst_height;
-    float s, t;                         /* window size, columns and rows */
+    float s, t; /* window size, columns and rows */
     float inverse_area;
-    float in_scale, out_scale;          /* 2^-src_fraction_bits, 2^dst_fraction_bits */
+    float in_scale, out_scale; /* 2^-src_fraction_bits, 2^dst_fraction_bits */
 } area_job;
 
 /* Sum of column weight * sample over the columns of one window row, left to
  * right. */
-static float row_sum(const area_plane *p, size_t offset, const span *cols)
+static float row_sum(const area_plane* p, size_t offset, const span* cols)
 {
     float sum = 0.0f;
     if (p->u16 != NULL) {
-        const uint16_t *row = p->u16 + offset;
+        const uint16_t* row = p->u16 + offset;
         for (uint32_t c = cols->first; c <= cols->last; ++c)
             sum += span_weight(cols, c) * (float)row[c];
     } else {
-        const float *row = p->f32 + offset;
+        const float* row = p->f32 + offset;
         for (uint32_t c = cols->first; c <= cols->last; ++c)
             sum += span_weight(cols, c) * row[c];
     }
     return sum;
 }
 
-static void downscale_plane(const area_job *job, const area_plane *p)
+static void downscale_plane(const area_job* job, const area_plane* p)
 {
-    uint16_t *out = p->dst;
+    uint16_t* out = p->dst;
     float row_begin = 0.0f;
     for (uint32_t j = 1; j <= job->dst_height; ++j) {
         const float row_end = job->t * (float)j < job->crop_height ? job->t * (float)j : job->crop_height;
@@ -106,8 +106,8 @@ static void downscale_plane(const area_job *job, const area_plane *p)
 }
 
 /* Checks the arguments and prepares the job; 0 when they are usable. */
-static int area_setup(const void *src, const void *dst, uint16_t src_width, uint16_t src_height, uint16_t dst_width,
-                      uint16_t dst_height, const cmc_crop *crop, area_job *job)
+static int area_setup(const void* src, const void* dst, uint16_t src_width, uint16_t src_height, uint16_t dst_width,
+                      uint16_t dst_height, const cmc_crop* crop, area_job* job)
 {
     if (src == NULL || dst == NULL)
         return cmc_result_argument;
@@ -136,10 +136,9 @@ static int area_setup(const void *src, const void *dst, uint16_t src_width, uint
     return cmc_result_ok;
 }
 
-int image_downscale_u16_to_u16(const uint16_t *const src[], uint16_t *const dst[], uint16_t src_width,
-                               uint16_t src_height, uint8_t src_fraction_bits, uint16_t dst_width,
-                               uint16_t dst_height, uint8_t dst_fraction_bits, uint32_t plane_count,
-                               const cmc_crop *crop)
+int image_downscale_u16_to_u16(const uint16_t* const src[], uint16_t* const dst[], uint16_t src_width,
+                               uint16_t src_height, uint8_t src_fraction_bits, uint16_t dst_width, uint16_t dst_height,
+                               uint8_t dst_fraction_bits, uint32_t plane_count, const cmc_crop* crop)
 {
     area_job job;
     int rc = area_setup(src, dst, src_width, src_height, dst_width, dst_height, crop, &job);
@@ -156,9 +155,9 @@ int image_downscale_u16_to_u16(const uint16_t *const src[], uint16_t *const dst[
     return cmc_result_ok;
 }
 
-int image_downscale_32f_to_u16p10(const float *const src[], uint16_t *const dst[], uint16_t src_width,
+int image_downscale_32f_to_u16p10(const float* const src[], uint16_t* const dst[], uint16_t src_width,
                                   uint16_t src_height, uint16_t dst_width, uint16_t dst_height, uint32_t plane_count,
-                                  const cmc_crop *crop)
+                                  const cmc_crop* crop)
 {
     area_job job;
     int rc = area_setup(src, dst, src_width, src_height, dst_width, dst_height, crop, &job);

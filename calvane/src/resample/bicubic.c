@@ -9,20 +9,20 @@
  * so that the 4 x 4 neighbourhood of every cell, the last included, is in
  * the buffer. */
 typedef struct padded {
-    float *v;
+    float* v;
     size_t stride; /* w + 3 */
     uint32_t w;
     uint32_t h;
 } padded;
 
-static inline float *pad_row(const padded *p, size_t r) { return p->v + r * p->stride; }
+static inline float* pad_row(const padded* p, size_t r) { return p->v + r * p->stride; }
 
 static inline float extrapolate(float near, float far) { return 2.0f * near - far; }
 
 static inline float mean(float vertical, float horizontal) { return (vertical + horizontal) / 2.0f; }
 
 /* Columns 0, w + 1 and w + 2 of a padded row of w source columns. */
-static void pad_columns_of(float *row, uint32_t w)
+static void pad_columns_of(float* row, uint32_t w)
 {
     if (w == 1) {
         row[0] = row[2] = row[3] = row[1];
@@ -33,14 +33,14 @@ static void pad_columns_of(float *row, uint32_t w)
     row[w + 2] = extrapolate(row[w + 1], row[w]);
 }
 
-static void pad_columns(const padded *p, size_t r) { pad_columns_of(pad_row(p, r), p->w); }
+static void pad_columns(const padded* p, size_t r) { pad_columns_of(pad_row(p, r), p->w); }
 
 /* Padded row `to` from rows `near` and `far`, source columns only. */
-static void pad_row_from(const padded *p, size_t to, size_t near, size_t far)
+static void pad_row_from(const padded* p, size_t to, size_t near, size_t far)
 {
-    float *out = pad_row(p, to);
-    const float *n = pad_row(p, near);
-    const float *f = pad_row(p, far);
+    float* out = pad_row(p, to);
+    const float* n = pad_row(p, near);
+    const float* f = pad_row(p, far);
     for (size_t c = 1; c <= p->w; ++c)
         out[c] = extrapolate(n[c], f[c]);
 }
@@ -48,17 +48,17 @@ static void pad_row_from(const padded *p, size_t to, size_t near, size_t far)
 /* The corner (r, c) extrapolated vertically from rows r + dr, r + 2dr and
  * horizontally from columns c + dc, c + 2dc (dr, dc: +1 or -1, towards the
  * interior). */
-static void pad_corner(const padded *p, ptrdiff_t r, ptrdiff_t c, ptrdiff_t dr, ptrdiff_t dc)
+static void pad_corner(const padded* p, ptrdiff_t r, ptrdiff_t c, ptrdiff_t dr, ptrdiff_t dc)
 {
     const float vertical = extrapolate(pad_row(p, r + dr)[c], pad_row(p, r + 2 * dr)[c]);
-    float *row = pad_row(p, r);
+    float* row = pad_row(p, r);
     row[c] = mean(vertical, extrapolate(row[c + dc], row[c + 2 * dc]));
 }
 
 /* Rows 0, h + 1 and h + 2, corners included, once every source row has its
  * padded columns. The corners are filled in a fixed order, each from cells
  * filled before it. */
-static void pad_rows(const padded *p)
+static void pad_rows(const padded* p)
 {
     const ptrdiff_t w = p->w;
     const ptrdiff_t h = p->h;
@@ -97,28 +97,28 @@ typedef enum sample_kind { samples_u8, samples_u16, samples_f32 } sample_kind;
 
 /* Source row r (w samples) into padded row `row` with its padded columns,
  * each sample multiplied by `scale` unless the source is float. */
-static void fill_row(float *row, const void *src, sample_kind kind, float scale, size_t r, uint32_t w)
+static void fill_row(float* row, const void* src, sample_kind kind, float scale, size_t r, uint32_t w)
 {
     const size_t first = r * w;
     switch (kind) {
     case samples_u8:
         for (size_t c = 0; c < w; ++c)
-            row[c + 1] = (float)((const uint8_t *)src)[first + c] * scale;
+            row[c + 1] = (float)((const uint8_t*)src)[first + c] * scale;
         break;
     case samples_u16:
         for (size_t c = 0; c < w; ++c)
-            row[c + 1] = (float)((const uint16_t *)src)[first + c] * scale;
+            row[c + 1] = (float)((const uint16_t*)src)[first + c] * scale;
         break;
     default:
         for (size_t c = 0; c < w; ++c)
-            row[c + 1] = ((const float *)src)[first + c];
+            row[c + 1] = ((const float*)src)[first + c];
         break;
     }
     pad_columns_of(row, w);
 }
 
 /* Fills p from the source and extrapolates the border. */
-static void pad_plane(const padded *p, const void *src, sample_kind kind, float scale)
+static void pad_plane(const padded* p, const void* src, sample_kind kind, float scale)
 {
     for (size_t r = 0; r < p->h; ++r)
         fill_row(pad_row(p, r + 1), src, kind, scale, r, p->w);
@@ -130,12 +130,12 @@ static void pad_plane(const padded *p, const void *src, sample_kind kind, float 
  * its last two rows, so they are taken from two small planes padded from
  * those rows alone; the rows in between come straight from the source. */
 typedef struct padded_rows {
-    const void *src;
+    const void* src;
     sample_kind kind;
     float scale;
     uint32_t w, h;
     padded top, bottom; /* each padded from two source rows */
-    float *scratch;     /* one padded row */
+    float* scratch;     /* one padded row */
 } padded_rows;
 
 enum { BORDER_ROWS = 2, MINI_FLOATS_ROWS = BORDER_ROWS + 3 };
@@ -149,8 +149,8 @@ static size_t row_offset(sample_kind kind, size_t r, uint32_t w)
 
 /* rows->scratch and room for the two small planes: (w + 3) * (1 + 2 * 5)
  * floats from `room`; the source must have 3 rows or more. */
-static void padded_rows_init(padded_rows *rows, const void *src, sample_kind kind, float scale, uint32_t w,
-                             uint32_t h, float *room)
+static void padded_rows_init(padded_rows* rows, const void* src, sample_kind kind, float scale, uint32_t w, uint32_t h,
+                             float* room)
 {
     const size_t stride = (size_t)w + 3;
     rows->src = src;
@@ -164,11 +164,11 @@ static void padded_rows_init(padded_rows *rows, const void *src, sample_kind kin
     rows->top = top;
     rows->bottom = bottom;
     pad_plane(&rows->top, src, kind, scale);
-    pad_plane(&rows->bottom, (const char *)src + row_offset(kind, h - BORDER_ROWS, w), kind, scale);
+    pad_plane(&rows->bottom, (const char*)src + row_offset(kind, h - BORDER_ROWS, w), kind, scale);
 }
 
 /* Padded row r (0 to h + 2). */
-static const float *padded_row(const padded_rows *rows, size_t r)
+static const float* padded_row(const padded_rows* rows, size_t r)
 {
     if (r == 0)
         return pad_row(&rows->top, 0);
@@ -209,7 +209,7 @@ static inline cell_position resize_position(uint32_t i, uint32_t n, uint32_t siz
 /* One output row from four rows reduced along x, times 1024. A loop of
  * plain float operations on contiguous rows, which the compiler can run
  * several columns at a time without changing a result. */
-static void reduce_down_rows(const float *r0, const float *r1, const float *r2, const float *r3, float t, float *out,
+static void reduce_down_rows(const float* r0, const float* r1, const float* r2, const float* r3, float t, float* out,
                              size_t n)
 {
     for (size_t j = 0; j < n; ++j)
@@ -219,7 +219,7 @@ static void reduce_down_rows(const float *r0, const float *r1, const float *r2, 
 /* The row stored as 16 bits. Truncating through int32 gives the same as
  * through int64 while every value is inside int32's range, which is what
  * the fast path checks first. */
-static void store_row(const float *v, uint16_t *out, size_t n)
+static void store_row(const float* v, uint16_t* out, size_t n)
 {
     int inside = 1;
     for (size_t j = 0; j < n; ++j)
@@ -233,8 +233,8 @@ static void store_row(const float *v, uint16_t *out, size_t n)
     }
 }
 
-static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16_t src_height, uint16_t src_width,
-                          uint16_t *dst, uint16_t dst_height, uint16_t dst_width)
+static int bicubic_resize(const void* src, sample_kind kind, float scale, uint16_t src_height, uint16_t src_width,
+                          uint16_t* dst, uint16_t dst_height, uint16_t dst_width)
 {
     if (src == NULL || dst == NULL || src_width == 0 || src_height == 0 || dst_width == 1 || dst_height == 1)
         return cmc_result_argument;
@@ -248,13 +248,13 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
     const size_t dw = dst_width;
     const int streamed = src_height >= 3;
     const size_t padded_floats = (w + 3) * (streamed ? 1 + 2 * MINI_FLOATS_ROWS : (size_t)src_height + 3);
-    char *block = malloc((padded_floats + 5 * dw) * sizeof(float) + dw * sizeof(cell_position));
+    char* block = malloc((padded_floats + 5 * dw) * sizeof(float) + dw * sizeof(cell_position));
     if (block == NULL)
         return cmc_result_no_memory;
-    const padded p = {(float *)(void *)block, w + 3, src_width, src_height};
-    float *reduced = p.v + padded_floats;
-    float *values = reduced + 4 * dw; /* one output row before its store */
-    cell_position *columns = (cell_position *)(void *)(values + dw);
+    const padded p = {(float*)(void*)block, w + 3, src_width, src_height};
+    float* reduced = p.v + padded_floats;
+    float* values = reduced + 4 * dw; /* one output row before its store */
+    cell_position* columns = (cell_position*)(void*)(values + dw);
 
     padded_rows rows;
     if (streamed)
@@ -270,18 +270,18 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
         for (uint32_t r = y.cell; r < y.cell + 4; ++r) {
             if (held[r % 4] == r)
                 continue;
-            const float *row = streamed ? padded_row(&rows, r) : pad_row(&p, r);
-            float *out = reduced + (r % 4) * dw;
+            const float* row = streamed ? padded_row(&rows, r) : pad_row(&p, r);
+            float* out = reduced + (r % 4) * dw;
             for (size_t j = 0; j < dw; ++j) {
-                const float *q = row + columns[j].cell;
+                const float* q = row + columns[j].cell;
                 out[j] = catmull_rom(q[0], q[1], q[2], q[3], columns[j].frac);
             }
             held[r % 4] = r;
         }
-        const float *r0 = reduced + (y.cell % 4) * dw;
-        const float *r1 = reduced + ((y.cell + 1) % 4) * dw;
-        const float *r2 = reduced + ((y.cell + 2) % 4) * dw;
-        const float *r3 = reduced + ((y.cell + 3) % 4) * dw;
+        const float* r0 = reduced + (y.cell % 4) * dw;
+        const float* r1 = reduced + ((y.cell + 1) % 4) * dw;
+        const float* r2 = reduced + ((y.cell + 2) % 4) * dw;
+        const float* r3 = reduced + ((y.cell + 3) % 4) * dw;
         reduce_down_rows(r0, r1, r2, r3, y.frac, values, dw);
         store_row(values, dst + (size_t)i * dw, dw);
     }
@@ -289,14 +289,14 @@ static int bicubic_resize(const void *src, sample_kind kind, float scale, uint16
     return cmc_result_ok;
 }
 
-int bicubic_resize_u16_to_u16(const uint16_t *src, uint16_t src_height, uint16_t src_width,
-                              uint8_t src_fraction_bits, uint16_t *dst, uint16_t dst_height, uint16_t dst_width)
+int bicubic_resize_u16_to_u16(const uint16_t* src, uint16_t src_height, uint16_t src_width, uint8_t src_fraction_bits,
+                              uint16_t* dst, uint16_t dst_height, uint16_t dst_width)
 {
     return bicubic_resize(src, samples_u16, resample_pow2f(-(int)src_fraction_bits), src_height, src_width, dst,
                           dst_height, dst_width);
 }
 
-int bicubic_resize_32f_to_u16p10(const float *src, uint16_t src_height, uint16_t src_width, uint16_t *dst,
+int bicubic_resize_32f_to_u16p10(const float* src, uint16_t src_height, uint16_t src_width, uint16_t* dst,
                                  uint16_t dst_height, uint16_t dst_width)
 {
     return bicubic_resize(src, samples_f32, 1.0f, src_height, src_width, dst, dst_height, dst_width);
@@ -314,11 +314,11 @@ static inline void catmull_rom_coefficients(float p0, float p1, float p2, float 
 
 /* a[k][m], the coefficient of fx^k fy^m of the surface over the cell whose
  * neighbourhood starts at padded (r, c). */
-static void cell_coefficients(const padded *p, size_t r, size_t c, float a[4][4])
+static void cell_coefficients(const padded* p, size_t r, size_t c, float a[4][4])
 {
     float along_x[4][4]; /* [block row][power of fx] */
     for (size_t b = 0; b < 4; ++b) {
-        const float *q = pad_row(p, r + b) + c;
+        const float* q = pad_row(p, r + b) + c;
         catmull_rom_coefficients(q[0], q[1], q[2], q[3], along_x[b]);
     }
     for (size_t k = 0; k < 4; ++k)
@@ -337,7 +337,7 @@ static inline cell_position upscale_position(uint32_t i, uint32_t n, uint32_t si
 /* The planes are evaluated cell row by cell row: the 16 coefficients of
  * every cell of the current row are computed once, then reduced along y for
  * each output row and evaluated along x for each output column. */
-static int bicubic_upscale(const void *const *src, sample_kind kind, float *const dst[], uint16_t src_width,
+static int bicubic_upscale(const void* const* src, sample_kind kind, float* const dst[], uint16_t src_width,
                            uint16_t src_height, uint16_t dst_width, uint16_t dst_height, uint32_t plane_count)
 {
     if (src == NULL || dst == NULL)
@@ -355,12 +355,12 @@ static int bicubic_upscale(const void *const *src, sample_kind kind, float *cons
     const size_t w = src_width;
     const size_t dw = dst_width;
     const size_t padded_floats = (w + 3) * ((size_t)src_height + 3);
-    char *block = malloc((padded_floats + 16 * w) * sizeof(float) + dw * sizeof(cell_position));
+    char* block = malloc((padded_floats + 16 * w) * sizeof(float) + dw * sizeof(cell_position));
     if (block == NULL)
         return cmc_result_no_memory;
-    const padded p = {(float *)(void *)block, w + 3, src_width, src_height};
-    float(*cells)[4][4] = (float(*)[4][4])(void *)(p.v + padded_floats);
-    cell_position *columns = (cell_position *)(void *)(p.v + padded_floats + 16 * w);
+    const padded p = {(float*)(void*)block, w + 3, src_width, src_height};
+    float(*cells)[4][4] = (float(*)[4][4])(void*)(p.v + padded_floats);
+    cell_position* columns = (cell_position*)(void*)(p.v + padded_floats + 16 * w);
     for (uint32_t j = 0; j < dw; ++j)
         columns[j] = upscale_position(j, dst_width, src_width);
 
@@ -374,7 +374,7 @@ static int bicubic_upscale(const void *const *src, sample_kind kind, float *cons
                     cell_coefficients(&p, y.cell, c, cells[c]);
                 cell_row = y.cell;
             }
-            float *out = dst[n] + (size_t)i * dw;
+            float* out = dst[n] + (size_t)i * dw;
             uint32_t cell = UINT32_MAX;
             float in_x[4] = {0}; /* the cell's cubic in fx on this output row */
             for (size_t j = 0; j < dw; ++j) {
@@ -396,18 +396,18 @@ static int bicubic_upscale(const void *const *src, sample_kind kind, float *cons
     return cmc_result_ok;
 }
 
-int image_bicubic_upscale_uint16_to_float(const uint16_t *const src[], float *const dst[], uint16_t src_width,
+int image_bicubic_upscale_uint16_to_float(const uint16_t* const src[], float* const dst[], uint16_t src_width,
                                           uint16_t src_height, uint16_t dst_width, uint16_t dst_height,
                                           uint32_t plane_count)
 {
-    return bicubic_upscale((const void *const *)src, samples_u16, dst, src_width, src_height, dst_width, dst_height,
+    return bicubic_upscale((const void* const*)src, samples_u16, dst, src_width, src_height, dst_width, dst_height,
                            plane_count);
 }
 
-int image_bicubic_upscale_uint8_to_float(const uint8_t *const src[], float *const dst[], uint16_t src_width,
+int image_bicubic_upscale_uint8_to_float(const uint8_t* const src[], float* const dst[], uint16_t src_width,
                                          uint16_t src_height, uint16_t dst_width, uint16_t dst_height,
                                          uint32_t plane_count)
 {
-    return bicubic_upscale((const void *const *)src, samples_u8, dst, src_width, src_height, dst_width, dst_height,
+    return bicubic_upscale((const void* const*)src, samples_u8, dst, src_width, src_height, dst_width, dst_height,
                            plane_count);
 }

@@ -46,70 +46,70 @@ enum { BILINEAR_BLOCK = 512 };
 #define BILINEAR_CLONES
 #endif
 
-#define DEFINE_BLEND(name, T)                                                                                          \
-    BILINEAR_CLONES static void name(const uint32_t *top, const uint32_t *bottom, uint32_t wy1, T *out, size_t n)     \
-    {                                                                                                                  \
-        const uint32_t wy0 = 256 - wy1;                                                                                \
-        for (size_t k = 0; k < n; ++k)                                                                                 \
-            out[k] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                                             \
+#define DEFINE_BLEND(name, T) \
+    BILINEAR_CLONES static void name(const uint32_t* top, const uint32_t* bottom, uint32_t wy1, T* out, size_t n) \
+    { \
+        const uint32_t wy0 = 256 - wy1; \
+        for (size_t k = 0; k < n; ++k) \
+            out[k] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16); \
     }
 
 DEFINE_BLEND(blend_u16, uint16_t)
 DEFINE_BLEND(blend_u8, uint8_t)
 
-#define DEFINE_RESIZE_8_8(name, T, blend)                                                                              \
-    static void name(const T *src, int64_t src_width, int64_t x0, int64_t y0, int64_t crop_width,                    \
-                     int64_t crop_height, T *dst, int64_t dst_width, int64_t dst_height, size_t step)                 \
-    {                                                                                                                  \
-        const uint64_t sx = fixed_step(crop_width, dst_width, 8);                                                      \
-        const uint64_t sy = fixed_step(crop_height, dst_height, 8);                                                    \
-        uint32_t index[BILINEAR_BLOCK], wx1[BILINEAR_BLOCK];                                                           \
-        uint32_t along_x[2][BILINEAR_BLOCK];                                                                           \
-        for (int64_t j0 = 0; j0 < dst_width; j0 += BILINEAR_BLOCK) {                                                   \
-            const size_t n = (size_t)(dst_width - j0 < BILINEAR_BLOCK ? dst_width - j0 : BILINEAR_BLOCK);              \
-            for (size_t k = 0; k < n; ++k) {                                                                           \
-                const fixed_position x = fixed_at((uint64_t)x0 * 256 + (uint64_t)(j0 + (int64_t)k) * sx, 8);           \
-                index[k] = (uint32_t)x.index;                                                                          \
-                wx1[k] = (uint32_t)x.weight;                                                                           \
-            }                                                                                                          \
-            if (sy >= 512 && step == 1) { /* no output row shares a source row with the next */                    \
-                for (int64_t i = 0; i < dst_height; ++i) {                                                             \
-                    const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                       \
-                    const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                          \
-                    const T *upper = src + y.index * (uint64_t)src_width, *lower = upper + src_width;                  \
-                    T *out = dst + (size_t)i * (size_t)dst_width + (size_t)j0;                                         \
-                    for (size_t k = 0; k < n; ++k) {                                                                   \
-                        const uint32_t c = index[k], w1 = wx1[k], w0 = 256 - w1;                                       \
-                        const uint32_t top = (uint32_t)upper[c] * w0 + (uint32_t)upper[c + 1] * w1;                    \
-                        const uint32_t bottom = (uint32_t)lower[c] * w0 + (uint32_t)lower[c + 1] * w1;                 \
-                        out[k] = (T)((wy0 * top + wy1 * bottom + 32768u) >> 16);                                       \
-                    }                                                                                                  \
-                }                                                                                                      \
-                continue;                                                                                              \
-            }                                                                                                          \
-            uint64_t held[2] = {UINT64_MAX, UINT64_MAX};                                                               \
-            for (int64_t i = 0; i < dst_height; ++i) {                                                                 \
-                const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8);                           \
-                for (uint64_t r = y.index; r <= y.index + 1; ++r) {                                                    \
-                    if (held[r % 2] == r)                                                                              \
-                        continue;                                                                                      \
-                    const T *row = src + r * (uint64_t)src_width;                                                      \
-                    uint32_t *h = along_x[r % 2];                                                                      \
-                    for (size_t k = 0; k < n; ++k)                                                                     \
-                        h[k] = (uint32_t)row[index[k]] * (256 - wx1[k]) + (uint32_t)row[index[k] + 1] * wx1[k];        \
-                    held[r % 2] = r;                                                                                   \
-                }                                                                                                      \
-                const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1;                                              \
-                const uint32_t *top = along_x[y.index % 2], *bottom = along_x[(y.index + 1) % 2];                      \
-                T *out = dst + ((size_t)i * (size_t)dst_width + (size_t)j0) * step;                                    \
-                if (step == 1) {                                                                                       \
-                    blend(top, bottom, wy1, out, n);                                                                   \
-                } else {                                                                                               \
-                    for (size_t k = 0; k < n; ++k)                                                                     \
-                        out[k * step] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16);                          \
-                }                                                                                                      \
-            }                                                                                                          \
-        }                                                                                                              \
+#define DEFINE_RESIZE_8_8(name, T, blend) \
+    static void name(const T* src, int64_t src_width, int64_t x0, int64_t y0, int64_t crop_width, int64_t crop_height, \
+                     T* dst, int64_t dst_width, int64_t dst_height, size_t step) \
+    { \
+        const uint64_t sx = fixed_step(crop_width, dst_width, 8); \
+        const uint64_t sy = fixed_step(crop_height, dst_height, 8); \
+        uint32_t index[BILINEAR_BLOCK], wx1[BILINEAR_BLOCK]; \
+        uint32_t along_x[2][BILINEAR_BLOCK]; \
+        for (int64_t j0 = 0; j0 < dst_width; j0 += BILINEAR_BLOCK) { \
+            const size_t n = (size_t)(dst_width - j0 < BILINEAR_BLOCK ? dst_width - j0 : BILINEAR_BLOCK); \
+            for (size_t k = 0; k < n; ++k) { \
+                const fixed_position x = fixed_at((uint64_t)x0 * 256 + (uint64_t)(j0 + (int64_t)k) * sx, 8); \
+                index[k] = (uint32_t)x.index; \
+                wx1[k] = (uint32_t)x.weight; \
+            } \
+            if (sy >= 512 && step == 1) { /* no output row shares a source row with the next */ \
+                for (int64_t i = 0; i < dst_height; ++i) { \
+                    const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8); \
+                    const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1; \
+                    const T *upper = src + y.index * (uint64_t)src_width, *lower = upper + src_width; \
+                    T* out = dst + (size_t)i * (size_t)dst_width + (size_t)j0; \
+                    for (size_t k = 0; k < n; ++k) { \
+                        const uint32_t c = index[k], w1 = wx1[k], w0 = 256 - w1; \
+                        const uint32_t top = (uint32_t)upper[c] * w0 + (uint32_t)upper[c + 1] * w1; \
+                        const uint32_t bottom = (uint32_t)lower[c] * w0 + (uint32_t)lower[c + 1] * w1; \
+                        out[k] = (T)((wy0 * top + wy1 * bottom + 32768u) >> 16); \
+                    } \
+                } \
+                continue; \
+            } \
+            uint64_t held[2] = {UINT64_MAX, UINT64_MAX}; \
+            for (int64_t i = 0; i < dst_height; ++i) { \
+                const fixed_position y = fixed_at((uint64_t)y0 * 256 + (uint64_t)i * sy, 8); \
+                for (uint64_t r = y.index; r <= y.index + 1; ++r) { \
+                    if (held[r % 2] == r) \
+                        continue; \
+                    const T* row = src + r * (uint64_t)src_width; \
+                    uint32_t* h = along_x[r % 2]; \
+                    for (size_t k = 0; k < n; ++k) \
+                        h[k] = (uint32_t)row[index[k]] * (256 - wx1[k]) + (uint32_t)row[index[k] + 1] * wx1[k]; \
+                    held[r % 2] = r; \
+                } \
+                const uint32_t wy1 = (uint32_t)y.weight, wy0 = 256 - wy1; \
+                const uint32_t *top = along_x[y.index % 2], *bottom = along_x[(y.index + 1) % 2]; \
+                T* out = dst + ((size_t)i * (size_t)dst_width + (size_t)j0) * step; \
+                if (step == 1) { \
+                    blend(top, bottom, wy1, out, n); \
+                } else { \
+                    for (size_t k = 0; k < n; ++k) \
+                        out[k * step] = (T)((wy0 * top[k] + wy1 * bottom[k] + 32768u) >> 16); \
+                } \
+            } \
+        } \
     }
 
 DEFINE_RESIZE_8_8(resize_8_8_u16, uint16_t, blend_u16)
@@ -119,50 +119,50 @@ DEFINE_RESIZE_8_8(resize_8_8_u8, uint8_t, blend_u8)
  * samples' signedness (A: the accumulator type). The shift of a negative
  * accumulator is arithmetic, rounding toward minus infinity, as GCC and
  * Clang define it. */
-#define DEFINE_RESIZE_20_12(name, T, A)                                                                                \
-    static void name(const T *src, int64_t src_width, int64_t src_height, T *dst, int64_t dst_width,                 \
-                     int64_t dst_height)                                                                               \
-    {                                                                                                                  \
-        const uint64_t sx = fixed_step(src_width, dst_width, 12);                                                      \
-        const uint64_t sy = fixed_step(src_height, dst_height, 12);                                                    \
-        T *out = dst;                                                                                                  \
-        for (int64_t i = 0; i < dst_height; ++i) {                                                                     \
-            const fixed_position y = fixed_at((uint64_t)i * sy, 12);                                                   \
-            const A wy1 = (A)y.weight, wy0 = 4096 - wy1;                                                               \
-            const T *upper = src + y.index * (uint64_t)src_width;                                                      \
-            const T *lower = upper + src_width;                                                                        \
-            for (int64_t j = 0; j < dst_width; ++j) {                                                                  \
-                const fixed_position x = fixed_at((uint64_t)j * sx, 12);                                               \
-                const A wx1 = (A)x.weight, wx0 = 4096 - wx1;                                                           \
-                const A top = (A)upper[x.index] * wx0 + (A)upper[x.index + 1] * wx1;                                   \
-                const A bottom = (A)lower[x.index] * wx0 + (A)lower[x.index + 1] * wx1;                                \
-                *out++ = (T)((wy0 * top + wy1 * bottom + 8388608) >> 24);                                              \
-            }                                                                                                          \
-        }                                                                                                              \
+#define DEFINE_RESIZE_20_12(name, T, A) \
+    static void name(const T* src, int64_t src_width, int64_t src_height, T* dst, int64_t dst_width, \
+                     int64_t dst_height) \
+    { \
+        const uint64_t sx = fixed_step(src_width, dst_width, 12); \
+        const uint64_t sy = fixed_step(src_height, dst_height, 12); \
+        T* out = dst; \
+        for (int64_t i = 0; i < dst_height; ++i) { \
+            const fixed_position y = fixed_at((uint64_t)i * sy, 12); \
+            const A wy1 = (A)y.weight, wy0 = 4096 - wy1; \
+            const T* upper = src + y.index * (uint64_t)src_width; \
+            const T* lower = upper + src_width; \
+            for (int64_t j = 0; j < dst_width; ++j) { \
+                const fixed_position x = fixed_at((uint64_t)j * sx, 12); \
+                const A wx1 = (A)x.weight, wx0 = 4096 - wx1; \
+                const A top = (A)upper[x.index] * wx0 + (A)upper[x.index + 1] * wx1; \
+                const A bottom = (A)lower[x.index] * wx0 + (A)lower[x.index + 1] * wx1; \
+                *out++ = (T)((wy0 * top + wy1 * bottom + 8388608) >> 24); \
+            } \
+        } \
     }
 
 DEFINE_RESIZE_20_12(resize_20_12_i32, int32_t, int64_t)
 DEFINE_RESIZE_20_12(resize_20_12_u32, uint32_t, uint64_t)
 
-static int sizes_ok(const void *src, int32_t src_width, int32_t src_height, const void *dst, int32_t dst_width,
+static int sizes_ok(const void* src, int32_t src_width, int32_t src_height, const void* dst, int32_t dst_width,
                     int32_t dst_height)
 {
     return src != NULL && dst != NULL && src_width >= 2 && src_height >= 2 && dst_width >= 2 && dst_height >= 2;
 }
 
-int resize_2d_array_uint16(const uint16_t *src, int32_t src_width, int32_t src_height, uint16_t *dst,
-                           int32_t dst_width, int32_t dst_height)
+int resize_2d_array_uint16(const uint16_t* src, int32_t src_width, int32_t src_height, uint16_t* dst, int32_t dst_width,
+                           int32_t dst_height)
 {
     return resize_2d_array_uint16_v1(src, src_width, src_height, dst, dst_width, dst_height, 1);
 }
 
-int resize_2d_array_uint8(const uint8_t *src, int32_t src_width, int32_t src_height, uint8_t *dst, int32_t dst_width,
+int resize_2d_array_uint8(const uint8_t* src, int32_t src_width, int32_t src_height, uint8_t* dst, int32_t dst_width,
                           int32_t dst_height)
 {
     return resize_2d_array_uint8_v1(src, src_width, src_height, dst, dst_width, dst_height, 1);
 }
 
-int resize_2d_array_uint16_v1(const uint16_t *src, int32_t src_width, int32_t src_height, uint16_t *dst,
+int resize_2d_array_uint16_v1(const uint16_t* src, int32_t src_width, int32_t src_height, uint16_t* dst,
                               int32_t dst_width, int32_t dst_height, int32_t dst_step)
 {
     if (!sizes_ok(src, src_width, src_height, dst, dst_width, dst_height) || dst_step <= 0)
@@ -171,8 +171,8 @@ int resize_2d_array_uint16_v1(const uint16_t *src, int32_t src_width, int32_t sr
     return cmc_result_ok;
 }
 
-int resize_2d_array_uint8_v1(const uint8_t *src, int32_t src_width, int32_t src_height, uint8_t *dst,
-                             int32_t dst_width, int32_t dst_height, int32_t dst_step)
+int resize_2d_array_uint8_v1(const uint8_t* src, int32_t src_width, int32_t src_height, uint8_t* dst, int32_t dst_width,
+                             int32_t dst_height, int32_t dst_step)
 {
     if (!sizes_ok(src, src_width, src_height, dst, dst_width, dst_height) || dst_step <= 0)
         return cmc_result_argument;
@@ -180,8 +180,8 @@ int resize_2d_array_uint8_v1(const uint8_t *src, int32_t src_width, int32_t src_
     return cmc_result_ok;
 }
 
-int resize_2d_array_int32(const int32_t *src, int32_t src_width, int32_t src_height, int32_t *dst,
-                          int32_t dst_width, int32_t dst_height)
+int resize_2d_array_int32(const int32_t* src, int32_t src_width, int32_t src_height, int32_t* dst, int32_t dst_width,
+                          int32_t dst_height)
 {
     if (!sizes_ok(src, src_width, src_height, dst, dst_width, dst_height))
         return cmc_result_argument;
@@ -189,8 +189,8 @@ int resize_2d_array_int32(const int32_t *src, int32_t src_width, int32_t src_hei
     return cmc_result_ok;
 }
 
-int resize_2d_array_uint32(const uint32_t *src, int32_t src_width, int32_t src_height, uint32_t *dst,
-                           int32_t dst_width, int32_t dst_height)
+int resize_2d_array_uint32(const uint32_t* src, int32_t src_width, int32_t src_height, uint32_t* dst, int32_t dst_width,
+                           int32_t dst_height)
 {
     if (!sizes_ok(src, src_width, src_height, dst, dst_width, dst_height))
         return cmc_result_argument;
@@ -198,8 +198,8 @@ int resize_2d_array_uint32(const uint32_t *src, int32_t src_width, int32_t src_h
     return cmc_result_ok;
 }
 
-int crop_resize_2d_array_uint16(const uint16_t *src, int32_t src_width, int32_t src_height, cmc_xy left_top,
-                                cmc_xy right_bottom, uint16_t *dst, uint16_t dst_width, uint16_t dst_height)
+int crop_resize_2d_array_uint16(const uint16_t* src, int32_t src_width, int32_t src_height, cmc_xy left_top,
+                                cmc_xy right_bottom, uint16_t* dst, uint16_t dst_width, uint16_t dst_height)
 {
     if (left_top.x < 0 || left_top.y < 0 || right_bottom.x < 0 || right_bottom.y < 0)
         return cmc_result_argument;
@@ -227,17 +227,16 @@ static inline float_position float_at(int64_t i, int64_t n, int64_t size)
     return at;
 }
 
-int resize_2d_array_float(const float *src, int src_width, int src_height, float *dst, int dst_width,
-                          int dst_height)
+int resize_2d_array_float(const float* src, int src_width, int src_height, float* dst, int dst_width, int dst_height)
 {
     if (!sizes_ok(src, src_width, src_height, dst, dst_width, dst_height))
         return cmc_result_argument;
-    float *out = dst;
+    float* out = dst;
     for (int64_t i = 0; i < dst_height; ++i) {
         const float_position y = float_at(i, dst_height, src_height);
         const float fy = y.frac;
-        const float *upper = src + y.left * (size_t)src_width;
-        const float *lower = src + y.right * (size_t)src_width;
+        const float* upper = src + y.left * (size_t)src_width;
+        const float* lower = src + y.right * (size_t)src_width;
         for (int64_t j = 0; j < dst_width; ++j) {
             const float_position x = float_at(j, dst_width, src_width);
             const float fx = x.frac;

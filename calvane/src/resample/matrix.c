@@ -4,8 +4,8 @@
 
 #include <stdlib.h>
 
-int transpose_m(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
-                float *out, int32_t out_row_stride, int32_t out_col_stride)
+int transpose_m(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
+                float* out, int32_t out_row_stride, int32_t out_col_stride)
 {
     if (a == NULL || out == NULL)
         return cmc_result_argument;
@@ -16,9 +16,9 @@ int transpose_m(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint
     return cmc_result_ok;
 }
 
-int mul_mm(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
-           const float *b, int32_t b_row_stride, int32_t b_col_stride, uint32_t b_cols, uint32_t b_rows, float *c,
-           int32_t c_row_stride, int32_t c_col_stride)
+int mul_mm(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows, const float* b,
+           int32_t b_row_stride, int32_t b_col_stride, uint32_t b_cols, uint32_t b_rows, float* c, int32_t c_row_stride,
+           int32_t c_col_stride)
 {
     if (a == NULL || b == NULL || c == NULL || a_cols != b_rows)
         return cmc_result_argument;
@@ -26,15 +26,16 @@ int mul_mm(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t 
         for (size_t k = 0; k < b_cols; ++k) {
             float sum = 0.0f;
             for (size_t j = 0; j < a_cols; ++j)
-                sum += matrix_get(a, a_row_stride, a_col_stride, i, j) * matrix_get(b, b_row_stride, b_col_stride, j, k);
+                sum +=
+                    matrix_get(a, a_row_stride, a_col_stride, i, j) * matrix_get(b, b_row_stride, b_col_stride, j, k);
             matrix_set(c, c_row_stride, c_col_stride, i, k, sum);
         }
     }
     return cmc_result_ok;
 }
 
-int mul_mv(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows,
-           const float *x, int32_t x_stride, uint32_t x_len, float *y, int32_t y_stride)
+int mul_mv(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t a_cols, uint32_t a_rows, const float* x,
+           int32_t x_stride, uint32_t x_len, float* y, int32_t y_stride)
 {
     if (a == NULL || x == NULL || y == NULL || a_cols != x_len)
         return cmc_result_argument;
@@ -47,7 +48,7 @@ int mul_mv(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t 
     return cmc_result_ok;
 }
 
-int lu_decomposition_m(const float *a, int32_t a_row_stride, int32_t a_col_stride, uint32_t *perm, float *lu,
+int lu_decomposition_m(const float* a, int32_t a_row_stride, int32_t a_col_stride, uint32_t* perm, float* lu,
                        int32_t lu_row_stride, int32_t lu_col_stride, uint32_t n)
 {
     if (perm == NULL || lu == NULL)
@@ -56,7 +57,7 @@ int lu_decomposition_m(const float *a, int32_t a_row_stride, int32_t a_col_strid
         return cmc_result_ok;
     if ((uint64_t)n * n > SIZE_MAX / sizeof(float))
         return cmc_result_no_memory;
-    float *w = malloc((size_t)n * n * sizeof *w);
+    float* w = malloc((size_t)n * n * sizeof *w);
     if (w == NULL)
         return cmc_result_no_memory;
     for (size_t i = 0; i < n; ++i) {
@@ -65,11 +66,11 @@ int lu_decomposition_m(const float *a, int32_t a_row_stride, int32_t a_col_strid
     }
 
     for (size_t p = 0; p < n; ++p) {
-        const float *upper = w + p * n; /* row p of U, final from here on */
+        const float* upper = w + p * n; /* row p of U, final from here on */
         for (size_t c = p; c < n; ++c)
             matrix_set(lu, lu_row_stride, lu_col_stride, p, c, upper[c]);
         for (size_t r = p + 1; r < n; ++r) {
-            float *row = w + r * n;
+            float* row = w + r * n;
             const float m = row[p] / upper[p];
             matrix_set(lu, lu_row_stride, lu_col_stride, r, p, m);
             for (size_t c = p + 1; c < n; ++c)
@@ -84,18 +85,19 @@ int lu_decomposition_m(const float *a, int32_t a_row_stride, int32_t a_col_strid
 
 /* The monomials of degree 0 to 4 in the order of the fit's coefficients,
  * each a product of its letters from left to right. */
-static void fill_monomials(float x, float y, float *row, size_t terms)
+static void fill_monomials(float x, float y, float* row, size_t terms)
 {
     const float m[15] = {
-        1.0f,          x,         y,         x * x,     x * y,     y * y,     x * x * x,     x * x * y,
-        x * y * y,     y * y * y, x * x * x * x, x * x * x * y, x * x * y * y, x * y * y * y, y * y * y * y,
+        1.0f,          x,         y,         x * x,         x * y,         y * y,         x * x * x,
+        x * x * y,     x * y * y, y * y * y, x * x * x * x, x * x * x * y, x * x * y * y, x * y * y * y,
+        y * y * y * y,
     };
     for (size_t k = 0; k < terms; ++k)
         row[k] = m[k];
 }
 
-int lu_decomposition(float *design, float *design_t, float *lu, uint32_t *perm, uint8_t grid_width,
-                     uint8_t grid_height, int terms)
+int lu_decomposition(float* design, float* design_t, float* lu, uint32_t* perm, uint8_t grid_width, uint8_t grid_height,
+                     int terms)
 {
     if (design == NULL || design_t == NULL || lu == NULL || perm == NULL)
         return cmc_result_general;
@@ -106,7 +108,7 @@ int lu_decomposition(float *design, float *design_t, float *lu, uint32_t *perm, 
     const int32_t term_stride = (int32_t)(t * sizeof(float));
     const int32_t point_stride = (int32_t)(points * sizeof(float));
 
-    float *normal = malloc((size_t)t * t * sizeof *normal);
+    float* normal = malloc((size_t)t * t * sizeof *normal);
     if (normal == NULL)
         return cmc_result_no_memory;
     for (uint32_t y = 1; y <= grid_height; ++y) {

@@ -54,15 +54,12 @@ typedef struct axis {
     uint32_t size; /* source samples */
 } axis;
 
-static inline uint32_t axis_index(const axis *a, uint32_t j)
+static inline uint32_t axis_index(const axis* a, uint32_t j)
 {
     switch (a->kind) {
-    case axis_window_end:
-        return window_end(a->ratio, j + 1, a->size);
-    case axis_upscale:
-        return upscale_index(a->ratio, j + 1, a->size);
-    default:
-        return fixed_index(a->step, j, a->size);
+    case axis_window_end: return window_end(a->ratio, j + 1, a->size);
+    case axis_upscale: return upscale_index(a->ratio, j + 1, a->size);
+    default: return fixed_index(a->step, j, a->size);
     }
 }
 
@@ -71,36 +68,36 @@ static inline uint32_t axis_index(const axis *a, uint32_t j)
  * output row whose source row is the previous one's is a copy of it. */
 enum { PICK_BLOCK = 2048 };
 
-#define DEFINE_PICK(name, T)                                                                                           \
-    static void name(const T *src, size_t src_width, T *dst, uint32_t dst_width, uint32_t dst_height,                \
-                     const axis *rows, const axis *cols)                                                               \
-    {                                                                                                                  \
-        uint32_t index[PICK_BLOCK];                                                                                    \
-        for (uint32_t j0 = 0; j0 < dst_width; j0 += PICK_BLOCK) {                                                      \
-            const uint32_t n = dst_width - j0 < PICK_BLOCK ? dst_width - j0 : PICK_BLOCK;                              \
-            for (uint32_t k = 0; k < n; ++k)                                                                           \
-                index[k] = axis_index(cols, j0 + k);                                                                   \
-            uint32_t previous = UINT32_MAX;                                                                            \
-            for (uint32_t i = 0; i < dst_height; ++i) {                                                                \
-                const uint32_t r = axis_index(rows, i);                                                                \
-                T *out = dst + (size_t)i * dst_width + j0;                                                             \
-                if (r == previous) {                                                                                   \
-                    memcpy(out, out - dst_width, n * sizeof(T));                                                       \
-                    continue;                                                                                          \
-                }                                                                                                      \
-                const T *row = src + (size_t)r * src_width;                                                            \
-                for (uint32_t k = 0; k < n; ++k)                                                                       \
-                    out[k] = row[index[k]];                                                                            \
-                previous = r;                                                                                          \
-            }                                                                                                          \
-        }                                                                                                              \
+#define DEFINE_PICK(name, T) \
+    static void name(const T* src, size_t src_width, T* dst, uint32_t dst_width, uint32_t dst_height, \
+                     const axis* rows, const axis* cols) \
+    { \
+        uint32_t index[PICK_BLOCK]; \
+        for (uint32_t j0 = 0; j0 < dst_width; j0 += PICK_BLOCK) { \
+            const uint32_t n = dst_width - j0 < PICK_BLOCK ? dst_width - j0 : PICK_BLOCK; \
+            for (uint32_t k = 0; k < n; ++k) \
+                index[k] = axis_index(cols, j0 + k); \
+            uint32_t previous = UINT32_MAX; \
+            for (uint32_t i = 0; i < dst_height; ++i) { \
+                const uint32_t r = axis_index(rows, i); \
+                T* out = dst + (size_t)i * dst_width + j0; \
+                if (r == previous) { \
+                    memcpy(out, out - dst_width, n * sizeof(T)); \
+                    continue; \
+                } \
+                const T* row = src + (size_t)r * src_width; \
+                for (uint32_t k = 0; k < n; ++k) \
+                    out[k] = row[index[k]]; \
+                previous = r; \
+            } \
+        } \
     }
 
 DEFINE_PICK(pick_i32, int32_t)
 DEFINE_PICK(pick_u32, uint32_t)
 DEFINE_PICK(pick_u16, uint16_t)
 
-int image_downscale_nearest_neighbor_int32(const int32_t *src, int32_t *dst, uint16_t src_width, uint16_t src_height,
+int image_downscale_nearest_neighbor_int32(const int32_t* src, int32_t* dst, uint16_t src_width, uint16_t src_height,
                                            uint16_t dst_width, uint16_t dst_height, uint8_t use_max)
 {
     if (src == NULL || dst == NULL || src_width < 2 || src_height < 2 || dst_width < 2 || dst_height < 2)
@@ -113,7 +110,7 @@ int image_downscale_nearest_neighbor_int32(const int32_t *src, int32_t *dst, uin
         pick_i32(src, src_width, dst, dst_width, dst_height, &rows, &cols);
         return cmc_result_ok;
     }
-    int32_t *out = dst;
+    int32_t* out = dst;
     uint32_t first_row = 0;
     for (uint32_t i = 1; i <= dst_height; ++i) {
         const uint32_t last_row = window_end(row_ratio, i, src_height);
@@ -122,7 +119,7 @@ int image_downscale_nearest_neighbor_int32(const int32_t *src, int32_t *dst, uin
             const uint32_t last_col = window_end(col_ratio, k, src_width);
             int32_t largest = 0;
             for (uint32_t r = first_row; r <= last_row; ++r) {
-                const int32_t *row = src + (size_t)r * src_width;
+                const int32_t* row = src + (size_t)r * src_width;
                 for (uint32_t c = first_col; c <= last_col; ++c)
                     largest = row[c] > largest ? row[c] : largest;
             }
@@ -134,7 +131,7 @@ int image_downscale_nearest_neighbor_int32(const int32_t *src, int32_t *dst, uin
     return cmc_result_ok;
 }
 
-int image_upscale_nearest_neighbor_uint16(const uint16_t *src, uint16_t *dst, uint16_t src_width, uint16_t src_height,
+int image_upscale_nearest_neighbor_uint16(const uint16_t* src, uint16_t* dst, uint16_t src_width, uint16_t src_height,
                                           uint16_t dst_width, uint16_t dst_height)
 {
     if (src == NULL || dst == NULL || src_width < 2 || src_height < 2 || dst_width < 2 || dst_height < 2)
@@ -145,7 +142,7 @@ int image_upscale_nearest_neighbor_uint16(const uint16_t *src, uint16_t *dst, ui
     return cmc_result_ok;
 }
 
-int image_nearest_neighbor_scale_uint32(const uint32_t *src, int32_t src_width, int32_t src_height, uint32_t *dst,
+int image_nearest_neighbor_scale_uint32(const uint32_t* src, int32_t src_width, int32_t src_height, uint32_t* dst,
                                         int32_t dst_width, int32_t dst_height)
 {
     if (src == NULL || dst == NULL || src_width < 1 || src_height < 1 || dst_width < 1 || dst_height < 1)
@@ -156,9 +153,8 @@ int image_nearest_neighbor_scale_uint32(const uint32_t *src, int32_t src_width, 
     return cmc_result_ok;
 }
 
-
-int image_nearest_neighbor_scale_interleaved_int32(const int32_t *src, uint32_t src_width, uint32_t src_height,
-                                                   uint32_t channels, int32_t *dst, uint32_t dst_width,
+int image_nearest_neighbor_scale_interleaved_int32(const int32_t* src, uint32_t src_width, uint32_t src_height,
+                                                   uint32_t channels, int32_t* dst, uint32_t dst_width,
                                                    uint32_t dst_height)
 {
     if (src == NULL || dst == NULL || src_width == 0 || dst_height == 0)
@@ -171,11 +167,11 @@ int image_nearest_neighbor_scale_interleaved_int32(const int32_t *src, uint32_t 
     const uint64_t sx = fixed_step(src_width, dst_width);
     const uint64_t sy = fixed_step(src_height, dst_height);
     const size_t src_row = (size_t)src_width * channels;
-    int32_t *out = dst;
+    int32_t* out = dst;
     for (uint32_t i = 0; i < dst_height; ++i) {
-        const int32_t *row = src + (size_t)fixed_index(sy, i, src_height) * src_row;
+        const int32_t* row = src + (size_t)fixed_index(sy, i, src_height) * src_row;
         for (uint32_t j = 0; j < dst_width; ++j) {
-            const int32_t *pixel = row + (size_t)fixed_index(sx, j, src_width) * channels;
+            const int32_t* pixel = row + (size_t)fixed_index(sx, j, src_width) * channels;
             for (uint32_t c = 0; c < channels; ++c)
                 *out++ = pixel[c];
         }

@@ -9,7 +9,7 @@ enum { MAX_TERMS = 15 };
 
 /* Solves (L U) c = rhs with the unit-lower and upper factors packed in lu
  * (terms x terms, row-major). */
-static void solve_lu(const float *lu, size_t terms, const float *rhs, float *c)
+static void solve_lu(const float* lu, size_t terms, const float* rhs, float* c)
 {
     float y[MAX_TERMS];
     for (size_t j = 0; j < terms; ++j) {
@@ -53,8 +53,8 @@ static float grid_position(uint32_t grid_size, uint32_t size, uint32_t i)
     return (float)(grid_size - 1) / (float)(size - 1) * (float)i + 1.0f;
 }
 
-int lsc_polynomial_upscale_float(const float *design_t, const float *lu, const uint32_t *perm,
-                                 const float *const src[4], float *const dst[4], uint8_t grid_width,
+int lsc_polynomial_upscale_float(const float* design_t, const float* lu, const uint32_t* perm,
+                                 const float* const src[4], float* const dst[4], uint8_t grid_width,
                                  uint8_t grid_height, uint16_t width, uint16_t height, int terms)
 {
     (void)perm; /* no pivoting: the permutation is the identity */
@@ -79,7 +79,7 @@ int lsc_polynomial_upscale_float(const float *design_t, const float *lu, const u
             return cmc_result_general;
         solve_lu(lu, t, rhs, c);
 
-        float *out = dst[p];
+        float* out = dst[p];
         for (uint32_t j = 0; j < height; ++j) {
             const float y = grid_position(grid_height, height, j);
             for (uint32_t k = 0; k < width; ++k)

@@ -33,16 +33,16 @@ static inline float resample_pow2f(int e)
 
 /* Element (i, j) of a strided matrix. Strides are in bytes and need not
  * keep floats aligned, hence the byte copies. */
-static inline float matrix_get(const float *m, int32_t row_stride, int32_t col_stride, size_t i, size_t j)
+static inline float matrix_get(const float* m, int32_t row_stride, int32_t col_stride, size_t i, size_t j)
 {
     float v;
-    __builtin_memcpy(&v, (const char *)m + (ptrdiff_t)i * row_stride + (ptrdiff_t)j * col_stride, sizeof v);
+    __builtin_memcpy(&v, (const char*)m + (ptrdiff_t)i * row_stride + (ptrdiff_t)j * col_stride, sizeof v);
     return v;
 }
 
-static inline void matrix_set(float *m, int32_t row_stride, int32_t col_stride, size_t i, size_t j, float v)
+static inline void matrix_set(float* m, int32_t row_stride, int32_t col_stride, size_t i, size_t j, float v)
 {
-    __builtin_memcpy((char *)m + (ptrdiff_t)i * row_stride + (ptrdiff_t)j * col_stride, &v, sizeof v);
+    __builtin_memcpy((char*)m + (ptrdiff_t)i * row_stride + (ptrdiff_t)j * col_stride, &v, sizeof v);
 }
 
 #endif /* CALVANE_SRC_RESAMPLE_INTERNAL_H */

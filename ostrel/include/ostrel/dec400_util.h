@@ -27,9 +27,8 @@ namespace dec400util {
  * frame-format type is laid out as the tiled semi-planar type (7). Both
  * arrays are required. 0, with both arrays zeroed, when a plane of the
  * format has no compression tile for this bit depth and TNR setting. */
-OSTREL_EXPORT unsigned calcBufferSize(unsigned fourcc, unsigned bitDepth, bool tnr, unsigned stride,
-                                      unsigned height, unsigned extraMem, unsigned* ts_offsets,
-                                      unsigned* ts_sizes);
+OSTREL_EXPORT unsigned calcBufferSize(unsigned fourcc, unsigned bitDepth, bool tnr, unsigned stride, unsigned height,
+                                      unsigned extraMem, unsigned* ts_offsets, unsigned* ts_sizes);
 /* Planes of the code's compressed layout; 1 for a code without a type. */
 OSTREL_EXPORT unsigned numberOfPlanes(unsigned fourcc);
 
@@ -45,11 +44,10 @@ OSTREL_EXPORT unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type f
  * (bits x whole tiles + 7) / 8; returns their sum, each output written when
  * not null. A tile size of 0 is refused: 0 returned and written. */
 OSTREL_EXPORT unsigned nci_dec400_cmprs_calc_plane_buf_size(unsigned stride, unsigned height, unsigned tileSize,
-                                                            bool tiled, unsigned* imageSize,
-                                                            unsigned* tileStatusSize);
+                                                            bool tiled, unsigned* imageSize, unsigned* tileStatusSize);
 /* Bytes per compression tile of `plane`; 0 when the plane is not tiled. */
-OSTREL_EXPORT unsigned nci_dec400_cmpr_get_tile_size(vo_css_frame_format_type format, unsigned bitDepth,
-                                                     unsigned plane, bool tnr);
+OSTREL_EXPORT unsigned nci_dec400_cmpr_get_tile_size(vo_css_frame_format_type format, unsigned bitDepth, unsigned plane,
+                                                     bool tnr);
 
 /* The format's properties; unknown formats have 1 plane, divisors 1, no
  * tiling, are not valid for compression and have no bit depth. */
@@ -67,8 +65,8 @@ OSTREL_EXPORT unsigned nci_dec400_psys_cmprs_get_bit_depth(vo_css_frame_format_t
 /* Stride alignment in bytes for a compressed processing-system buffer;
  * `factor` (required) receives the alignment factor, `second` (may be null)
  * is set to 0. 1 with factor 1 for formats without a rule. */
-OSTREL_EXPORT unsigned nci_dec400_cmprs_get_stride_alignment(vo_css_frame_format_type format, unsigned unused,
-                                                             bool tnr, unsigned* factor, unsigned* second);
+OSTREL_EXPORT unsigned nci_dec400_cmprs_get_stride_alignment(vo_css_frame_format_type format, unsigned unused, bool tnr,
+                                                             unsigned* factor, unsigned* second);
 /* Stride alignment of a compressed input-system buffer: 512 with factor 1
  * for input frame formats 20 and 24 carrying RAW8, RAW10 or RAW12 data
  * (types 0x2A to 0x2C) on pin types 1 and 3; otherwise 0 with factor 0.

@@ -219,8 +219,7 @@ public:
 
 /* Reads the port's name and, when it has an owner, the owner's name.
  * OSTREL_ERR_GENERAL when either read failed. */
-OSTREL_EXPORT ostrel_status_t getPgAndPortNames(IGraphConfig const& port, std::string& pgName,
-                                                std::string& portName);
+OSTREL_EXPORT ostrel_status_t getPgAndPortNames(IGraphConfig const& port, std::string& pgName, std::string& portName);
 
 } // namespace Ostrel
 

@@ -20,8 +20,8 @@
 #include <ostrel/graph_config.h>
 #include <ostrel/isp_utils.h>
 #include <ostrel/kernel_graph_nodes.h>
-#include <ostrel/ostrel_keys.h>
 #include <ostrel/ostrel_export.h>
+#include <ostrel/ostrel_keys.h>
 #include <ostrel/ostrel_types.h>
 
 namespace Ostrel {
@@ -172,9 +172,9 @@ public:
     IGraphConfig* root = nullptr; /* not owned; set while in use */
     uint32 groupKey = OSTREL_KEY_STREAM_ID;
     vo_isp_vorn_resolution_info sourceHistory{};
-    std::map<int, std::shared_ptr<SubGraphInfo>> subgraphs;     /* the meta graph */
+    std::map<int, std::shared_ptr<SubGraphInfo>> subgraphs;       /* the meta graph */
     std::map<std::string, std::shared_ptr<GraphNode>> outerGraph; /* by name */
-    std::vector<IGraphConfig*> connections;                     /* in graph order */
+    std::vector<IGraphConfig*> connections;                       /* in graph order */
     std::map<int, KernelInfoMemPool> sgPools;
     std::map<IGraphConfig const*, KernelInfoMemPool> pgPools;
     GdfVersion version = GDF_VERSION_UNSUPPORTED;

@@ -25,9 +25,9 @@ namespace Ostrel {
 
 /* The kind of an imaging-graph node. */
 enum ImagingNodeType : int32_t {
-    IMAGING_KERNEL = 0,      /* a kernel; owns a run-kernel record */
-    IMAGING_MUX = 1,         /* one active input */
-    IMAGING_DEMUX = 2,       /* one active output */
+    IMAGING_KERNEL = 0, /* a kernel; owns a run-kernel record */
+    IMAGING_MUX = 1,    /* one active input */
+    IMAGING_DEMUX = 2,  /* one active output */
     IMAGING_SPLIT = 3,
     IMAGING_INPUT_PORT = 4,  /* a program-group port where data enters */
     IMAGING_OUTPUT_PORT = 5, /* a port where data leaves */
@@ -44,8 +44,8 @@ enum : uint32 {
 /* What every node of the three levels has. */
 struct BaseGraphNode {
     std::string name;
-    IGraphConfig* config = nullptr; /* the result-graph node, not owned; null for a subgraph */
-    bool visited = false;           /* set by a walk, cleared by the resets */
+    IGraphConfig* config = nullptr;                 /* the result-graph node, not owned; null for a subgraph */
+    bool visited = false;                           /* set by a walk, cleared by the resets */
     std::map<BaseGraphNode*, std::string> parents;  /* upstream neighbours with a port text */
     std::map<BaseGraphNode*, std::string> children; /* downstream neighbours with a port text */
     /* GraphNode: the item key of its `type` text; ImagingNode: an
@@ -81,8 +81,8 @@ struct ImagingNode : BaseGraphNode {
  * empty and its config null; its peers are other subgraphs, with the
  * peer's id as decimal text. */
 struct SubGraphInfo : BaseGraphNode {
-    int32_t id = 0;          /* the group id */
-    int32_t streamId = -1;   /* the stream_id of its program groups */
+    int32_t id = 0;        /* the group id */
+    int32_t streamId = -1; /* the stream_id of its program groups */
     int32_t tuningMode = 0;
     std::vector<GraphNode*> nodes;
     std::vector<IGraphConfig*> programGroups;

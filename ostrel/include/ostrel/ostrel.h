@@ -25,8 +25,8 @@
 #include <ostrel/vo_css_log.h>
 #include <ostrel/vo_css_trace.h>
 #include <ostrel/vo_dump.h>
-#include <ostrel/vo_list.h>
 #include <ostrel/vo_isp_kernel_records.h>
+#include <ostrel/vo_list.h>
 #include <ostrel/vo_log_common.h>
 #include <ostrel/vo_welko_frame_params.h>
 #include <ostrel/vorn_tamsu_sim_utils.h>

@@ -22,23 +22,23 @@ namespace Ostrel {
 
 /* One plane of a planar or semi-planar format. */
 struct vo_format_plane_t {
-    std::string name;    /* "Y", "U", "V", "UV" or "VU" */
+    std::string name; /* "Y", "U", "V", "UV" or "VU" */
     uint32 sampleBits = 0;
 };
 
 /* One pixel format. A value type: copies carry their own plane list. */
 struct vo_format_t {
-    std::string name;     /* unique in the catalogue, e.g. "YUV420_8_SP" */
-    uint32 fourcc = 0;    /* unique in the catalogue */
-    std::string type;     /* family: "BAYER", "YUV", "sRGB", "IR" or "META" */
-    uint32 bpp = 0;       /* bits per pixel over all planes (12 for 8-bit 4:2:0) */
-    uint32 bitDepth = 0;  /* significant bits per sample */
-    uint32 storageBits = 0; /* bits one sample occupies in memory */
-    uint32 layoutParam = 0; /* 32 for vector Bayer, 1 for line-interleaved layouts */
-    bool isValid = false; /* true for every catalogue row */
-    bool isCompressed = false; /* buffers carry tile-status data (dec400_util.h) */
+    std::string name;                      /* unique in the catalogue, e.g. "YUV420_8_SP" */
+    uint32 fourcc = 0;                     /* unique in the catalogue */
+    std::string type;                      /* family: "BAYER", "YUV", "sRGB", "IR" or "META" */
+    uint32 bpp = 0;                        /* bits per pixel over all planes (12 for 8-bit 4:2:0) */
+    uint32 bitDepth = 0;                   /* significant bits per sample */
+    uint32 storageBits = 0;                /* bits one sample occupies in memory */
+    uint32 layoutParam = 0;                /* 32 for vector Bayer, 1 for line-interleaved layouts */
+    bool isValid = false;                  /* true for every catalogue row */
+    bool isCompressed = false;             /* buffers carry tile-status data (dec400_util.h) */
     std::vector<vo_format_plane_t> planes; /* empty for packed formats */
-    uint32 id = 0;        /* the host's own number, see setFormatId */
+    uint32 id = 0;                         /* the host's own number, see setFormatId */
 };
 
 namespace OstrelFormats {

@@ -15,8 +15,8 @@ typedef struct vo_cipr_context {
 } vo_cipr_context;
 
 /* A zeroed context from the tracked allocation; null when that fails. */
-OSTREL_EXPORT vo_cipr_context *vo_cipr_create(void);
-OSTREL_EXPORT void vo_cipr_destroy(vo_cipr_context *context);
+OSTREL_EXPORT vo_cipr_context* vo_cipr_create(void);
+OSTREL_EXPORT void vo_cipr_destroy(vo_cipr_context* context);
 
 #ifdef __cplusplus
 }

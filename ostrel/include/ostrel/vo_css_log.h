@@ -39,9 +39,9 @@ OSTREL_EXPORT extern int g_vo_burstisp_dump_enable;
 OSTREL_EXPORT extern char g_vo_log_dump_path[VO_LOG_DUMP_PATH_SIZE];
 OSTREL_EXPORT extern int g_vo_trace_level;
 
-OSTREL_EXPORT void vo_css_debug(int level, const char *tag, const char *format, ...)
+OSTREL_EXPORT void vo_css_debug(int level, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-OSTREL_EXPORT void vo_css_vdebug(int level, const char *tag, const char *format, va_list args)
+OSTREL_EXPORT void vo_css_vdebug(int level, const char* tag, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
 /* Run at load and unload; a host may call them again. */
@@ -55,24 +55,24 @@ OSTREL_EXPORT void vo_log_common_init(void);
 /* Both of the above; returns the level mask. */
 OSTREL_EXPORT int vo_css_debug_level(void);
 /* The variable `name` as an unsigned number cut to 32 bits; 0 when unset. */
-OSTREL_EXPORT int vo_log_get_config_int32(const char *name);
+OSTREL_EXPORT int vo_log_get_config_int32(const char* name);
 
-OSTREL_EXPORT const char *vo_css_debug_dump_path(void);
+OSTREL_EXPORT const char* vo_css_debug_dump_path(void);
 /* A fixed build identifier of 40 hexadecimal digits. */
-OSTREL_EXPORT const char *vo_css_get_version_string(void);
+OSTREL_EXPORT const char* vo_css_get_version_string(void);
 
 /* A short readable name for a numeric id: four capital letters, one per
  * two-digit decimal group of the id's last eight digits. */
 typedef struct vo_log_context {
-    const char *name; /* points at text */
+    const char* name; /* points at text */
     char text[5];
 } vo_log_context;
 
 /* Null when the allocation fails. */
-OSTREL_EXPORT vo_log_context *vo_log_create_context(uint64_t id);
-OSTREL_EXPORT void vo_log_destroy_context(vo_log_context *context);
+OSTREL_EXPORT vo_log_context* vo_log_create_context(uint64_t id);
+OSTREL_EXPORT void vo_log_destroy_context(vo_log_context* context);
 /* Names `context` after `id`; a null context is left alone. */
-OSTREL_EXPORT void _prettify(vo_log_context *context, uint64_t id);
+OSTREL_EXPORT void _prettify(vo_log_context* context, uint64_t id);
 
 #ifdef __cplusplus
 }

@@ -26,7 +26,7 @@ OSTREL_EXPORT extern int vo_trace_is_ready;
 OSTREL_EXPORT void vo_trace_setup(void);
 
 /* Writes "B|<pid>|<name>" when `tags` meets the enabled tags. */
-OSTREL_EXPORT void vo_css_trace_begin(uint64_t tags, const char *name);
+OSTREL_EXPORT void vo_css_trace_begin(uint64_t tags, const char* name);
 /* Writes "E" when `tags` meets the enabled tags. */
 OSTREL_EXPORT void vo_css_trace_end(uint64_t tags);
 

@@ -13,7 +13,7 @@ extern "C" {
 /* Writes `size` bytes to `path` (created or truncated). OSTREL_ERR_ARGUMENT
  * for null data or path or a size of 0; OSTREL_ERR_GENERAL when the file
  * cannot be created or written completely. */
-OSTREL_EXPORT int vo_dump_to_file(const char *path, const void *data, uint32_t size);
+OSTREL_EXPORT int vo_dump_to_file(const char* path, const void* data, uint32_t size);
 
 /* Writes the buffer of a DVS terminal to
  * <dump directory>/dvs_<name>_bufid_<buffer_id>.bin, the name chosen by
@@ -21,7 +21,7 @@ OSTREL_EXPORT int vo_dump_to_file(const char *path, const void *data, uint32_t s
  * fe_l2. OSTREL_ERR_ARGUMENT for null data or a size below 1,
  * OSTREL_ERR_INTERNAL for any other terminal, OSTREL_ERR_GENERAL when the
  * file name does not fit in 128 bytes or the file cannot be written. */
-OSTREL_EXPORT int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void *data, int size);
+OSTREL_EXPORT int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void* data, int size);
 
 #ifdef __cplusplus
 }

@@ -48,7 +48,7 @@ typedef struct vo_isp_vorn_bpp_info {
 } vo_isp_vorn_bpp_info;
 
 /* Values of vo_isp_vorn_run_kernels.enable; any other value is invalid. */
-#define VO_ISP_KERNEL_BYPASS 0   /* present, passes the data through */
+#define VO_ISP_KERNEL_BYPASS 0 /* present, passes the data through */
 #define VO_ISP_KERNEL_ENABLED 1
 #define VO_ISP_KERNEL_DISABLED 2
 
@@ -62,9 +62,9 @@ typedef struct vo_isp_vorn_run_kernels {
     uint32_t kernel_uuid; /* the kernel's pal_uuid */
     int32_t enable;       /* VO_ISP_KERNEL_* */
     /* Null when the kernel has no resolution info. */
-    vo_isp_vorn_resolution_info *resolution_info;
+    vo_isp_vorn_resolution_info* resolution_info;
     /* The history at the kernel's input. */
-    vo_isp_vorn_resolution_info *resolution_history;
+    vo_isp_vorn_resolution_info* resolution_history;
     uint32_t metadata[VO_ISP_KERNEL_METADATA_COUNT];
     vo_isp_vorn_bpp_info bpp_info;
     /* 0: resolution_info is null or points at one record; n >= 1: n records
@@ -79,7 +79,7 @@ typedef struct vo_isp_vorn_run_kernels {
  * written. */
 typedef struct vo_isp_vorn_program_group {
     uint32_t kernel_count;
-    vo_isp_vorn_run_kernels *run_kernels; /* kernel_count consecutive records */
+    vo_isp_vorn_run_kernels* run_kernels; /* kernel_count consecutive records */
     int32_t tuning_mode;
 } vo_isp_vorn_program_group;
 
@@ -117,7 +117,7 @@ VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_run_kernels, bpp_info) + offsetof(vo_is
                     "bpp_info.output_bpp at 52");
 VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_run_kernels, resolution_info_count) == 56, "resolution_info_count at 56");
 VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_run_kernels, reserved) == 64, "reserved at 64");
-VO_ISP_LAYOUT_CHECK(sizeof(((vo_isp_vorn_run_kernels *)0)->reserved) == 16, "reserved is 16 bytes");
+VO_ISP_LAYOUT_CHECK(sizeof(((vo_isp_vorn_run_kernels*)0)->reserved) == 16, "reserved is 16 bytes");
 VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_program_group, kernel_count) == 0, "kernel_count at 0");
 VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_program_group, run_kernels) == 8, "run_kernels at 8");
 VO_ISP_LAYOUT_CHECK(offsetof(vo_isp_vorn_program_group, tuning_mode) == 16, "tuning_mode at 16");

@@ -25,11 +25,11 @@ extern "C" {
 /* Longest message handed to a sink, terminating zero included. */
 #define VO_LOG_COMMON_MAX_MESSAGE 1024
 
-typedef void (*vo_log_common_sink_t)(int level, const char *tag, const char *message);
+typedef void (*vo_log_common_sink_t)(int level, const char* tag, const char* message);
 
-OSTREL_EXPORT void vo_log_common_debug(int level, const char *tag, const char *format, ...)
+OSTREL_EXPORT void vo_log_common_debug(int level, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-OSTREL_EXPORT void vo_log_common_vdebug(int level, const char *tag, const char *format, va_list args)
+OSTREL_EXPORT void vo_log_common_vdebug(int level, const char* tag, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
 /* Installs the sink that receives every message; null discards again. */

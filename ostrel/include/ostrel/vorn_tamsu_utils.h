@@ -100,8 +100,7 @@ public:
     /* Appends to `values` the integer `attributeKey` of every child of the
      * root of type `nodeType` that has it, unless `values` holds it
      * already. Always OSTREL_OK. */
-    ostrel_status_t collectNodesIntAttribute(std::vector<int>& values, unsigned attributeKey,
-                                             unsigned nodeType) const;
+    ostrel_status_t collectNodesIntAttribute(std::vector<int>& values, unsigned attributeKey, unsigned nodeType) const;
     /* Per stream, (pg_id, cipf:rbm) of each processing node; a missing value
      * is warned about and taken as 0 (the text "0"). Always OSTREL_OK. */
     ostrel_status_t getRoutingInfo(RoutingInfoMap& routing);
@@ -148,8 +147,7 @@ public:
     ostrel_status_t handleSinkPort(KernelInfo& info, IGraphConfig const* programGroup,
                                    std::vector<int>& disabledKernels, int index);
     ostrel_status_t getResHistoryForIntermediatePg(IGraphConfig const* programGroup,
-                                                   vo_isp_vorn_resolution_info& history,
-                                                   PortHistoryMap& portHistories);
+                                                   vo_isp_vorn_resolution_info& history, PortHistoryMap& portHistories);
     /* The generation's settings whose kernel_uuid matches, in order. */
     static void applyKernelConfigs(std::vector<KernelConfigContainer> const& configs, vo_isp_vorn_run_kernels& kernel);
     /* OSTREL_ERR_DATA unless the ids summed to 0 + 1 + ... + (count - 1). */
@@ -165,9 +163,8 @@ public:
      * restore_point (-1), enabled (1), pal_uuid and id (a missing one is
      * logged and its status returned, the values before it stay written),
      * sink_port (-1). OSTREL_ERR_ARGUMENT for a null kernel. */
-    static ostrel_status_t kernelGetValues(IGraphConfig const* kernel, int* palUuid, int* kernelId,
-                                           uint32* metadata, int* enabled, int* rcb, int* branchPoint,
-                                           int* sinkPort, int* restorePoint);
+    static ostrel_status_t kernelGetValues(IGraphConfig const* kernel, int* palUuid, int* kernelId, uint32* metadata,
+                                           int* enabled, int* rcb, int* branchPoint, int* sinkPort, int* restorePoint);
     /* The kernel's one resolution info: size and crop of its `input`,
      * size of its `output` and the output's crop (zero when any edge is
      * missing). OSTREL_ERR_ARGUMENT for a missing element or size, and for
@@ -240,7 +237,8 @@ public:
                                                             vo_isp_vorn_resolution_info& history);
     /* A test pattern generator: the CSI receiver's input size and crop and
      * its output size. OSTREL_ERR_INTERNAL without port_0. */
-    static ostrel_status_t calculateTPGResolutionHistory(IGraphConfig const& source, vo_isp_vorn_resolution_info& history);
+    static ostrel_status_t calculateTPGResolutionHistory(IGraphConfig const& source,
+                                                         vo_isp_vorn_resolution_info& history);
     /* A buffer source: port_0's size in and out, no crop.
      * OSTREL_ERR_INTERNAL without port_0. */
     static ostrel_status_t calculateBufSrcResolutionHistory(IGraphConfig const& source,
@@ -262,7 +260,7 @@ public:
     /* The history stored for each port, in map order. */
     static void dumpPortResHistoryMap(std::map<IGraphConfig*, vo_isp_vorn_resolution_info> const& map);
 
-    std::map<int, unsigned> execCtxIndex;     /* context id -> its pool */
+    std::map<int, unsigned> execCtxIndex; /* context id -> its pool */
     std::vector<ResolutionMemPool> resolutionPools;
     std::map<IGraphConfig const*, KernelGroupInfo> pgKernels;
     std::map<int, KernelGroupInfo> execCtxKernels;

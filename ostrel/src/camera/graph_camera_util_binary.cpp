@@ -11,10 +11,7 @@ namespace Ostrel {
 
 namespace {
 
-bool isDecimalDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 /* Value of a hexadecimal digit, -1 for any other character. */
 int hexValue(char c)
@@ -116,9 +113,6 @@ void* GraphCameraUtil::numString2binary(const std::string& number, unsigned* siz
     return bytes;
 }
 
-void GraphCameraUtil::releaseBinary(void* buffer)
-{
-    vo_cipr_free(buffer, "releaseBinary");
-}
+void GraphCameraUtil::releaseBinary(void* buffer) { vo_cipr_free(buffer, "releaseBinary"); }
 
 } // namespace Ostrel

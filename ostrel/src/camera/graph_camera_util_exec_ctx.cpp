@@ -57,12 +57,12 @@ ostrel_status_t addConnection(IGraphConfig const& port, int ctx,
         int peerCtx = -1;
         if (peerOwner->getValue(OSTREL_KEY_EXEC_CTX_ID, peerCtx) != OSTREL_OK) {
             peerCtx = -1;
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "No Execution Contex for ancestor of %s", GraphCameraUtil::print(peer).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "No Execution Contex for ancestor of %s",
+                       GraphCameraUtil::print(peer).c_str());
         }
         if (peerCtx != ctx) {
             connections.emplace_back(peerText, fullName);
-            if (pixelData &&
-                (tree::isKind(peerOwner, OSTREL_KEY_SOURCE) || tree::isKind(peerOwner, OSTREL_KEY_HW)))
+            if (pixelData && (tree::isKind(peerOwner, OSTREL_KEY_SOURCE) || tree::isKind(peerOwner, OSTREL_KEY_HW)))
                 inputs.push_back(peerText);
         }
     } else if (direction == 1 && edge && tree::isKind(peer, OSTREL_KEY_SINK)) {
@@ -171,9 +171,10 @@ try {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
-ostrel_status_t GraphCameraUtil::getExecCtxConnectionPorts(
-    IGraphConfig const* graph, std::vector<std::pair<std::string, std::string>>& connections,
-    std::vector<std::string>& inputs, std::vector<std::string>& outputs)
+ostrel_status_t
+GraphCameraUtil::getExecCtxConnectionPorts(IGraphConfig const* graph,
+                                           std::vector<std::pair<std::string, std::string>>& connections,
+                                           std::vector<std::string>& inputs, std::vector<std::string>& outputs)
 try {
     common::Entry const entryScope;
     if (!graph) {
@@ -291,8 +292,8 @@ try {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
-ostrel_status_t GraphCameraUtil::getInputPort(uint32 key, int value, IGraphConfig const* graph,
-                                              IGraphConfig** port, uint32 nodeType)
+ostrel_status_t GraphCameraUtil::getInputPort(uint32 key, int value, IGraphConfig const* graph, IGraphConfig** port,
+                                              uint32 nodeType)
 try {
     common::Entry const entryScope;
     if (!graph || !port) {

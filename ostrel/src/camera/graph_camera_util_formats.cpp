@@ -14,8 +14,7 @@ char const kDefaultFormat[] = "YUV420_8_SP";
 
 /* Reads `key` from the port or, when the port lacks it, from its peer.
  * False when neither has it (a port without a reachable peer included). */
-template <typename Value>
-bool readPortOrPeer(IGraphConfig const* port, uint32 key, Value& value)
+template <typename Value> bool readPortOrPeer(IGraphConfig const* port, uint32 key, Value& value)
 {
     if (port->getValue(key, value) == OSTREL_OK)
         return true;
@@ -77,9 +76,8 @@ ostrel_status_t readSize(IGraphConfig const* port, uint32 key, uint32& out, bool
 
 } // namespace
 
-ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32& enabled, uint32& uid,
-                                               uint32& width, uint32& height, uint32& fourcc, uint32& bpl,
-                                               uint32& bpp)
+ostrel_status_t GraphCameraUtil::portGetFormat(IGraphConfig const* port, uint32& enabled, uint32& uid, uint32& width,
+                                               uint32& height, uint32& fourcc, uint32& bpl, uint32& bpp)
 try {
     common::Entry const entryScope;
     ostrel_status_t status = portGetInfo(port, enabled, uid);

@@ -71,8 +71,8 @@ ostrel_status_t parseMetadata(IGraphConfig const& kernel, std::string const& lis
 
 } // namespace
 
-ostrel_status_t GraphCameraUtil::getDimensions(IGraphConfig const* node, int* width, int* height, int* left,
-                                               int* top, int* right, int* bottom)
+ostrel_status_t GraphCameraUtil::getDimensions(IGraphConfig const* node, int* width, int* height, int* left, int* top,
+                                               int* right, int* bottom)
 {
     if (!node)
         return OSTREL_ERR_ARGUMENT;

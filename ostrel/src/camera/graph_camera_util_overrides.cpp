@@ -66,8 +66,8 @@ ostrel_status_t applyOverride(IGraphConfig const& apply, GraphConfigNode& graph)
 
     status = setOverride(*attribute, value);
     if (status != OSTREL_OK)
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Failed to set override of attribute %s to %s", target.toString().c_str(),
-                   value.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: Failed to set override of attribute %s to %s",
+                   target.toString().c_str(), value.c_str());
     return status;
 }
 

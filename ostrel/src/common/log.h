@@ -15,10 +15,10 @@
 /* The same, its arguments evaluated only when a sink listens: for trace
  * lines of a walk over a growing graph whose arguments take work (a node
  * description searches the node's parent for its name). */
-#define OSTREL_LOG_HEARD(level, ...)                                                                                   \
-    do {                                                                                                               \
-        if (::Ostrel::runtime::logListening())                                                                         \
-            OSTREL_LOG((level), __VA_ARGS__);                                                                          \
+#define OSTREL_LOG_HEARD(level, ...) \
+    do { \
+        if (::Ostrel::runtime::logListening()) \
+            OSTREL_LOG((level), __VA_ARGS__); \
     } while (0)
 
 #endif

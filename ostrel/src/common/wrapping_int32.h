@@ -28,10 +28,7 @@ inline int32_t div(int32_t a, int32_t b) { return narrow(static_cast<int64_t>(a)
 /* Arithmetic shift: negative numbers round toward minus infinity (-1
  * shifted stays -1). Written on the complement so that it holds whatever
  * the compiler does with a negative number shifted right. */
-inline int32_t shiftRight(int32_t a, unsigned bits)
-{
-    return a >= 0 ? (a >> bits) : ~(~a >> bits);
-}
+inline int32_t shiftRight(int32_t a, unsigned bits) { return a >= 0 ? (a >> bits) : ~(~a >> bits); }
 
 } // namespace wrap32
 } // namespace Ostrel

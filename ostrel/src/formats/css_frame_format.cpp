@@ -18,8 +18,7 @@ struct CodeRun {
     bool packed;
 };
 
-constexpr CodeRun one(char const (&code)[5], vo_css_frame_format_type format, bool raw = false,
-                      bool packed = false)
+constexpr CodeRun one(char const (&code)[5], vo_css_frame_format_type format, bool raw = false, bool packed = false)
 {
     return {fourccOf(code), fourccOf(code), format, raw, packed};
 }

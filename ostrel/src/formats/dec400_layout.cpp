@@ -57,10 +57,7 @@ FormatProperties const& propertiesOf(vo_css_frame_format_type format)
     return kUnlisted;
 }
 
-constexpr unsigned alignUp(unsigned x, unsigned a)
-{
-    return (x + (a - 1u)) & ~(a - 1u);
-}
+constexpr unsigned alignUp(unsigned x, unsigned a) { return (x + (a - 1u)) & ~(a - 1u); }
 
 bool isRawBayer(vo_css_frame_format_type format)
 {
@@ -69,10 +66,7 @@ bool isRawBayer(vo_css_frame_format_type format)
 
 /* Tile sizes of the two-plane formats that temporal noise reduction
  * writes with larger tiles. */
-unsigned tnrTileSize(unsigned plane)
-{
-    return plane == 0 ? 512u : plane == 1 ? 256u : 0u;
-}
+unsigned tnrTileSize(unsigned plane) { return plane == 0 ? 512u : plane == 1 ? 256u : 0u; }
 
 /* Tile-status bits stored per compression tile. */
 unsigned tileStatusBits(unsigned tileSize, bool tiled)
@@ -86,10 +80,7 @@ unsigned tileStatusBits(unsigned tileSize, bool tiled)
 
 } // namespace
 
-unsigned nci_dec400_cmpr_get_num_planes(vo_css_frame_format_type format)
-{
-    return propertiesOf(format).planes;
-}
+unsigned nci_dec400_cmpr_get_num_planes(vo_css_frame_format_type format) { return propertiesOf(format).planes; }
 
 unsigned nci_dec400_cmpr_get_chroma_height_div(vo_css_frame_format_type format)
 {
@@ -101,10 +92,7 @@ unsigned nci_dec400_cmpr_get_chroma_stride_div(vo_css_frame_format_type format)
     return propertiesOf(format).chromaStrideDiv;
 }
 
-bool nci_dec400_cmprs_is_tiled(vo_css_frame_format_type format)
-{
-    return propertiesOf(format).tiled;
-}
+bool nci_dec400_cmprs_is_tiled(vo_css_frame_format_type format) { return propertiesOf(format).tiled; }
 
 bool nci_dec400_psys_cmprs_validate_format(vo_css_frame_format_type format, bool /*unused*/)
 {
@@ -125,23 +113,17 @@ unsigned nci_dec400_psys_cmprs_get_bit_depth(vo_css_frame_format_type format, un
     return propertiesOf(format).fixedBitDepth;
 }
 
-unsigned nci_dec400_cmpr_get_tile_size(vo_css_frame_format_type format, unsigned bitDepth, unsigned plane,
-                                       bool tnr)
+unsigned nci_dec400_cmpr_get_tile_size(vo_css_frame_format_type format, unsigned bitDepth, unsigned plane, bool tnr)
 {
     switch (format) {
-    case VO_CSS_FRAME_FORMAT_YUV420:
-        return plane == 0 ? 256u : plane <= 2 ? 128u : 0u;
-    case VO_CSS_FRAME_FORMAT_NV12:
-        return tnr ? tnrTileSize(plane) : 128u;
+    case VO_CSS_FRAME_FORMAT_YUV420: return plane == 0 ? 256u : plane <= 2 ? 128u : 0u;
+    case VO_CSS_FRAME_FORMAT_NV12: return tnr ? tnrTileSize(plane) : 128u;
     case VO_CSS_FRAME_FORMAT_NV12_TILED:
     case VO_CSS_FRAME_FORMAT_T010:
-    case VO_CSS_FRAME_FORMAT_T012:
-        return 256u;
+    case VO_CSS_FRAME_FORMAT_T012: return 256u;
     case VO_CSS_FRAME_FORMAT_P010:
-    case VO_CSS_FRAME_FORMAT_P012:
-        return tnr ? tnrTileSize(plane) : 256u;
-    default:
-        break;
+    case VO_CSS_FRAME_FORMAT_P012: return tnr ? tnrTileSize(plane) : 256u;
+    default: break;
     }
     if (isRawBayer(format))
         return bitDepth == 8 || bitDepth == 10 || bitDepth == 12 ? 512u : 0u;
@@ -166,9 +148,8 @@ unsigned nci_dec400_cmprs_calc_plane_buf_size(unsigned stride, unsigned height, 
     return tileSize == 0 ? 0u : image + tileStatus;
 }
 
-unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigned bitDepth, bool tnr,
-                                        unsigned stride, unsigned height, unsigned extraMem, unsigned* ts_offsets,
-                                        unsigned* ts_sizes)
+unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigned bitDepth, bool tnr, unsigned stride,
+                                        unsigned height, unsigned extraMem, unsigned* ts_offsets, unsigned* ts_sizes)
 {
     if (!ts_offsets || !ts_sizes) {
         DEC400_LOG(VO_LOG_COMMON_ERROR, "nci_dec400_cmprs_calc_buf_size: no tile-status arrays");
@@ -216,8 +197,8 @@ unsigned nci_dec400_cmprs_calc_buf_size(vo_css_frame_format_type format, unsigne
                    total, stride, chromaHeight, tileSizes[1], imageSizes[1], ts_sizes[1]);
         total += imageSizes[1];
         if (planes == 3) {
-            nci_dec400_cmprs_calc_plane_buf_size(chromaStride, chromaHeight, tileSizes[2], props.tiled,
-                                                 &imageSizes[2], &ts_sizes[2]);
+            nci_dec400_cmprs_calc_plane_buf_size(chromaStride, chromaHeight, tileSizes[2], props.tiled, &imageSizes[2],
+                                                 &ts_sizes[2]);
             total += imageSizes[2];
             DEC400_LOG(VO_LOG_COMMON_ERROR,
                        "nci_dec400_cmprs_calc_buf_size || {img_buf_size_total: %u, stride: %u, height: %u, "
@@ -280,8 +261,7 @@ unsigned nci_dec400_cmprs_get_stride_alignment(vo_css_frame_format_type format, 
         alignmentFactor = tnr ? 4 : 2;
         alignment = 128;
         break;
-    default:
-        break;
+    default: break;
     }
     if (factor)
         *factor = alignmentFactor;

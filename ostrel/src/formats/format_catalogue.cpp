@@ -4,8 +4,8 @@
  * line-interleaved rows with depth and storage 10, YUV420_10_PL with 16-bit
  * planes beside YUV420_10_PL_C with 10-bit ones); hosts rely on them as
  * they stand, so do not "fix" them here. */
-#include "runtime/init_priority.h"
 #include "formats/formats_internal.h"
+#include "runtime/init_priority.h"
 
 namespace Ostrel {
 namespace formats {
@@ -113,15 +113,9 @@ static_assert(kCatalogueSize == 85, "the catalogue has 85 rows");
  * library, so that no initialiser can see it half-made. */
 OSTREL_INIT_ORDER(OSTREL_INIT_FORMATS) std::vector<vo_format_t> gOstrelFormats;
 
-CatalogueRow const* catalogueRows()
-{
-    return kCatalogue;
-}
+CatalogueRow const* catalogueRows() { return kCatalogue; }
 
-std::size_t catalogueSize()
-{
-    return kCatalogueSize;
-}
+std::size_t catalogueSize() { return kCatalogueSize; }
 
 CatalogueRow const* catalogueRowByFourcc(uint32 fourcc)
 {
@@ -153,10 +147,7 @@ vo_format_t recordOf(CatalogueRow const& row)
     return record;
 }
 
-std::vector<vo_format_t>& workingTable()
-{
-    return gOstrelFormats;
-}
+std::vector<vo_format_t>& workingTable() { return gOstrelFormats; }
 
 } // namespace formats
 } // namespace Ostrel

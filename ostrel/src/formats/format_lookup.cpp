@@ -11,8 +11,7 @@ using formats::workingTable;
 namespace {
 
 /* The first working row that `matches` accepts; null when none. */
-template <typename Match>
-vo_format_t* findRow(Match const& matches)
+template <typename Match> vo_format_t* findRow(Match const& matches)
 {
     for (vo_format_t& row : workingTable()) {
         if (matches(row))
@@ -89,10 +88,7 @@ int setFormatId(const std::string& name, unsigned id)
     return OSTREL_OK;
 }
 
-unsigned getFormatCount()
-{
-    return static_cast<unsigned>(workingTable().size());
-}
+unsigned getFormatCount() { return static_cast<unsigned>(workingTable().size()); }
 
 int getFormatByIndex(unsigned index, vo_format_t& out)
 try {

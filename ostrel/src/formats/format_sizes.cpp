@@ -22,10 +22,7 @@ using formats::fourccOf;
 using formats::StrideRule;
 
 /* `x` rounded up to a multiple of the power of two `a`, wrapping. */
-constexpr uint32 alignUp(uint32 x, uint32 a)
-{
-    return (x + (a - 1u)) & ~(a - 1u);
-}
+constexpr uint32 alignUp(uint32 x, uint32 a) { return (x + (a - 1u)) & ~(a - 1u); }
 
 /* The smallest power of two >= align(x, 256); 64 when that is 0 (also
  * when the alignment wrapped), 0 when it is beyond 2^31. */
@@ -48,32 +45,22 @@ uint32 strideFor(StrideRule rule, uint32 w)
     case StrideRule::Align64Default:
         OSTREL_FORMATS_LOG(VO_LOG_COMMON_WARNING, "bpl defaulting to width");
         return alignUp(w, 64u);
-    case StrideRule::Align64:
-        return alignUp(w, 64u);
-    case StrideRule::Twice64:
-        return alignUp(2u * w, 64u);
-    case StrideRule::Four64:
-        return alignUp(4u * w, 64u);
-    case StrideRule::Align128:
-        return alignUp(w, 128u);
-    case StrideRule::Twice128:
-        return alignUp(2u * w, 128u);
-    case StrideRule::Align512:
-        return alignUp(w, 512u);
-    case StrideRule::Twice512:
-        return alignUp(2u * w, 512u);
-    case StrideRule::Six64:
-        return alignUp(6u * w, 64u);
+    case StrideRule::Align64: return alignUp(w, 64u);
+    case StrideRule::Twice64: return alignUp(2u * w, 64u);
+    case StrideRule::Four64: return alignUp(4u * w, 64u);
+    case StrideRule::Align128: return alignUp(w, 128u);
+    case StrideRule::Twice128: return alignUp(2u * w, 128u);
+    case StrideRule::Align512: return alignUp(w, 512u);
+    case StrideRule::Twice512: return alignUp(2u * w, 512u);
+    case StrideRule::Six64: return alignUp(6u * w, 64u);
     case StrideRule::Groups84: {
         /* The group count stays far below 2^32 for any width; only the
          * byte count can exceed 32 bits, and it wraps like the others. */
         double const groups = std::ceil(static_cast<double>(w) * 0.5 / 42.0);
         return static_cast<uint32>(groups) * 128u;
     }
-    case StrideRule::Pow2Of256:
-        return powerOfTwoStride(w);
-    case StrideRule::Pow2Of256Twice:
-        return powerOfTwoStride(2u * w);
+    case StrideRule::Pow2Of256: return powerOfTwoStride(w);
+    case StrideRule::Pow2Of256Twice: return powerOfTwoStride(2u * w);
     }
     return alignUp(w, 64u);
 }
@@ -81,10 +68,7 @@ uint32 strideFor(StrideRule rule, uint32 w)
 /* A non-negative single-precision size truncated toward zero and wrapped
  * to 32 bits (a float cannot be converted to a narrower unsigned value
  * it does not fit). */
-uint32 truncateSize(float size)
-{
-    return static_cast<uint32>(static_cast<uint64_t>(size));
-}
+uint32 truncateSize(float size) { return static_cast<uint32>(static_cast<uint64_t>(size)); }
 
 bool isOneOf(uint32 fourcc, std::initializer_list<uint32> codes)
 {
@@ -99,26 +83,22 @@ bool isOneOf(uint32 fourcc, std::initializer_list<uint32> codes)
  * but hosts hand its frames over all the same. */
 bool isPlainRaw(uint32 fourcc)
 {
-    return isOneOf(fourcc, {fourccOf("BGGR"), fourccOf("GBRG"), fourccOf("GRBG"), fourccOf("RGGB"),
-                            fourccOf("BA10"), fourccOf("BG10"), fourccOf("GB10"), fourccOf("GR10"),
-                            fourccOf("RG10"), fourccOf("bV0K"), fourccOf("CSBA")});
+    return isOneOf(fourcc, {fourccOf("BGGR"), fourccOf("GBRG"), fourccOf("GRBG"), fourccOf("RGGB"), fourccOf("BA10"),
+                            fourccOf("BG10"), fourccOf("GB10"), fourccOf("GR10"), fourccOf("RG10"), fourccOf("bV0K"),
+                            fourccOf("CSBA")});
 }
 
 /* Compressed codes with a layout, written without temporal noise
  * reduction (CT12, the one written with it, is handled apart). */
 bool isCompressedWithoutTnr(uint32 fourcc)
 {
-    return isOneOf(fourcc, {fourccOf("BG8C"), fourccOf("GB8C"), fourccOf("GR8C"), fourccOf("RG8C"),
-                            fourccOf("BG1C"), fourccOf("GB1C"), fourccOf("GR1C"), fourccOf("RG1C"),
-                            fourccOf("CIYU"), fourccOf("C420"), fourccOf("P01Y"), fourccOf("CN12"),
-                            fourccOf("CILE"), fourccOf("PC10"), fourccOf("PC12"), fourccOf("C010"),
-                            fourccOf("C012")});
+    return isOneOf(fourcc, {fourccOf("BG8C"), fourccOf("GB8C"), fourccOf("GR8C"), fourccOf("RG8C"), fourccOf("BG1C"),
+                            fourccOf("GB1C"), fourccOf("GR1C"), fourccOf("RG1C"), fourccOf("CIYU"), fourccOf("C420"),
+                            fourccOf("P01Y"), fourccOf("CN12"), fourccOf("CILE"), fourccOf("PC10"), fourccOf("PC12"),
+                            fourccOf("C010"), fourccOf("C012")});
 }
 
-bool isCompressedWithTnr(uint32 fourcc)
-{
-    return fourcc == fourccOf("CT12");
-}
+bool isCompressedWithTnr(uint32 fourcc) { return fourcc == fourccOf("CT12"); }
 
 bool isTiledUncompressed(uint32 fourcc)
 {
@@ -133,10 +113,7 @@ extern "C" unsigned getBpl(unsigned fourcc, unsigned width)
     return strideFor(row ? row->stride : StrideRule::Align64Default, width);
 }
 
-unsigned getBpl(const vo_format_t& format, unsigned width)
-{
-    return getBpl(format.fourcc, width);
-}
+unsigned getBpl(const vo_format_t& format, unsigned width) { return getBpl(format.fourcc, width); }
 
 unsigned calculateBufferSize(const vo_format_t& format, unsigned width, unsigned height, unsigned bpl,
                              unsigned* ts_offsets, unsigned* ts_sizes)
@@ -165,8 +142,8 @@ unsigned calculateDec400BufferSize(unsigned fourcc, unsigned /*width*/, unsigned
     unsigned sizes[DEC400_MAX_PLANES] = {0, 0, 0};
     unsigned total = 0;
     if (isCompressedWithTnr(fourcc) || isCompressedWithoutTnr(fourcc)) {
-        total = dec400util::calcBufferSize(fourcc, bitDepth, isCompressedWithTnr(fourcc), bpl, height, 0, offsets,
-                                           sizes);
+        total =
+            dec400util::calcBufferSize(fourcc, bitDepth, isCompressedWithTnr(fourcc), bpl, height, 0, offsets, sizes);
     } else {
         OSTREL_FORMATS_LOG(VO_LOG_COMMON_WARNING, "Unsupported compressed format 0x%x, not calculating buffer size.",
                            fourcc);

@@ -8,8 +8,8 @@
 #include <ostrel/graph_welko_util.h>
 #include <ostrel/vo_log_common.h>
 
-#include "common/wrapping_int32.h"
 #include "common/entry.h"
+#include "common/wrapping_int32.h"
 
 #define WELKO_TAG "OSTREL_WELKO_UTILS[XOS]"
 #define WELKO_LOG(level, ...) vo_log_common_debug((level), WELKO_TAG, __VA_ARGS__)
@@ -123,8 +123,8 @@ int readBinner(IGraphConfig const& sensor, SensorStages& stages, FrameGeometry& 
     status = readStageOutput(*binner, "binner", width, height, left, top);
     if (status != OSTREL_OK)
         return status;
-    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
-              width, height, stages.binningH, stages.binningV, left, top);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: binner output w: %d, %d, binning: w: %d, h: %d, crop w: %d, crop h: %d",
+              kFunction, width, height, stages.binningH, stages.binningV, left, top);
     geometry.horizontalOffset = wrap32::add(geometry.horizontalOffset, wrap32::mul(left, stages.binningH));
     geometry.verticalOffset = wrap32::add(geometry.verticalOffset, wrap32::mul(top, stages.binningV));
     return OSTREL_OK;
@@ -154,18 +154,18 @@ int readScaler(IGraphConfig const& sensor, SensorStages& stages)
     status = readStageOutput(*scaler, "scaler", stages.scaledWidth, stages.scaledHeight, left, top);
     if (status != OSTREL_OK)
         return status;
-    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction, stages.scaledWidth,
-              stages.scaledHeight, left, top);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: scaler output  w: %d, h: %d, crop w: %d, crop h: %d", kFunction,
+              stages.scaledWidth, stages.scaledHeight, left, top);
     return OSTREL_OK;
 }
 
 /* The scaled size taken back through the scaler (den/num) and the binner. */
 void computeCroppedArea(SensorStages const& stages, FrameGeometry& geometry)
 {
-    geometry.width = wrap32::mul(
-        stages.binningH, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledWidth), stages.scaleNum));
-    geometry.height = wrap32::mul(
-        stages.binningV, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledHeight), stages.scaleNum));
+    geometry.width =
+        wrap32::mul(stages.binningH, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledWidth), stages.scaleNum));
+    geometry.height =
+        wrap32::mul(stages.binningV, wrap32::div(wrap32::mul(stages.scaleDenom, stages.scaledHeight), stages.scaleNum));
     geometry.horizontalNumerator = stages.scaleNum;
     geometry.horizontalDenominator = wrap32::mul(stages.scaleDenom, stages.binningH);
     geometry.verticalNumerator = stages.scaleNum;
@@ -175,8 +175,8 @@ void computeCroppedArea(SensorStages const& stages, FrameGeometry& geometry)
 void reportFrameParams(FrameGeometry const& geometry)
 {
     WELKO_LOG(VO_LOG_COMMON_DEBUG, "------------------- frameParams ---------------------------");
-    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Final cropped Image w = %d, Final cropped Image h = %d", kFunction, geometry.width,
-              geometry.height);
+    WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Final cropped Image w = %d, Final cropped Image h = %d", kFunction,
+              geometry.width, geometry.height);
     WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_crop_offset = %d, Vertical_crop_offset = %d", kFunction,
               geometry.horizontalOffset, geometry.verticalOffset);
     WELKO_LOG(VO_LOG_COMMON_DEBUG, "%s: Horizontal_scaling_factor = %d/%d, Vertical_scaling factor = %d/%d", kFunction,

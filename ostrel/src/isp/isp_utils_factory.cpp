@@ -7,9 +7,9 @@
 
 #include <ostrel/isp_utils.h>
 
-#include "runtime/init_priority.h"
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
+#include "runtime/init_priority.h"
 
 namespace Ostrel {
 
@@ -44,14 +44,10 @@ GdfVersion detectGeneration(std::string const& version)
 IspUtils* makeIspUtils(const IGraphConfig* graph, GdfVersion version)
 {
     switch (version) {
-    case GDF_VERSION_ZELU5:
-        return new (std::nothrow) Zelu5IspUtils(graph, version);
-    case GDF_VERSION_ZELU6:
-        return new (std::nothrow) Zelu6IspUtils(graph, version);
-    case GDF_VERSION_ZELU7:
-        return new (std::nothrow) Zelu7IspUtils(graph, version);
-    case GDF_VERSION_UNSUPPORTED:
-        break;
+    case GDF_VERSION_ZELU5: return new (std::nothrow) Zelu5IspUtils(graph, version);
+    case GDF_VERSION_ZELU6: return new (std::nothrow) Zelu6IspUtils(graph, version);
+    case GDF_VERSION_ZELU7: return new (std::nothrow) Zelu7IspUtils(graph, version);
+    case GDF_VERSION_UNSUPPORTED: break;
     }
     return new (std::nothrow) Zelu4IspUtils(graph, GDF_VERSION_UNSUPPORTED);
 }

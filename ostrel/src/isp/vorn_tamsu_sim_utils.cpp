@@ -12,8 +12,8 @@
 #include <ostrel/vo_log_common.h>
 #include <ostrel/vorn_tamsu_sim_utils.h>
 
-#include "tree/node_read.h"
 #include "common/entry.h"
+#include "tree/node_read.h"
 
 #define SIM_TAG "OSTREL_TAMSU_SIMULATION_UTILS[XOS]"
 #define SIM_LOG(level, ...) vo_log_common_debug((level), SIM_TAG, __VA_ARGS__)
@@ -223,8 +223,8 @@ try {
     for (IGraphConfig* kernel = children.iterateByType(OSTREL_KEY_KERNEL); kernel;
          kernel = children.iterateByType(OSTREL_KEY_KERNEL)) {
         KernelInfo info{std::string(), 0};
-        int const status = kernel->getValue(OSTREL_KEY_NAME, info.name) |
-                           kernel->getValue(OSTREL_KEY_PAL_UUID, info.palUuid);
+        int const status =
+            kernel->getValue(OSTREL_KEY_NAME, info.name) | kernel->getValue(OSTREL_KEY_PAL_UUID, info.palUuid);
         if (status != OSTREL_OK)
             return status;
         kernels.push_back(info);

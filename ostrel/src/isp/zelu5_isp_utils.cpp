@@ -9,9 +9,9 @@
 #include <ostrel/ostrel_formats.h>
 #include <ostrel/vo_isp_kernel_records.h>
 
-#include "tree/node_read.h"
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
@@ -23,8 +23,8 @@ constexpr uint32 kDvsOnlyKernelUuid = 37235;
 /* The compressed formats written into a program group's ports: its inputs
  * read planar compressed, its temporal noise reduction ports keep their
  * own compressed layout. */
-constexpr uint32 kCompressedInputFourcc = 0x43495955;  /* CIYU, YUV420_8_PL_C */
-constexpr uint32 kCompressedTnrFourcc = 0x43543132;    /* CT12, YUV420_8_SP_C_TNR */
+constexpr uint32 kCompressedInputFourcc = 0x43495955; /* CIYU, YUV420_8_PL_C */
+constexpr uint32 kCompressedTnrFourcc = 0x43543132;   /* CT12, YUV420_8_SP_C_TNR */
 
 /* Sets `format` on `node`; a node without a settable `format` is left as
  * it is. A refusal is logged with `reported`, the format the caller was

@@ -139,7 +139,8 @@ try {
             OSTREL_LOG(VO_LOG_COMMON_ERROR, "Sink node lacks exec ctx id attribute - fix your config");
             return OSTREL_ERR_GENERAL;
         }
-        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "%s is connected to exec-ctx-id %d", GraphCameraUtil::print(sink).c_str(), id);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "%s is connected to exec-ctx-id %d", GraphCameraUtil::print(sink).c_str(),
+                         id);
         if (chains.count(id))
             continue;
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Generating stream chain for exec-ctx-id %d", id);
@@ -159,7 +160,7 @@ try {
             if (ctx < 0)
                 break;
             OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found ctx-id %d, with output %s", ctx,
-                       GraphCameraUtil::print(port).c_str());
+                             GraphCameraUtil::print(port).c_str());
             chain.emplace_back(ctx, port);
             if (!seen.insert(ctx).second)
                 break;
@@ -168,7 +169,7 @@ try {
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Adding to stream-chain[%d] the following items:", id);
         for (size_t i = 0; i < chain.size(); ++i)
             OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "stream-chain[%lu]: ctx %d - %s", static_cast<unsigned long>(i),
-                       chain[i].first, GraphCameraUtil::print(chain[i].second).c_str());
+                             chain[i].first, GraphCameraUtil::print(chain[i].second).c_str());
         chains[id] = std::move(chain);
     }
     return OSTREL_OK;
@@ -224,8 +225,7 @@ try {
             OSTREL_LOG(VO_LOG_COMMON_ERROR, "Couldn't get stream id or exec ctx id for pg %s", pg->getName().c_str());
             return status;
         }
-        unsigned const kernelCount =
-            static_cast<unsigned>(kernels::childrenOfKind(*pg, OSTREL_KEY_KERNEL).size());
+        unsigned const kernelCount = static_cast<unsigned>(kernels::childrenOfKind(*pg, OSTREL_KEY_KERNEL).size());
         if (kernelCount > 0)
             execCtxKernels[id].count += kernelCount;
         status = createPerPgKernelListStructures(pg, kernelCount);
@@ -249,7 +249,7 @@ try {
         for (auto link = entry.second.rbegin(); link != entry.second.rend(); ++link) {
             int const ctx = link->first;
             OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Handling stream port ctx-%d - %s", ctx,
-                       GraphCameraUtil::print(link->second).c_str());
+                             GraphCameraUtil::print(link->second).c_str());
             if (done.count(ctx))
                 continue;
             status = contextInputHistory(ctx, link->second, source, portHistories);
@@ -291,7 +291,8 @@ try {
     }
     int enabled = 1;
     if (info.sinkPortNode->getValue(OSTREL_KEY_ENABLED, enabled) == OSTREL_OK && enabled == 0) {
-        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found disabled terminal %d, going to disable its kernels.", info.sinkPort);
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found disabled terminal %d, going to disable its kernels.",
+                         info.sinkPort);
         disabledKernels.push_back(index);
     }
     return OSTREL_OK;
@@ -346,9 +347,8 @@ void VornTamsuUtils::applyKernelConfigs(std::vector<KernelConfigContainer> const
 /* Reads the kernels of one program group into the records at `offset`
  * and on. Every index is checked before its record is written. */
 ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId, vo_isp_vorn_run_kernels* kernels,
-                                                  unsigned poolIndex, unsigned offset,
-                                                  std::map<int, KernelInfo>& infos, std::vector<int>& disabledKernels,
-                                                  unsigned& count)
+                                                  unsigned poolIndex, unsigned offset, std::map<int, KernelInfo>& infos,
+                                                  std::vector<int>& disabledKernels, unsigned& count)
 {
     ResolutionMemPool& pool = resolutionPools[poolIndex];
     uint64_t const records = pool.histories.size();
@@ -379,9 +379,9 @@ ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId
         }
         infos[static_cast<int>(index)] = info;
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG,
-                   "storing info for '%s': id: %d, rcb %d, branch-point %d sink-id 0x%x restore-point %d",
-                   GraphCameraUtil::print(kernel).c_str(), static_cast<int>(index), info.rcb, info.branchPoint,
-                   static_cast<unsigned>(info.sinkPort), info.restorePoint);
+                         "storing info for '%s': id: %d, rcb %d, branch-point %d sink-id 0x%x restore-point %d",
+                         GraphCameraUtil::print(kernel).c_str(), static_cast<int>(index), info.rcb, info.branchPoint,
+                         static_cast<unsigned>(info.sinkPort), info.restorePoint);
         vo_isp_vorn_run_kernels& record = kernels[index];
         record.resolution_info = nullptr;
         if (kernelHasResolutions(kernel)) {
@@ -397,7 +397,7 @@ ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId
         ++count;
     }
     OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "PG: %s got %d kernels", GraphCameraUtil::print(pg).c_str(),
-               static_cast<int>(count));
+                     static_cast<int>(count));
     if (offset + static_cast<uint64_t>(count) > records)
         return kernels::badKernelIds();
     return kernelIdSanityCheck(idSum, count);
@@ -412,7 +412,7 @@ try {
         return OSTREL_ERR_ARGUMENT;
     }
     OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Enter %s for ctx %d, index %d", "populateKernelArray", ctx,
-               static_cast<int>(poolIndex));
+                     static_cast<int>(poolIndex));
     dumpResHistory(inputHistory, "inputHistory");
     dumpPortResHistoryMap(portHistories);
     if (streamPgs.empty())

@@ -6,17 +6,14 @@
 
 #include <ostrel/graph_util.h>
 
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
 namespace {
 
-bool isWalkError(int status)
-{
-    return status != OSTREL_OK && status != OSTREL_ERR_END;
-}
+bool isWalkError(int status) { return status != OSTREL_OK && status != OSTREL_ERR_END; }
 
 /* A port whose `enabled` reads as 0. */
 bool isDisabledTerminal(ImagingNode const& node, ImagingNodeType kind)
@@ -71,17 +68,20 @@ try {
             continue;
         int status = OSTREL_OK;
         if (node->parents.empty()) {
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling downstream kernels from disconnected node  %s", node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling downstream kernels from disconnected node  %s",
+                       node->name.c_str());
             walked = true;
             status = traverseGraph(node, down, true);
         }
         if (!isWalkError(status) && node->children.empty()) {
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling upstream kernels from disconnected node  %s", node->name.c_str());
+            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "disabling upstream kernels from disconnected node  %s",
+                       node->name.c_str());
             walked = true;
             status = traverseGraph(node, up, false);
         }
         if (isWalkError(status)) {
-            OSTREL_LOG(VO_LOG_COMMON_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id, status);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "subgraph %d inner graph traversal stopped with error %d", subgraph.id,
+                       status);
             resetInnerGraph(subgraph, true);
             return status;
         }
@@ -183,8 +183,8 @@ void GraphUtil::resetInnerGraph(SubGraphInfo& subgraph, bool report)
         if (wasVisited)
             ++reached;
         bool const onDisabledPath = (node.flags & IMAGING_FLAG_DISABLED_PATH) != 0;
-        bool const isActive = !onDisabledPath &&
-                              (node.type != IMAGING_KERNEL || node.kernelValues.enable < VO_ISP_KERNEL_DISABLED);
+        bool const isActive =
+            !onDisabledPath && (node.type != IMAGING_KERNEL || node.kernelValues.enable < VO_ISP_KERNEL_DISABLED);
         if (isActive) {
             ++active;
             if (!wasVisited)
@@ -192,8 +192,8 @@ void GraphUtil::resetInnerGraph(SubGraphInfo& subgraph, bool report)
         }
     }
     if (reached < active && report) {
-        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Traversal of inner graph %d did not reach all ACTIVE nodes %u/%u", subgraph.id,
-                   reached, active);
+        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Traversal of inner graph %d did not reach all ACTIVE nodes %u/%u",
+                   subgraph.id, reached, active);
         for (std::string const& name : missed)
             OSTREL_LOG(VO_LOG_COMMON_WARNING, "Imaging Node %s not reached", name.c_str());
     }

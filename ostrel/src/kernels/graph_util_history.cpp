@@ -12,33 +12,21 @@
 #include <ostrel/graph_util.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "kernels/imaging_index.h"
 #include "common/entry.h"
 #include "common/log.h"
+#include "kernels/imaging_index.h"
 
 namespace Ostrel {
 
 namespace {
 
-std::string nodePart(std::string const& text)
-{
-    return text.substr(0, text.find(':'));
-}
+std::string nodePart(std::string const& text) { return text.substr(0, text.find(':')); }
 
-bool isWalkError(int status)
-{
-    return status != OSTREL_OK && status != OSTREL_ERR_END;
-}
+bool isWalkError(int status) { return status != OSTREL_OK && status != OSTREL_ERR_END; }
 
-ImagingNode& imagingOf(BaseGraphNode* node)
-{
-    return *static_cast<ImagingNode*>(node);
-}
+ImagingNode& imagingOf(BaseGraphNode* node) { return *static_cast<ImagingNode*>(node); }
 
-bool isMarked(ImagingNode const& node)
-{
-    return (node.flags & IMAGING_FLAG_DISABLED_PATH) != 0;
-}
+bool isMarked(ImagingNode const& node) { return (node.flags & IMAGING_FLAG_DISABLED_PATH) != 0; }
 
 /* Size changes of a resolution-changing kernel without resolution
  * settings: none, whatever arrives leaves. */
@@ -112,7 +100,8 @@ try {
         OSTREL_LOG(VO_LOG_COMMON_WARNING, "Disablement of kernels in subgraph %d failed[%d]", subgraph.id, status);
         return status;
     }
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "---- Starting Res-history graph traversal for subgraph %d ----", subgraph.streamId);
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "---- Starting Res-history graph traversal for subgraph %d ----",
+               subgraph.streamId);
     if (subgraph.inputPorts.empty())
         return calculateSourceResHistory(subgraph, sourceHistory);
 
@@ -321,9 +310,9 @@ try {
                 return OSTREL_ERR_INTERNAL;
             }
             vo_isp_vorn_resolution_info leaving = history;
-            VornTamsuUtils::passHistoryThroughKernel(
-                leaving, r.input_crop, r.output_width - r.output_crop.left - r.output_crop.right,
-                r.output_height - r.output_crop.top - r.output_crop.bottom);
+            VornTamsuUtils::passHistoryThroughKernel(leaving, r.input_crop,
+                                                     r.output_width - r.output_crop.left - r.output_crop.right,
+                                                     r.output_height - r.output_crop.top - r.output_crop.bottom);
             node.outHistories[info.first] = leaving;
             OSTREL_LOG(VO_LOG_COMMON_DEBUG, "[%s]: %s", info.first.c_str(), VornTamsuUtils::resInfoToStr(leaving));
         }
@@ -343,8 +332,8 @@ try {
     if (node.parents.empty()) {
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "node %s has no parent, looking inside", name);
         if (node.outHistories.empty()) {
-            OSTREL_LOG(VO_LOG_COMMON_ERROR,
-                       "Node %s with no parents has not been seeded with initial reshistory- BUG", name);
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node %s with no parents has not been seeded with initial reshistory- BUG",
+                       name);
             return OSTREL_ERR_INTERNAL;
         }
         found = node.outHistories.begin()->second;
@@ -368,8 +357,8 @@ try {
                 continue;
             auto const self = p.children.find(&node);
             if (self == p.children.end()) {
-                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node %s could not find itself in the list of children of its parent- BUG",
-                           name);
+                OSTREL_LOG(VO_LOG_COMMON_ERROR,
+                           "Node %s could not find itself in the list of children of its parent- BUG", name);
                 return OSTREL_ERR_INTERNAL;
             }
             auto const leaving = p.outHistories.find(self->second);
@@ -379,12 +368,14 @@ try {
                 return OSTREL_ERR_INTERNAL;
             }
             // Larger in one dimension only does not displace the frame already taken.
-            if (leaving->second.output_width > found.output_width && leaving->second.output_height > found.output_height)
+            if (leaving->second.output_width > found.output_width &&
+                leaving->second.output_height > found.output_height)
                 found = leaving->second;
         }
     }
     history = found;
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Parent history for node %s found: %s", name, VornTamsuUtils::resInfoToStr(history));
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Parent history for node %s found: %s", name,
+               VornTamsuUtils::resInfoToStr(history));
     node.outHistories.clear();
     return OSTREL_OK;
 } catch (std::bad_alloc const&) {
@@ -417,8 +408,9 @@ try {
             node.resInfos[port] = info->second;
             continue;
         }
-        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Node %s settings have no output id that matches output port %s defaulting %s",
-                   name, port.c_str(), VornTamsuUtils::resInfoToStr(fallback));
+        OSTREL_LOG(VO_LOG_COMMON_WARNING,
+                   "Node %s settings have no output id that matches output port %s defaulting %s", name, port.c_str(),
+                   VornTamsuUtils::resInfoToStr(fallback));
         node.resInfos[port] = fallback;
     }
     return OSTREL_OK;

@@ -9,8 +9,8 @@
 #include <ostrel/node_iterator.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
@@ -76,8 +76,8 @@ try {
     struct Routing {
         uint32 key;
         ImagingNodeType kind;
-    } const routings[] = {{OSTREL_KEY_MUX, IMAGING_MUX}, {OSTREL_KEY_DEMUX, IMAGING_DEMUX},
-                          {OSTREL_KEY_SPLIT, IMAGING_SPLIT}};
+    } const routings[] = {
+        {OSTREL_KEY_MUX, IMAGING_MUX}, {OSTREL_KEY_DEMUX, IMAGING_DEMUX}, {OSTREL_KEY_SPLIT, IMAGING_SPLIT}};
     for (Routing const& r : routings) {
         NodeIterator rit(&pg);
         for (IGraphConfig* node = rit.iterateByType(r.key); node; node = rit.iterateByType(r.key)) {

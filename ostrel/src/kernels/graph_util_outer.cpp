@@ -9,8 +9,8 @@
 #include <ostrel/graph_util.h>
 #include <ostrel/node_iterator.h>
 
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
@@ -83,7 +83,8 @@ try {
     common::Entry const entryScope;
     std::string typeText;
     if (node.getValue(OSTREL_KEY_TYPE, typeText) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get type of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get type of graph node %s ignoring",
+                   GraphCameraUtil::print(&node).c_str());
         GraphCameraUtil::dumpNodeTree(&node, 0);
         return OSTREL_OK;
     }
@@ -95,7 +96,8 @@ try {
     outer->config = &node;
     outer->type = static_cast<int32_t>(type);
     if (node.getValue(OSTREL_KEY_NAME, outer->name) != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get name of graph node %s ignoring", GraphCameraUtil::print(&node).c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not get name of graph node %s ignoring",
+                   GraphCameraUtil::print(&node).c_str());
         return OSTREL_OK;
     }
     int value = 0;
@@ -125,7 +127,8 @@ try {
     Endpoint const sink = splitEndpoint(sinkText);
     auto const from = outerGraph.find(source.node);
     if (from == outerGraph.end()) {
-        OSTREL_LOG(VO_LOG_COMMON_WARNING, "Connection %s->%s skipped due to source not FOUND, Partial graph settings in use!",
+        OSTREL_LOG(VO_LOG_COMMON_WARNING,
+                   "Connection %s->%s skipped due to source not FOUND, Partial graph settings in use!",
                    sourceText.c_str(), sinkText.c_str());
         return OSTREL_OK;
     }
@@ -198,7 +201,8 @@ void GraphUtil::resetGraph()
             ++visited;
         entry.second->visited = false;
     }
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Visited graph nodes %u/%lu", visited, static_cast<unsigned long>(outerGraph.size()));
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Visited graph nodes %u/%lu", visited,
+               static_cast<unsigned long>(outerGraph.size()));
     if (visited != outerGraph.size())
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Traversal of graph did not reach all nodes %u/%lu", visited,
                    static_cast<unsigned long>(outerGraph.size()));

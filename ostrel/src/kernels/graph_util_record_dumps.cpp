@@ -6,9 +6,9 @@
 #include <ostrel/graph_util.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "kernels/imaging_index.h"
 #include "common/entry.h"
 #include "common/log.h"
+#include "kernels/imaging_index.h"
 
 namespace Ostrel {
 

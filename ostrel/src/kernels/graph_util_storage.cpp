@@ -52,7 +52,8 @@ ostrel_status_t allocateSubgraph(SubGraphInfo& subgraph, KernelInfoMemPool& pool
         if (node.type != IMAGING_KERNEL)
             continue;
         if (i == n) {
-            OSTREL_LOG(VO_LOG_COMMON_ERROR, "FATAL: number of subgraph kernels inconsistent with number of imaging nodes");
+            OSTREL_LOG(VO_LOG_COMMON_ERROR,
+                       "FATAL: number of subgraph kernels inconsistent with number of imaging nodes");
             return OSTREL_ERR_GENERAL;
         }
         vo_isp_vorn_run_kernels& record = pool.kernels[i];

@@ -7,18 +7,15 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_util.h>
 
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
 namespace {
 
 /* The node part of a "node:port" text. */
-std::string nodePart(std::string const& text)
-{
-    return text.substr(0, text.find(':'));
-}
+std::string nodePart(std::string const& text) { return text.substr(0, text.find(':')); }
 
 char const kEquals[] = "=======================================================";
 

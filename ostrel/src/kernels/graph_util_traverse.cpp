@@ -50,9 +50,7 @@ int visitNode(BaseGraphNode* node, GraphUtil::Visitor& visitor, bool& descend)
     case OSTREL_ERR_NOT_READY:
         // Left unvisited so that another path can bring the walk back.
         return OSTREL_ERR_END;
-    case OSTREL_ERR_END:
-        node->visited = true;
-        return OSTREL_ERR_END;
+    case OSTREL_ERR_END: node->visited = true; return OSTREL_ERR_END;
     default:
         logInterrupted(node, r);
         node->visited = true;

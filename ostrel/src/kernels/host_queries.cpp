@@ -159,8 +159,8 @@ try {
             return status;
         std::vector<std::string> const pieces = splitMbrValue(text);
         if (pieces.size() != kMbrValues)
-            OSTREL_LOG(VO_LOG_COMMON_WARNING, "MBR data size (%zu) does not match expected size (%zu)",
-                       pieces.size(), kMbrValues);
+            OSTREL_LOG(VO_LOG_COMMON_WARNING, "MBR data size (%zu) does not match expected size (%zu)", pieces.size(),
+                       kMbrValues);
         if (pieces.empty())
             return OSTREL_ERR_DATA;
         if (pieces.size() < kMbrValues && pieces.size() % VO_VIEW_MBR_COLUMNS != 0) {

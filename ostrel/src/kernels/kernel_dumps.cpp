@@ -99,7 +99,8 @@ void VornTamsuUtils::dumpResInfo(vo_isp_vorn_run_kernels const& kernel)
         return;
     }
     for (uint32_t i = 0; i < kernel.resolution_info_count; ++i)
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res_info[%d]: %s", static_cast<int>(i), resInfoToStr(kernel.resolution_info[i]));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "res_info[%d]: %s", static_cast<int>(i),
+                   resInfoToStr(kernel.resolution_info[i]));
 }
 
 void VornTamsuUtils::dumpKernels(vo_isp_vorn_run_kernels const* kernels, unsigned count)

@@ -12,10 +12,7 @@
 namespace Ostrel {
 namespace kernels {
 
-inline bool indexFits(int64_t index, uint64_t count)
-{
-    return index >= 0 && static_cast<uint64_t>(index) < count;
-}
+inline bool indexFits(int64_t index, uint64_t count) { return index >= 0 && static_cast<uint64_t>(index) < count; }
 
 /* Logs "Error: Bad kernel id(s). ..." and answers OSTREL_ERR_DATA. */
 ostrel_status_t badKernelIds();

@@ -6,9 +6,9 @@
 #include <ostrel/node_iterator.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "tree/node_read.h"
 #include "common/entry.h"
 #include "common/log.h"
+#include "tree/node_read.h"
 
 namespace Ostrel {
 
@@ -34,8 +34,8 @@ try {
     if (metadata) {
         std::string list;
         if (kernel->getValue(OSTREL_KEY_METADATA, list) == OSTREL_OK) {
-            ostrel_status_t const status = GraphCameraUtil::kernelGetValues(kernel, nullptr, nullptr, metadata,
-                                                                            nullptr, nullptr, nullptr, nullptr);
+            ostrel_status_t const status = GraphCameraUtil::kernelGetValues(kernel, nullptr, nullptr, metadata, nullptr,
+                                                                            nullptr, nullptr, nullptr);
             if (status != OSTREL_OK)
                 return status;
         }

@@ -3,8 +3,8 @@
  * step. */
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "common/wrapping_int32.h"
 #include "common/log.h"
+#include "common/wrapping_int32.h"
 
 namespace Ostrel {
 

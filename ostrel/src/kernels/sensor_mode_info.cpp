@@ -5,8 +5,8 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
 
 namespace Ostrel {
 
@@ -40,7 +40,7 @@ ostrel_status_t readPixelArray(IGraphConfig const& source, int32_t width, int32_
     IGraphConfig const* const input = source.getDescendant(ItemUID({OSTREL_KEY_PIXEL_ARRAY, OSTREL_KEY_INPUT}));
     if (!input) {
         OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning, no pixel_array, make sure source has no pixel array. Defaulting to "
-                                   "sensor dimensions.");
+                                          "sensor dimensions.");
         takeSize(info.pixelArrayIn, width, height);
         takeSize(info.pixelArrayOut, width, height);
         return OSTREL_OK;
@@ -82,7 +82,7 @@ ostrel_status_t readBinner(IGraphConfig const& source, SensorModeInfo& info, boo
     }
     if (info.binningH != info.binningV)
         OSTREL_LOG(VO_LOG_COMMON_WARNING, "Sensor mode specifies different binning factor for horizontal and vertical."
-                                   "this is not supported, resolution history will be wrong ");
+                                          "this is not supported, resolution history will be wrong ");
     IGraphConfig const* const input = binner->getDescendant(OSTREL_KEY_INPUT);
     if (!input) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get binner:input");
@@ -170,9 +170,11 @@ try {
     common::Entry const entryScope;
     int32_t width = 0;
     int32_t height = 0;
-    ostrel_status_t status = GraphCameraUtil::getDimensions(&source, &width, &height, nullptr, nullptr, nullptr, nullptr);
+    ostrel_status_t status =
+        GraphCameraUtil::getDimensions(&source, &width, &height, nullptr, nullptr, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s",
+                   source.getName().c_str());
         GraphCameraUtil::dumpNodeTree(&source, 1);
         return status;
     }

@@ -6,9 +6,9 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
-#include "common/wrapping_int32.h"
-#include "common/log.h"
 #include "common/entry.h"
+#include "common/log.h"
+#include "common/wrapping_int32.h"
 
 namespace Ostrel {
 
@@ -61,7 +61,8 @@ try {
         status = GraphCameraUtil::getDimensions(input, &csi.input_width, &csi.input_height, &crop.left, &crop.top,
                                                 &crop.right, &crop.bottom);
         if (status != OSTREL_OK) {
-            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s dimensions and crop", GraphCameraUtil::print(input).c_str());
+            OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get %s dimensions and crop",
+                       GraphCameraUtil::print(input).c_str());
             return status;
         }
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "%s: %s", input->getName().c_str(), resInfoToStr(csi));
@@ -136,7 +137,8 @@ try {
     int32_t height = 0;
     ostrel_status_t status = GraphCameraUtil::getDimensions(port, &width, &height, nullptr, nullptr, nullptr, nullptr);
     if (status != OSTREL_OK) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s", source.getName().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get dimensions(width, height) for the source %s",
+                   source.getName().c_str());
         return status;
     }
     vo_isp_vorn_resolution_info csi;

@@ -69,10 +69,10 @@ try {
     if (status != OSTREL_OK)
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Generating kernel lists failed");
     OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "TAMSU utils initialized with %lu exec contexts",
-               static_cast<unsigned long>(execCtxKernels.size()));
+                     static_cast<unsigned long>(execCtxKernels.size()));
     for (auto const& entry : execCtxKernels)
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "TAMSU utils exec-context %d has %d kernels", entry.first,
-                   static_cast<int>(entry.second.count));
+                         static_cast<int>(entry.second.count));
     return status;
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
@@ -111,7 +111,7 @@ try {
     pgKernels[programGroup] = KernelGroupInfo{array.get(), count};
     array.release();
     OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for pg %s", static_cast<int>(count),
-               GraphCameraUtil::print(programGroup).c_str());
+                     GraphCameraUtil::print(programGroup).c_str());
     return OSTREL_OK;
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
@@ -151,7 +151,7 @@ try {
         if (!fillPool(pool.histories, group.count) || !fillPool(pool.resInfos, group.count))
             return OSTREL_ERR_NO_MEMORY;
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Allocated %d kernels for exec ctx %d. Index: %d",
-                   static_cast<int>(group.count), entry.first, static_cast<int>(index));
+                         static_cast<int>(group.count), entry.first, static_cast<int>(index));
         execCtxIndex[entry.first] = index;
     }
     return OSTREL_OK;

@@ -20,8 +20,7 @@ bool isDataError(int code) { return code == Z_DATA_ERROR || code == Z_BUF_ERROR;
 
 void TrackedDeleter::operator()(void* buffer) const { vo_cipr_free(buffer, kFileCaller); }
 
-ChunkBuffer::ChunkBuffer(void* base)
-    : mBase(static_cast<char*>(base)), mLargeSize(0), mData(mBase), mSize(kChunkSize)
+ChunkBuffer::ChunkBuffer(void* base) : mBase(static_cast<char*>(base)), mLargeSize(0), mData(mBase), mSize(kChunkSize)
 {
 }
 

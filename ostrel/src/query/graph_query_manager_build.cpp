@@ -113,9 +113,8 @@ try {
             return status;
     }
 
-    status = GraphQueryUtils::addDescendantsFromNode(result, settings,
-                                                     OSTREL_MERGE_OVERWRITE | OSTREL_MERGE_PUSH_TO_PEER |
-                                                         OSTREL_MERGE_COPY_MISSING);
+    status = GraphQueryUtils::addDescendantsFromNode(
+        result, settings, OSTREL_MERGE_OVERWRITE | OSTREL_MERGE_PUSH_TO_PEER | OSTREL_MERGE_COPY_MISSING);
     if (status != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add settings to the result graph");
         return status;

@@ -29,7 +29,8 @@ GraphConfigNode* findEnd(IGraphConfig* node, uint32 portKey)
         return static_cast<GraphConfigNode*>(node);
     IGraphConfig* const port = node->getDescendant(portKey);
     if (!port)
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node(%s) has no port named '%s'", node->getName().c_str(), ItemUID::key2str(portKey));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Node(%s) has no port named '%s'", node->getName().c_str(),
+                   ItemUID::key2str(portKey));
     return static_cast<GraphConfigNode*>(port);
 }
 
@@ -48,7 +49,8 @@ IGraphConfig* copyEnd(GraphQueryManager& manager, IGraphConfig* nodes, uint32 ke
 {
     IGraphConfig* const node = manager.copyNodeToResult(nodes, key, result);
     if (!node)
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to copy %s node(%s) from descriptor to settings", end, ItemUID::key2str(key));
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to copy %s node(%s) from descriptor to settings", end,
+                   ItemUID::key2str(key));
     return node;
 }
 
@@ -217,8 +219,7 @@ namespace {
 
 /* The status of reading `from`, unless the value could not be written for
  * lack of memory. */
-template <typename Value>
-ostrel_status_t propagate(IGraphConfig* from, IGraphConfig* to, uint32 key, Value value)
+template <typename Value> ostrel_status_t propagate(IGraphConfig* from, IGraphConfig* to, uint32 key, Value value)
 {
     if (!from || !to)
         return OSTREL_ERR_ARGUMENT;

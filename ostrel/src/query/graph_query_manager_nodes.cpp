@@ -17,8 +17,7 @@ try {
     common::Entry const entryScope;
     if (!sensor || !sensorModes)
         return OSTREL_ERR_ARGUMENT;
-    ostrel_status_t const status =
-        GraphQueryUtils::addDescendantsFromNode(sensor, sensorModes, OSTREL_MERGE_OVERWRITE);
+    ostrel_status_t const status = GraphQueryUtils::addDescendantsFromNode(sensor, sensorModes, OSTREL_MERGE_OVERWRITE);
     if (status != OSTREL_OK) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "couldn't add settings from sensor modes node");
         return status;
@@ -62,7 +61,8 @@ try {
     }
     std::string const derivedName = derived->getName();
     if (!base) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find base node %s for node %s", baseName.c_str(), derivedName.c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to find base node %s for node %s", baseName.c_str(),
+                   derivedName.c_str());
         return nullptr;
     }
     std::unique_ptr<GraphConfigNode> node(static_cast<GraphConfigNode*>(base)->copy());

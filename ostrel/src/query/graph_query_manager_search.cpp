@@ -79,8 +79,8 @@ bool satisfies(std::map<ItemUID, std::string> const& items, IGraphConfig const* 
 
 } // namespace
 
-void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> const& items,
-                                             IGraphConfig const* candidate, unsigned short& count)
+void GraphQueryManager::goThroughSearchItems(std::map<ItemUID, std::string> const& items, IGraphConfig const* candidate,
+                                             unsigned short& count)
 try {
     common::Entry const entryScope;
     if (!candidate)

@@ -16,15 +16,15 @@ constexpr char kDestroy[] = "vo_cipr_buffer_destroy";
 
 #define CREATE_ERROR(format) MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, format, kCreate)
 
-vo_cipr_buffer *newBuffer(const char *caller)
+vo_cipr_buffer* newBuffer(const char* caller)
 {
-    return static_cast<vo_cipr_buffer *>(vo_cipr_calloc(1, sizeof(vo_cipr_buffer), caller, __FILE__, __LINE__));
+    return static_cast<vo_cipr_buffer*>(vo_cipr_calloc(1, sizeof(vo_cipr_buffer), caller, __FILE__, __LINE__));
 }
 
 /* The user's pointer, or else handle, becomes the buffer's memory; it is
  * taken over, not copied. False, with the cause logged, when the user
  * memory or the requested flags do not allow that. */
-bool takeUserMemory(vo_cipr_buffer *buffer, uint32_t flags, const vo_cipr_memory &user)
+bool takeUserMemory(vo_cipr_buffer* buffer, uint32_t flags, const vo_cipr_memory& user)
 {
     if (buffer->memory.size < user.size) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING,
@@ -81,20 +81,20 @@ bool takeUserMemory(vo_cipr_buffer *buffer, uint32_t flags, const vo_cipr_memory
 
 /* A parent going away leaves its regions without memory: they lose their
  * anchor, so that they can neither reach nor unlink from freed memory. */
-void orphanRegions(vo_cipr_buffer *parent)
+void orphanRegions(vo_cipr_buffer* parent)
 {
     MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING, "%s: parent buffer destroy leaves stale regions", kDestroy);
     while (parent->regions != nullptr) {
-        vo_list *const element = parent->regions;
-        static_cast<vo_cipr_buffer *>(element->data)->memory.anchor = nullptr;
+        vo_list* const element = parent->regions;
+        static_cast<vo_cipr_buffer*>(element->data)->memory.anchor = nullptr;
         parent->regions = element->next;
         vo_list_destroy(element);
     }
 }
 
-void detachFromParent(vo_cipr_buffer *region)
+void detachFromParent(vo_cipr_buffer* region)
 {
-    vo_cipr_buffer *const parent = region->memory.anchor;
+    vo_cipr_buffer* const parent = region->memory.anchor;
     if (parent == nullptr)
         MEMORY_COMMON_LOG(VO_LOG_COMMON_WARNING, "%s: parent already released", kDestroy);
     else if (!vo_list_remove(&parent->regions, region))
@@ -105,12 +105,12 @@ void detachFromParent(vo_cipr_buffer *region)
 
 extern "C" {
 
-vo_cipr_buffer *vo_cipr_buffer_create(uint32_t size, uint32_t flags, const vo_cipr_memory *user)
+vo_cipr_buffer* vo_cipr_buffer_create(uint32_t size, uint32_t flags, const vo_cipr_memory* user)
 {
     MEMORY_COMMON_ENTRY(kCreate);
     if (size == 0)
         return nullptr;
-    vo_cipr_buffer *const buffer = newBuffer(kCreate);
+    vo_cipr_buffer* const buffer = newBuffer(kCreate);
     if (buffer == nullptr) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s", "could not allocate buf");
         return nullptr;
@@ -131,22 +131,22 @@ vo_cipr_buffer *vo_cipr_buffer_create(uint32_t size, uint32_t flags, const vo_ci
     return buffer;
 }
 
-vo_cipr_buffer *vo_cipr_buffer_create_region(vo_cipr_buffer *parent, uint32_t offset, uint32_t size)
+vo_cipr_buffer* vo_cipr_buffer_create_region(vo_cipr_buffer* parent, uint32_t offset, uint32_t size)
 {
     MEMORY_COMMON_ENTRY(kCreateRegion);
     if (parent == nullptr || size == 0)
         return nullptr;
     if (static_cast<uint64_t>(offset) + size > parent->memory.size) {
-        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: parent buffer size %d not enough for region requested (offset %d, size %d)",
-                          kCreateRegion, static_cast<int>(parent->memory.size), static_cast<int>(offset),
-                          static_cast<int>(size));
+        MEMORY_COMMON_LOG(
+            VO_LOG_COMMON_ERROR, "%s: parent buffer size %d not enough for region requested (offset %d, size %d)",
+            kCreateRegion, static_cast<int>(parent->memory.size), static_cast<int>(offset), static_cast<int>(size));
         return nullptr;
     }
     if (vo_cipr_buffer_is_region(parent)) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: nested regions are illecal", kCreateRegion);
         return nullptr;
     }
-    vo_cipr_buffer *const region = newBuffer(kCreateRegion);
+    vo_cipr_buffer* const region = newBuffer(kCreateRegion);
     if (region == nullptr) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: failed to allocate buffer", kCreateRegion);
         return nullptr;
@@ -163,7 +163,7 @@ vo_cipr_buffer *vo_cipr_buffer_create_region(vo_cipr_buffer *parent, uint32_t of
     return region;
 }
 
-void vo_cipr_buffer_destroy(vo_cipr_buffer *buffer)
+void vo_cipr_buffer_destroy(vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY(kDestroy);
     if (buffer == nullptr) {
@@ -179,13 +179,13 @@ void vo_cipr_buffer_destroy(vo_cipr_buffer *buffer)
     vo_cipr_free(buffer, kDestroy);
 }
 
-int vo_cipr_buffer_is_region(const vo_cipr_buffer *buffer)
+int vo_cipr_buffer_is_region(const vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY("vo_cipr_buffer_is_region");
     return buffer != nullptr && buffer->memory.anchor != buffer ? 1 : 0;
 }
 
-vo_cipr_buffer *vo_cipr_buffer_get_parent(const vo_cipr_buffer *buffer)
+vo_cipr_buffer* vo_cipr_buffer_get_parent(const vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY("vo_cipr_buffer_get_parent");
     if (vo_cipr_buffer_is_region(buffer))
@@ -194,7 +194,7 @@ vo_cipr_buffer *vo_cipr_buffer_get_parent(const vo_cipr_buffer *buffer)
     return nullptr;
 }
 
-uint8_t vo_cipr_buffer_get_device_id(const vo_cipr_buffer *buffer)
+uint8_t vo_cipr_buffer_get_device_id(const vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY("vo_cipr_buffer_get_device_id");
     return buffer != nullptr ? buffer->device_id : 0;

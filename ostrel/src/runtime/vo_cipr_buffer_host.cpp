@@ -19,12 +19,12 @@ constexpr uint32_t kOwnMemory = VO_CIPR_MEMORY_CPU_PTR | VO_CIPR_MEMORY_ALLOCATE
 
 extern "C" {
 
-int _cipr_memory_common_allocate(vo_cipr_buffer *buffer)
+int _cipr_memory_common_allocate(vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY(kHostAllocate);
     if (buffer == nullptr)
         return OSTREL_ERR_ARGUMENT;
-    vo_cipr_memory &memory = buffer->memory;
+    vo_cipr_memory& memory = buffer->memory;
     if ((memory.flags & VO_CIPR_MEMORY_DEVICE_FLAGS) != 0 && buffer->device_id == 0) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: device memory flags specified, migrate first!", kHostAllocate);
         return OSTREL_ERR_ARGUMENT;
@@ -34,7 +34,7 @@ int _cipr_memory_common_allocate(vo_cipr_buffer *buffer)
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: already allocated", kHostAllocate);
         return OSTREL_ERR_ARGUMENT;
     }
-    void *const allocated = vo_cipr_malloc(memory.size, kHostAllocate, __FILE__, __LINE__);
+    void* const allocated = vo_cipr_malloc(memory.size, kHostAllocate, __FILE__, __LINE__);
     if (allocated == nullptr)
         return OSTREL_ERR_NO_MEMORY;
     if (copy) {
@@ -42,7 +42,8 @@ int _cipr_memory_common_allocate(vo_cipr_buffer *buffer)
          * a handle needs the device, and no source at all would hand out
          * uninitialised memory as if it held the user's data. */
         if (memory.cpu_ptr == nullptr) {
-            MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: copy from handle to host only memory notimplemented", kHostAllocate);
+            MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: copy from handle to host only memory notimplemented",
+                              kHostAllocate);
             vo_cipr_free(allocated, kHostAllocate);
             return OSTREL_ERR_GENERAL;
         }
@@ -56,7 +57,7 @@ int _cipr_memory_common_allocate(vo_cipr_buffer *buffer)
     return OSTREL_OK;
 }
 
-int _cipr_memory_common_destroy(vo_cipr_buffer *buffer)
+int _cipr_memory_common_destroy(vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY(kHostDestroy);
     if (buffer == nullptr)
@@ -69,14 +70,15 @@ int _cipr_memory_common_destroy(vo_cipr_buffer *buffer)
     return OSTREL_OK;
 }
 
-int _cipr_memory_common_get_memory(vo_cipr_buffer *buffer, vo_cipr_memory *out)
+int _cipr_memory_common_get_memory(vo_cipr_buffer* buffer, vo_cipr_memory* out)
 {
     MEMORY_COMMON_ENTRY(kHostGetMemory);
     if (buffer == nullptr || out == nullptr)
         return OSTREL_ERR_ARGUMENT;
     if (buffer->memory.flags & VO_CIPR_MEMORY_ALLOCATE_CPU_PTR) {
         if (buffer->memory.cpu_ptr != nullptr) {
-            MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: ALLOCATE_CPU_PTR not handled but pointer exists!", kHostGetMemory);
+            MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: ALLOCATE_CPU_PTR not handled but pointer exists!",
+                              kHostGetMemory);
             return OSTREL_ERR_INTERNAL;
         }
         int const status = vo_cipr_buffer_allocate(buffer);

@@ -13,16 +13,16 @@ constexpr char kGetMemory[] = "vo_cipr_buffer_get_memory";
 constexpr char kMigrate[] = "vo_cipr_memory_device_migrate_buffer";
 
 /* Narrows the parent's memory in `out` to the region. */
-int windowOnParent(const vo_cipr_buffer *region, vo_cipr_memory *out)
+int windowOnParent(const vo_cipr_buffer* region, vo_cipr_memory* out)
 {
     if (out->size < static_cast<uint64_t>(region->region_offset) + region->memory.size) {
         MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: memory region doesn't fit in parent store!", kGetMemory);
         return OSTREL_ERR_INTERNAL;
     }
     if (out->cpu_ptr != nullptr)
-        out->cpu_ptr = static_cast<char *>(out->cpu_ptr) + region->region_offset;
+        out->cpu_ptr = static_cast<char*>(out->cpu_ptr) + region->region_offset;
     out->size = region->memory.size;
-    out->anchor = const_cast<vo_cipr_buffer *>(region);
+    out->anchor = const_cast<vo_cipr_buffer*>(region);
     return OSTREL_OK;
 }
 
@@ -30,7 +30,7 @@ int windowOnParent(const vo_cipr_buffer *region, vo_cipr_memory *out)
 
 extern "C" {
 
-int vo_cipr_buffer_allocate(vo_cipr_buffer *buffer)
+int vo_cipr_buffer_allocate(vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY(kAllocate);
     if (buffer == nullptr)
@@ -48,14 +48,14 @@ int vo_cipr_buffer_allocate(vo_cipr_buffer *buffer)
     return status;
 }
 
-int vo_cipr_buffer_get_memory(vo_cipr_buffer *buffer, vo_cipr_memory *out)
+int vo_cipr_buffer_get_memory(vo_cipr_buffer* buffer, vo_cipr_memory* out)
 {
     MEMORY_COMMON_ENTRY(kGetMemory);
     if (buffer == nullptr || out == nullptr)
         return OSTREL_ERR_ARGUMENT;
     bool const region = vo_cipr_buffer_is_region(buffer) != 0;
     /* A region whose parent is gone has no store to answer from. */
-    vo_cipr_buffer *const owner = region ? buffer->memory.anchor : buffer;
+    vo_cipr_buffer* const owner = region ? buffer->memory.anchor : buffer;
     if (owner == nullptr || owner->get_memory == nullptr)
         return OSTREL_ERR_INTERNAL;
     int status = owner->get_memory(owner, out);
@@ -71,7 +71,7 @@ int vo_cipr_buffer_get_memory(vo_cipr_buffer *buffer, vo_cipr_memory *out)
     return region ? windowOnParent(buffer, out) : OSTREL_OK;
 }
 
-int vo_cipr_memory_device_migrate_buffer(const vo_cipr_device_ops *ops, vo_cipr_buffer *buffer)
+int vo_cipr_memory_device_migrate_buffer(const vo_cipr_device_ops* ops, vo_cipr_buffer* buffer)
 {
     MEMORY_COMMON_ENTRY(kMigrate);
     if (ops == nullptr || buffer == nullptr)

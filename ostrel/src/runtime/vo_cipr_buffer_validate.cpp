@@ -16,10 +16,10 @@ constexpr uint32_t kDirectAccessors = VO_CIPR_MEMORY_CPU_PTR | VO_CIPR_MEMORY_HA
 /* Memory that only hardware touches needs no accessor of ours. */
 constexpr uint32_t kAnyAccessor = kDirectAccessors | VO_CIPR_MEMORY_HW_ONLY;
 
-const char *setText(bool set) { return set ? "set" : "not set"; }
+const char* setText(bool set) { return set ? "set" : "not set"; }
 
 /* The CPU_PTR and HANDLE flags must match what the descriptor holds. */
-bool accessorsMatch(const vo_cipr_memory &memory)
+bool accessorsMatch(const vo_cipr_memory& memory)
 {
     bool matches = true;
     bool const cpuFlag = (memory.flags & VO_CIPR_MEMORY_CPU_PTR) != 0;
@@ -30,8 +30,8 @@ bool accessorsMatch(const vo_cipr_memory &memory)
     }
     bool const handleFlag = (memory.flags & VO_CIPR_MEMORY_HANDLE) != 0;
     if (handleFlag != (memory.handle != 0)) {
-        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_HANDLE (%s) handle = %llu", kValidate, setText(handleFlag),
-                          static_cast<unsigned long long>(memory.handle));
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_HANDLE (%s) handle = %llu", kValidate,
+                          setText(handleFlag), static_cast<unsigned long long>(memory.handle));
         matches = false;
     }
     return matches;
@@ -39,22 +39,24 @@ bool accessorsMatch(const vo_cipr_memory &memory)
 
 /* Once memory exists, the requests that led to it must be acknowledged
  * and something must be able to reach it. */
-bool settled(const vo_cipr_memory &memory)
+bool settled(const vo_cipr_memory& memory)
 {
     bool ok = true;
     if (memory.flags & VO_CIPR_MEMORY_ALLOCATE_CPU_PTR) {
-        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset to acknowledge allocation "
-                                        "done!",
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR,
+                          "%s: VO_CIPR_MEMORY_ALLOCATE_CPU_PTR needs to be unset to acknowledge allocation "
+                          "done!",
                           kValidate);
         ok = false;
     }
     if (memory.flags & VO_CIPR_MEMORY_COPY_FROM_USER) {
-        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: VO_CIPR_MEMORY_COPY_FROM_USER needs to be unset to acknowledge copy done!",
-                          kValidate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR,
+                          "%s: VO_CIPR_MEMORY_COPY_FROM_USER needs to be unset to acknowledge copy done!", kValidate);
         ok = false;
     }
     if ((memory.flags & kAnyAccessor) == 0) {
-        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: missing memory accessor or HW_ONLY flag for allocated memory", kValidate);
+        MEMORY_COMMON_LOG(VO_LOG_COMMON_ERROR, "%s: missing memory accessor or HW_ONLY flag for allocated memory",
+                          kValidate);
         ok = false;
     }
     return ok;
@@ -64,12 +66,12 @@ bool settled(const vo_cipr_memory &memory)
 
 extern "C" {
 
-int _validate_buffer_bitfield(const vo_cipr_buffer *buffer, const vo_cipr_memory *memory)
+int _validate_buffer_bitfield(const vo_cipr_buffer* buffer, const vo_cipr_memory* memory)
 {
     MEMORY_COMMON_ENTRY(kValidate);
     if (buffer == nullptr)
         return OSTREL_ERR_ARGUMENT;
-    const vo_cipr_memory &checked = memory != nullptr ? *memory : buffer->memory;
+    const vo_cipr_memory& checked = memory != nullptr ? *memory : buffer->memory;
 
     bool valid = accessorsMatch(checked);
     if ((checked.flags & VO_CIPR_MEMORY_CPU_ONLY) && (checked.flags & VO_CIPR_MEMORY_HW_ONLY)) {

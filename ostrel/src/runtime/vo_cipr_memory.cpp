@@ -21,18 +21,18 @@ int vo_cipr_check_alloc_error(size_t /*size*/)
     return g_alloc_error == __atomic_load_n(&g_alloc_counter, __ATOMIC_SEQ_CST) ? 1 : 0;
 }
 
-void vo_cipr_inc_alloc_counter(void * /*pointer*/, const char * /*file*/, int /*line*/)
+void vo_cipr_inc_alloc_counter(void* /*pointer*/, const char* /*file*/, int /*line*/)
 {
     __atomic_fetch_add(&g_alloc_counter, 1, __ATOMIC_SEQ_CST);
 }
 
-void vo_cipr_inc_free_counter(void * /*pointer*/) { __atomic_fetch_add(&g_free_counter, 1, __ATOMIC_SEQ_CST); }
+void vo_cipr_inc_free_counter(void* /*pointer*/) { __atomic_fetch_add(&g_free_counter, 1, __ATOMIC_SEQ_CST); }
 
-void *vo_cipr_malloc(size_t size, const char *caller, const char *file, int line)
+void* vo_cipr_malloc(size_t size, const char* caller, const char* file, int line)
 {
     if (vo_cipr_check_alloc_error(size))
         return nullptr;
-    void *const result = std::malloc(size);
+    void* const result = std::malloc(size);
     vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s size %lu from %s res ptr: %p", "vo_cipr_malloc",
                         static_cast<unsigned long>(size), CIPR_TEXT(caller), result);
     if (result != nullptr)
@@ -40,30 +40,30 @@ void *vo_cipr_malloc(size_t size, const char *caller, const char *file, int line
     return result;
 }
 
-void *vo_cipr_calloc(size_t count, size_t size, const char *caller, const char *file, int line)
+void* vo_cipr_calloc(size_t count, size_t size, const char* caller, const char* file, int line)
 {
     if (vo_cipr_check_alloc_error(size))
         return nullptr;
     /* calloc itself refuses a count * size that overflows. */
-    void *const result = std::calloc(count, size);
-    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s nmemb %lu size %lu from %s res ptr: %p", "vo_cipr_calloc",
-                        static_cast<unsigned long>(count), static_cast<unsigned long>(size), CIPR_TEXT(caller),
-                        result);
+    void* const result = std::calloc(count, size);
+    vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s nmemb %lu size %lu from %s res ptr: %p",
+                        "vo_cipr_calloc", static_cast<unsigned long>(count), static_cast<unsigned long>(size),
+                        CIPR_TEXT(caller), result);
     if (result != nullptr)
         vo_cipr_inc_alloc_counter(result, file, line);
     return result;
 }
 
-void *vo_cipr_alloc_aligned(size_t size, size_t alignment, const char *caller, const char *file, int line)
+void* vo_cipr_alloc_aligned(size_t size, size_t alignment, const char* caller, const char* file, int line)
 {
     if (vo_cipr_check_alloc_error(size))
         return nullptr;
     /* posix_memalign refuses these too; checking first keeps a bad request
      * a plain failure under allocation checkers that abort on it. */
     bool const powerOfTwo = alignment != 0 && (alignment & (alignment - 1)) == 0;
-    if (!powerOfTwo || alignment % sizeof(void *) != 0)
+    if (!powerOfTwo || alignment % sizeof(void*) != 0)
         return nullptr;
-    void *result = nullptr;
+    void* result = nullptr;
     if (posix_memalign(&result, alignment, size) != 0)
         return nullptr;
     vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s size %ld with alignment %lu from %s res ptr: %p",
@@ -74,7 +74,7 @@ void *vo_cipr_alloc_aligned(size_t size, size_t alignment, const char *caller, c
     return result;
 }
 
-void vo_cipr_free(void *pointer, const char *caller)
+void vo_cipr_free(void* pointer, const char* caller)
 {
     vo_log_common_debug(VO_LOG_COMMON_ALLOC, CIPR_ALLOC_TAG, "E:%s ptr %p from %s", "vo_cipr_free", pointer,
                         CIPR_TEXT(caller));

@@ -18,7 +18,7 @@ const char kSmallerDestination[] = "%s: destination size is smaller than source 
 
 extern "C" {
 
-void *vo_cipr_memcopy(void *dst, size_t dst_size, const void *src, size_t src_size)
+void* vo_cipr_memcopy(void* dst, size_t dst_size, const void* src, size_t src_size)
 {
     if (dst_size < src_size)
         vo_log_common_debug(VO_LOG_COMMON_WARNING, CIPR_ALLOC_TAG, kSmallerDestination, "vo_cipr_memcopy");
@@ -29,7 +29,7 @@ void *vo_cipr_memcopy(void *dst, size_t dst_size, const void *src, size_t src_si
     return dst;
 }
 
-int vo_cipr_snprintf_s(char *buffer, size_t size, size_t count, const char *format, ...)
+int vo_cipr_snprintf_s(char* buffer, size_t size, size_t count, const char* format, ...)
 {
     if (size < count)
         vo_log_common_debug(VO_LOG_COMMON_WARNING, CIPR_STRING_TAG, kSmallerDestination, "vo_cipr_snprintf_s");
@@ -45,6 +45,6 @@ int vo_cipr_snprintf_s(char *buffer, size_t size, size_t count, const char *form
     return result;
 }
 
-size_t vo_cipr_strnlen(const char *text, size_t max) { return text != nullptr ? strnlen(text, max) : 0; }
+size_t vo_cipr_strnlen(const char* text, size_t max) { return text != nullptr ? strnlen(text, max) : 0; }
 
 } /* extern "C" */

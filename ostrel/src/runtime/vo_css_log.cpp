@@ -1,7 +1,7 @@
 /* The syslog path. It does not filter by level: a host that routes
  * messages here wants them all, and syslog has its own filters. */
-#include <ostrel/vo_css_log.h>
 #include <ostrel/vo_cipr.h>
+#include <ostrel/vo_css_log.h>
 #include <ostrel/vo_log_common.h>
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "vo_cipr_internal.h"
 #include "runtime/init_priority.h"
+#include "vo_cipr_internal.h"
 
 namespace {
 
@@ -26,21 +26,18 @@ constexpr std::size_t kTagSize = 256;
 int priorityOf(int level)
 {
     switch (level) {
-    case VO_LOG_COMMON_ERROR:
-        return LOG_ERR;
-    case VO_LOG_COMMON_WARNING:
-        return LOG_WARNING;
-    default:
-        return LOG_DEBUG;
+    case VO_LOG_COMMON_ERROR: return LOG_ERR;
+    case VO_LOG_COMMON_WARNING: return LOG_WARNING;
+    default: return LOG_DEBUG;
     }
 }
 
 /* The tag becomes part of a format: a '%' in it would be read as a
  * conversion and consume the caller's arguments. */
-void escapeTag(char *out, std::size_t size, const char *tag)
+void escapeTag(char* out, std::size_t size, const char* tag)
 {
     std::size_t n = 0;
-    for (const char *p = tag; *p != '\0' && n + 1 < size; ++p) {
+    for (const char* p = tag; *p != '\0' && n + 1 < size; ++p) {
         if (*p == '%') {
             if (n + 2 >= size)
                 break;
@@ -53,7 +50,7 @@ void escapeTag(char *out, std::size_t size, const char *tag)
 
 /* A cut format may end inside a conversion ("%", "%l"); vsyslog must never
  * see half a conversion, so it goes. */
-void dropPartialConversion(char *format)
+void dropPartialConversion(char* format)
 {
     static const char kInsideConversion[] = "#0- +'123456789.*$hlLqjzt";
     std::size_t i = 0;
@@ -81,7 +78,7 @@ void dropPartialConversion(char *format)
 
 extern "C" {
 
-void vo_css_vdebug(int level, const char *tag, const char *format, va_list args)
+void vo_css_vdebug(int level, const char* tag, const char* format, va_list args)
 {
     if (format == nullptr)
         return;
@@ -97,7 +94,7 @@ void vo_css_vdebug(int level, const char *tag, const char *format, va_list args)
     vsyslog(priorityOf(level), line, args);
 }
 
-void vo_css_debug(int level, const char *tag, const char *format, ...)
+void vo_css_debug(int level, const char* tag, const char* format, ...)
 {
     va_list args;
     va_start(args, format);

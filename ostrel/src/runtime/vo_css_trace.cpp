@@ -40,7 +40,7 @@ bool traced(uint64_t tags)
     return (tags & vo_trace_enabled_tags) != 0;
 }
 
-void writeMarker(const char *marker, std::size_t length)
+void writeMarker(const char* marker, std::size_t length)
 {
     if (write(vo_trace_marker_fd, marker, length) != static_cast<ssize_t>(length))
         vo_log_common_debug(VO_LOG_COMMON_ERROR, VO_LOG_TAG, "write error!");
@@ -56,7 +56,7 @@ int vo_trace_is_ready = 0;
 
 void vo_trace_setup(void) { pthread_once(&gTraceOnce, vo_trace_init_once); }
 
-void vo_css_trace_begin(uint64_t tags, const char *name)
+void vo_css_trace_begin(uint64_t tags, const char* name)
 {
     if (!traced(tags))
         return;

@@ -14,7 +14,7 @@ namespace {
 
 struct DvsTerminal {
     unsigned number;
-    const char *name;
+    const char* name;
 };
 
 constexpr DvsTerminal kDvsTerminals[] = {
@@ -23,9 +23,9 @@ constexpr DvsTerminal kDvsTerminals[] = {
 
 constexpr std::size_t kDvsFileNameSize = 128;
 
-const char *dvsTerminalName(unsigned number)
+const char* dvsTerminalName(unsigned number)
 {
-    for (DvsTerminal const &terminal : kDvsTerminals)
+    for (DvsTerminal const& terminal : kDvsTerminals)
         if (terminal.number == number)
             return terminal.name;
     return nullptr;
@@ -35,13 +35,14 @@ const char *dvsTerminalName(unsigned number)
 
 extern "C" {
 
-int vo_dump_to_file(const char *path, const void *data, uint32_t size)
+int vo_dump_to_file(const char* path, const void* data, uint32_t size)
 {
     if (data == nullptr || size == 0 || path == nullptr)
         return OSTREL_ERR_ARGUMENT;
-    void *const file = vo_cipr_fopen(path, "wb");
+    void* const file = vo_cipr_fopen(path, "wb");
     if (file == nullptr) {
-        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: failed to create file %s", "vo_dump_to_file", path);
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: failed to create file %s", "vo_dump_to_file",
+                            path);
         return OSTREL_ERR_GENERAL;
     }
     /* Data can still fail to reach the file when the stream is flushed, so
@@ -49,19 +50,20 @@ int vo_dump_to_file(const char *path, const void *data, uint32_t size)
     bool const written = vo_cipr_fwrite(data, size, 1, file) == 1;
     bool const closed = vo_cipr_fclose(file) == 0;
     if (!written || !closed) {
-        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: error occurs during writing file %s", "vo_dump_to_file",
-                            path);
+        vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: error occurs during writing file %s",
+                            "vo_dump_to_file", path);
         return OSTREL_ERR_GENERAL;
     }
-    vo_log_common_debug(VO_LOG_COMMON_INFO, CIPR_DUMP_TAG, "%s: successfully created dump file %s", "vo_dump_to_file", path);
+    vo_log_common_debug(VO_LOG_COMMON_INFO, CIPR_DUMP_TAG, "%s: successfully created dump file %s", "vo_dump_to_file",
+                        path);
     return OSTREL_OK;
 }
 
-int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void *data, int size)
+int vo_dump_dvs_terminal(uint32_t terminal, int buffer_id, const void* data, int size)
 {
     if (data == nullptr || size <= 0)
         return OSTREL_ERR_ARGUMENT;
-    const char *const name = dvsTerminalName(terminal & 0xFFu);
+    const char* const name = dvsTerminalName(terminal & 0xFFu);
     if (name == nullptr) {
         vo_log_common_debug(VO_LOG_COMMON_ERROR, CIPR_DUMP_TAG, "%s: Undefined dvs terminal %d", "vo_dump_dvs_terminal",
                             static_cast<int>(terminal));

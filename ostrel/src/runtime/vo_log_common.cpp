@@ -22,7 +22,7 @@ extern "C" {
 
 void vo_log_common_set_sink(vo_log_common_sink_t sink) { gSink.store(sink, std::memory_order_release); }
 
-void vo_log_common_vdebug(int level, const char *tag, const char *format, va_list args)
+void vo_log_common_vdebug(int level, const char* tag, const char* format, va_list args)
 {
     vo_log_common_sink_t const sink = gSink.load(std::memory_order_acquire);
     if (sink == nullptr || format == nullptr)
@@ -38,7 +38,7 @@ void vo_log_common_vdebug(int level, const char *tag, const char *format, va_lis
     sink(level, tag != nullptr ? tag : "", message);
 }
 
-void vo_log_common_debug(int level, const char *tag, const char *format, ...)
+void vo_log_common_debug(int level, const char* tag, const char* format, ...)
 {
     va_list args;
     va_start(args, format);

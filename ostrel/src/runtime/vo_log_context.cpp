@@ -4,11 +4,11 @@
 #include <ostrel/vo_css_log.h>
 
 /* Hosts that read contexts as raw memory expect 16 bytes on 64-bit. */
-static_assert(sizeof(void *) != 8 || sizeof(vo_log_context) == 16, "a log context is 16 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(vo_log_context) == 16, "a log context is 16 bytes");
 
 extern "C" {
 
-void _prettify(vo_log_context *context, uint64_t id)
+void _prettify(vo_log_context* context, uint64_t id)
 {
     if (context == nullptr)
         return;
@@ -20,14 +20,14 @@ void _prettify(vo_log_context *context, uint64_t id)
     context->name = context->text;
 }
 
-vo_log_context *vo_log_create_context(uint64_t id)
+vo_log_context* vo_log_create_context(uint64_t id)
 {
-    auto *const context = static_cast<vo_log_context *>(
+    auto* const context = static_cast<vo_log_context*>(
         vo_cipr_malloc(sizeof(vo_log_context), "vo_log_create_context", __FILE__, __LINE__));
     _prettify(context, id);
     return context;
 }
 
-void vo_log_destroy_context(vo_log_context *context) { vo_cipr_free(context, "vo_log_destroy_context"); }
+void vo_log_destroy_context(vo_log_context* context) { vo_cipr_free(context, "vo_log_destroy_context"); }
 
 } /* extern "C" */

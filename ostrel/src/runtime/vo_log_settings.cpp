@@ -23,7 +23,7 @@ constexpr char kTraceVariable[] = "camera_css_trace";
 constexpr char kVersion[] = "060df95a5e7100bb42c96174830b524eb5053c28";
 static_assert(sizeof kVersion == 41, "the version is 40 hexadecimal digits");
 
-void setDumpPath(const char *path)
+void setDumpPath(const char* path)
 {
     std::size_t const length = strnlen(path, sizeof g_vo_log_dump_path - 1);
     std::memset(g_vo_log_dump_path, 0, sizeof g_vo_log_dump_path);
@@ -40,9 +40,9 @@ int g_vo_burstisp_dump_enable = 0;
 char g_vo_log_dump_path[VO_LOG_DUMP_PATH_SIZE] = ".";
 int g_vo_trace_level = 0;
 
-int vo_log_get_config_int32(const char *name)
+int vo_log_get_config_int32(const char* name)
 {
-    const char *const value = name != nullptr ? std::getenv(name) : nullptr;
+    const char* const value = name != nullptr ? std::getenv(name) : nullptr;
     if (value == nullptr)
         return 0;
     unsigned long const parsed = std::strtoul(value, nullptr, 0);
@@ -51,14 +51,16 @@ int vo_log_get_config_int32(const char *name)
 
 void vo_log_set_debug_level(void)
 {
-    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Debug level is 0x%x", static_cast<unsigned>(g_vo_log_common_level));
-    const char *const path = std::getenv(kDumpPathVariable);
+    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Debug level is 0x%x",
+                        static_cast<unsigned>(g_vo_log_common_level));
+    const char* const path = std::getenv(kDumpPathVariable);
     if (path != nullptr) {
         vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "Debug dump path set to %s", path);
         setDumpPath(path);
     }
     g_vo_trace_level = vo_log_get_config_int32(kTraceVariable);
-    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "vo trace level is 0x%x", static_cast<unsigned>(g_vo_trace_level));
+    vo_log_common_debug(VO_LOG_COMMON_INFO, VO_LOG_TAG, "vo trace level is 0x%x",
+                        static_cast<unsigned>(g_vo_trace_level));
 }
 
 void vo_log_common_init(void)
@@ -76,8 +78,8 @@ int vo_css_debug_level(void)
     return g_vo_log_common_level;
 }
 
-const char *vo_css_debug_dump_path(void) { return g_vo_log_dump_path; }
+const char* vo_css_debug_dump_path(void) { return g_vo_log_dump_path; }
 
-const char *vo_css_get_version_string(void) { return kVersion; }
+const char* vo_css_get_version_string(void) { return kVersion; }
 
 } /* extern "C" */

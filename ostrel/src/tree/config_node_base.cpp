@@ -27,7 +27,8 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
             continue;
         NodeIterator optionIt(options);
         for (IGraphConfig* option = optionIt.iterateDescendants(); option; option = optionIt.iterateDescendants()) {
-            auto* const self = static_cast<GraphConfigNode*>(option->getDescendant(ItemUID({OSTREL_KEY_APPLY, baseKey})));
+            auto* const self =
+                static_cast<GraphConfigNode*>(option->getDescendant(ItemUID({OSTREL_KEY_APPLY, baseKey})));
             /* The walk answers the holder when the last key is an attribute. */
             if (!self || self->getUid() != baseKey)
                 continue;
@@ -50,7 +51,8 @@ ostrel_status_t renameOptionReferences(GraphConfigNode& node, std::string const&
              * copy goes too, exactly as the template's entry. */
             status = apply->removeDescendant(baseKey);
             if (status != OSTREL_OK) {
-                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to remove original during option handling %s", baseName.c_str());
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to remove original during option handling %s",
+                           baseName.c_str());
                 return status;
             }
         }

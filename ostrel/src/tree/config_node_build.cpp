@@ -102,14 +102,10 @@ namespace {
 GraphConfigItem* copyItem(GraphConfigItem const& item)
 {
     switch (item.type) {
-    case ITEM_INT_ATTRIBUTE:
-        return static_cast<GraphConfigIntAttribute const&>(item).copy();
-    case ITEM_STR_ATTRIBUTE:
-        return static_cast<GraphConfigStrAttribute const&>(item).copy();
-    case ITEM_NODE:
-        return static_cast<GraphConfigNode const&>(item).copy();
-    default:
-        return nullptr;
+    case ITEM_INT_ATTRIBUTE: return static_cast<GraphConfigIntAttribute const&>(item).copy();
+    case ITEM_STR_ATTRIBUTE: return static_cast<GraphConfigStrAttribute const&>(item).copy();
+    case ITEM_NODE: return static_cast<GraphConfigNode const&>(item).copy();
+    default: return nullptr;
     }
 }
 

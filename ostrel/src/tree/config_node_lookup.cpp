@@ -136,10 +136,7 @@ uint32 GraphConfigNode::getDescendantCount() const { return static_cast<uint32>(
 
 ostrel_status_t GraphConfigNode::getValue(uint32 key, int& value) const { return readValue(*this, key, value); }
 
-ostrel_status_t GraphConfigNode::getValue(ItemUID const& uid, int& value) const
-{
-    return readValue(*this, uid, value);
-}
+ostrel_status_t GraphConfigNode::getValue(ItemUID const& uid, int& value) const { return readValue(*this, uid, value); }
 
 ostrel_status_t GraphConfigNode::getValue(uint32 key, std::string& value) const
 try {

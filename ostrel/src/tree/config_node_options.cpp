@@ -1,8 +1,8 @@
 /* GraphConfigNode: attributes created on demand and set from text, free
  * of option lists (the path overrides take). */
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -48,7 +48,8 @@ try {
         current = child;
     }
     if (depth == n) {
-        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: item %s is not an attribute it is an existing node", uid.toString().c_str());
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Error: item %s is not an attribute it is an existing node",
+                   uid.toString().c_str());
         return OSTREL_ERR_GENERAL;
     }
     uint32 const key = uid.back();
@@ -72,7 +73,8 @@ try {
         }
         return current->getAttribute(key, out);
     }
-    OSTREL_LOG(VO_LOG_COMMON_WARNING, "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
+    OSTREL_LOG(VO_LOG_COMMON_WARNING,
+               "Warning: Failed to create attribute %s: Too many missing nodes, stopped at depth %lu",
                uid.toString().c_str(), static_cast<unsigned long>(depth));
     return OSTREL_ERR_GENERAL;
 } catch (std::bad_alloc const&) {

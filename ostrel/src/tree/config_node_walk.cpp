@@ -68,8 +68,7 @@ try {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
-ostrel_status_t GraphConfigNode::getDescendant(uint32 key, int value, const_iterator& it,
-                                               GraphConfigNode** out) const
+ostrel_status_t GraphConfigNode::getDescendant(uint32 key, int value, const_iterator& it, GraphConfigNode** out) const
 {
     return cursorSearch(*this, key, value, it, out);
 }
@@ -99,9 +98,7 @@ try {
                        static_cast<int>(key));
             dumpNodeTree(static_cast<GraphConfigNode*>(item), depth + 1);
             break;
-        default:
-            OSTREL_LOG(VO_LOG_COMMON_ERROR, "type?");
-            break;
+        default: OSTREL_LOG(VO_LOG_COMMON_ERROR, "type?"); break;
         }
     }
 } catch (std::bad_alloc const&) {
@@ -113,14 +110,10 @@ namespace {
 const char* typeText(ItemType type)
 {
     switch (type) {
-    case ITEM_NA:
-        return "NA";
-    case ITEM_STR_ATTRIBUTE:
-        return "STRING";
-    case ITEM_INT_ATTRIBUTE:
-        return "INT";
-    default:
-        return " NODE";
+    case ITEM_NA: return "NA";
+    case ITEM_STR_ATTRIBUTE: return "STRING";
+    case ITEM_INT_ATTRIBUTE: return "INT";
+    default: return " NODE";
     }
 }
 

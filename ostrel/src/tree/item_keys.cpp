@@ -9,8 +9,8 @@
 #include <ostrel/ostrel_keys.h>
 
 #include "common/entry.h"
-#include "tree/key_interning.h"
 #include "runtime/init_priority.h"
+#include "tree/key_interning.h"
 
 namespace {
 
@@ -388,10 +388,7 @@ try {
     return common::noMemory("generateKey", 0u);
 }
 
-bool ItemUID::isInteger(uint32 key)
-{
-    return key > OSTREL_KEY_NUM_START && key < OSTREL_KEY_NUM_END;
-}
+bool ItemUID::isInteger(uint32 key) { return key > OSTREL_KEY_NUM_START && key < OSTREL_KEY_NUM_END; }
 
 void ItemUID::addCustomKeyMap(std::map<std::string, uint32>& keys)
 try {

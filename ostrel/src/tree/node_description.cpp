@@ -32,10 +32,8 @@ std::string describeNode(IGraphConfig const* node)
     case OSTREL_KEY_DEMUX:
     case OSTREL_KEY_KERNEL:
     case OSTREL_KEY_MUX:
-    case OSTREL_KEY_PORT:
-        return type + "[" + fullName(*node) + "]";
-    default:
-        return type + "[" + node->getName() + "]";
+    case OSTREL_KEY_PORT: return type + "[" + fullName(*node) + "]";
+    default: return type + "[" + node->getName() + "]";
     }
 }
 

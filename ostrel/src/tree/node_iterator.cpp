@@ -68,9 +68,8 @@ IGraphConfig* NodeIterator::iterateDescendants()
 IGraphConfig* NodeIterator::iterateByUid(uint32 const& key)
 {
     /* Only nodes are handed out; an attribute under the key is passed over. */
-    return walk([key](uint32 itemKey, GraphConfigItem const& item) {
-        return itemKey == key && item.type == ITEM_NODE;
-    });
+    return walk(
+        [key](uint32 itemKey, GraphConfigItem const& item) { return itemKey == key && item.type == ITEM_NODE; });
 }
 
 IGraphConfig* NodeIterator::iterateNodes(uint32 const& key, std::string const& value)

@@ -38,10 +38,7 @@ inline bool isKind(IGraphConfig const* node, uint32 kind)
 
 /* An iterator over the children of a node the caller only reads. The
  * iterator's interface is not const, but walking never changes the node. */
-inline NodeIterator readOnlyWalk(IGraphConfig const& node)
-{
-    return NodeIterator(const_cast<IGraphConfig*>(&node));
-}
+inline NodeIterator readOnlyWalk(IGraphConfig const& node) { return NodeIterator(const_cast<IGraphConfig*>(&node)); }
 
 } // namespace tree
 } // namespace Ostrel

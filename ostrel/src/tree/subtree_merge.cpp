@@ -62,8 +62,7 @@ ostrel_status_t mergeItems(GraphConfigNode* to, GraphConfigNode const* from, sig
             /* An attribute of the source under a key where the target holds
              * a node is passed over: there is nothing to merge it into. */
             if ((flags & MERGE_OVERWRITE) && key != OSTREL_KEY_OPTIONS && item->type == ITEM_NODE) {
-                ostrel_status_t const status =
-                    mergeItems(child, static_cast<GraphConfigNode*>(item), flags, finish);
+                ostrel_status_t const status = mergeItems(child, static_cast<GraphConfigNode*>(item), flags, finish);
                 if (status != OSTREL_OK)
                     return status;
             }

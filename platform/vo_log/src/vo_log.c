@@ -9,9 +9,9 @@
 #define VO_LOG_TAG "VO_LOG[XOS]"
 
 static vo_log_handler g_handler;
-static void *g_handler_user;
+static void* g_handler_user;
 
-void vo_log_set_handler(vo_log_handler handler, void *user)
+void vo_log_set_handler(vo_log_handler handler, void* user)
 {
     g_handler = handler;
     g_handler_user = user;
@@ -21,10 +21,10 @@ void vo_log_set_handler(vo_log_handler handler, void *user)
  * variable is read on every call so that a program can switch it on late. */
 static int threshold(void)
 {
-    const char *text = getenv(VO_LOG_ENV);
+    const char* text = getenv(VO_LOG_ENV);
     if (text == NULL || *text == '\0')
         return -1;
-    char *end = NULL;
+    char* end = NULL;
     long value = strtol(text, &end, 10);
     if (end == text)
         return -1;
@@ -33,7 +33,7 @@ static int threshold(void)
     return (int)value;
 }
 
-void vo_log(int level, const char *format, ...)
+void vo_log(int level, const char* format, ...)
 {
     if (format == NULL)
         return;

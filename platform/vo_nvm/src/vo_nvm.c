@@ -23,26 +23,23 @@ _Static_assert(offsetof(vo_nvm_grid, values) == 24, "grid layout");
 typedef struct nvm_owner {
     nvm_data data;
     vo_nvm_grid grid;
-    void *lsc_samples;
-    int32_t *grid_values;
+    void* lsc_samples;
+    int32_t* grid_values;
 } nvm_owner;
 
-static uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-static uint32_t rd32(const uint8_t *p)
+static uint16_t rd16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+static uint32_t rd32(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-static nvm_owner *owner_of(nvm_data *data)
-{
-    return (nvm_owner *)((char *)data - offsetof(nvm_owner, data));
-}
+static nvm_owner* owner_of(nvm_data* data) { return (nvm_owner*)((char*)data - offsetof(nvm_owner, data)); }
 
-void vo_nvm_deinit(nvm_data *data)
+void vo_nvm_deinit(nvm_data* data)
 {
     if (data == NULL)
         return;
-    nvm_owner *owner = owner_of(data);
+    nvm_owner* owner = owner_of(data);
     free(owner->data.lsc_tables);
     free(owner->lsc_samples);
     free(owner->grid_values);
@@ -51,7 +48,7 @@ void vo_nvm_deinit(nvm_data *data)
 
 /* Bytes of sample data the tables of a type-1 payload of len bytes need, or
  * 0 with *ok cleared when they do not fit in the payload. */
-static size_t lsc_sample_bytes(const uint8_t *p, uint32_t len, int *ok)
+static size_t lsc_sample_bytes(const uint8_t* p, uint32_t len, int* ok)
 {
     const size_t samples = (size_t)p[1] * p[2];
     size_t at = 4, bytes = 0;
@@ -70,7 +67,7 @@ static size_t lsc_sample_bytes(const uint8_t *p, uint32_t len, int *ok)
 }
 
 /* Lens-shading tables from a type-1 payload of len bytes. */
-static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
+static int parse_lsc(nvm_owner* owner, const uint8_t* p, uint32_t len)
 {
     if (len < 4) {
         vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: lens-shading section of %u bytes has no header\n", len);
@@ -86,8 +83,8 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
         return VO_NVM_ERR_DATA;
     }
 
-    vo_nvm_lsc_table *tables = count ? calloc(count, sizeof *tables) : NULL;
-    uint8_t *block = bytes ? malloc(bytes) : NULL;
+    vo_nvm_lsc_table* tables = count ? calloc(count, sizeof *tables) : NULL;
+    uint8_t* block = bytes ? malloc(bytes) : NULL;
     if ((count && tables == NULL) || (bytes && block == NULL)) {
         free(tables);
         free(block);
@@ -95,7 +92,7 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
     }
 
     size_t at = 4;
-    uint8_t *out = block;
+    uint8_t* out = block;
     for (unsigned t = 0; t < count; ++t) {
         tables[t].fraction_bits = p[at];
         const int wide = p[at] > 8;
@@ -105,7 +102,7 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
                 continue; /* an empty grid has no planes */
             tables[t].channel[c] = out;
             if (wide) {
-                uint16_t *dst = (uint16_t *)(void *)out;
+                uint16_t* dst = (uint16_t*)(void*)out;
                 for (size_t i = 0; i < samples; ++i)
                     dst[i] = rd16(p + at + 2 * i);
                 at += 2 * samples;
@@ -126,7 +123,7 @@ static int parse_lsc(nvm_owner *owner, const uint8_t *p, uint32_t len)
 }
 
 /* Correction grid from a type-2 payload of len bytes. */
-static int parse_grid(nvm_owner *owner, const uint8_t *p, uint32_t len)
+static int parse_grid(nvm_owner* owner, const uint8_t* p, uint32_t len)
 {
     if (len < 4) {
         vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: grid section of %u bytes has no header\n", len);
@@ -137,7 +134,7 @@ static int parse_grid(nvm_owner *owner, const uint8_t *p, uint32_t len)
         vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: grid section of %u bytes is too short for %ux%u values\n", len, p[0], p[1]);
         return VO_NVM_ERR_DATA;
     }
-    int32_t *values = malloc(cells ? 4 * cells : 4);
+    int32_t* values = malloc(cells ? 4 * cells : 4);
     if (values == NULL)
         return VO_NVM_ERR_NO_MEMORY;
     for (size_t i = 0; i < cells; ++i)
@@ -152,7 +149,7 @@ static int parse_grid(nvm_owner *owner, const uint8_t *p, uint32_t len)
     return VO_NVM_OK;
 }
 
-static int parse_sections(nvm_owner *owner, const uint8_t *blob, uint32_t size)
+static int parse_sections(nvm_owner* owner, const uint8_t* blob, uint32_t size)
 {
     int seen_lsc = 0, seen_grid = 0;
     uint32_t at = VO_NVM_HEADER_SIZE;
@@ -167,11 +164,11 @@ static int parse_sections(nvm_owner *owner, const uint8_t *blob, uint32_t size)
             vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: section at offset %u has a bad size %u\n", at, len);
             return VO_NVM_ERR_DATA;
         }
-        const uint8_t *payload = blob + at + VO_NVM_SECTION_HEADER_SIZE;
+        const uint8_t* payload = blob + at + VO_NVM_SECTION_HEADER_SIZE;
         const uint32_t payload_len = len - VO_NVM_SECTION_HEADER_SIZE;
         int rc = VO_NVM_OK;
         if (type == VO_NVM_SECTION_LSC || type == VO_NVM_SECTION_GRID) {
-            int *seen = type == VO_NVM_SECTION_LSC ? &seen_lsc : &seen_grid;
+            int* seen = type == VO_NVM_SECTION_LSC ? &seen_lsc : &seen_grid;
             if (*seen) {
                 vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: section type %u appears twice\n", type);
                 return VO_NVM_ERR_DATA;
@@ -188,7 +185,7 @@ static int parse_sections(nvm_owner *owner, const uint8_t *blob, uint32_t size)
     return VO_NVM_OK;
 }
 
-int vo_nvm_parse(const cmc_blob *nvm, nvm_data **out)
+int vo_nvm_parse(const cmc_blob* nvm, nvm_data** out)
 {
     if (out == NULL)
         return VO_NVM_ERR_ARGUMENT;
@@ -196,7 +193,7 @@ int vo_nvm_parse(const cmc_blob *nvm, nvm_data **out)
     if (nvm == NULL || nvm->data == NULL)
         return VO_NVM_ERR_ARGUMENT;
 
-    const uint8_t *blob = nvm->data;
+    const uint8_t* blob = nvm->data;
     const uint32_t size = nvm->size;
     if (size < VO_NVM_HEADER_SIZE || memcmp(blob, VO_NVM_MAGIC, 4) != 0) {
         vo_log(VO_LOG_LEVEL_ERROR, "vo_nvm: not a module-memory blob (%u bytes)\n", size);
@@ -211,7 +208,7 @@ int vo_nvm_parse(const cmc_blob *nvm, nvm_data **out)
         return VO_NVM_ERR_DATA;
     }
 
-    nvm_owner *owner = calloc(1, sizeof *owner);
+    nvm_owner* owner = calloc(1, sizeof *owner);
     if (owner == NULL)
         return VO_NVM_ERR_NO_MEMORY;
     owner->data.format_version = VO_NVM_FORMAT_VERSION;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-void __libc_free(void *p);
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
 }
 
 namespace {
@@ -34,27 +34,27 @@ bool fail_now()
 
 } // namespace
 
-extern "C" void *malloc(size_t size)
+extern "C" void* malloc(size_t size)
 {
     if (fail_now())
         return nullptr;
-    void *p = __libc_malloc(size);
+    void* p = __libc_malloc(size);
     if (p != nullptr)
         ++g_live;
     return p;
 }
 
-extern "C" void *calloc(size_t count, size_t size)
+extern "C" void* calloc(size_t count, size_t size)
 {
     if (fail_now())
         return nullptr;
-    void *p = __libc_calloc(count, size);
+    void* p = __libc_calloc(count, size);
     if (p != nullptr)
         ++g_live;
     return p;
 }
 
-extern "C" void *realloc(void *old, size_t size)
+extern "C" void* realloc(void* old, size_t size)
 {
     if (old == nullptr)
         return malloc(size);
@@ -67,7 +67,7 @@ extern "C" void *realloc(void *old, size_t size)
     return __libc_realloc(old, size);
 }
 
-extern "C" void free(void *p)
+extern "C" void free(void* p)
 {
     if (p != nullptr)
         --g_live;

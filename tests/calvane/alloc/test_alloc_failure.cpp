@@ -29,17 +29,17 @@ struct Message {
 Message g_messages[512];
 size_t g_message_count = 0;
 
-void capture(int level, const char *text, void *)
+void capture(int level, const char* text, void*)
 {
     if (g_message_count == std::size(g_messages))
         return;
-    Message &m = g_messages[g_message_count++];
+    Message& m = g_messages[g_message_count++];
     m.level = level;
     std::strncpy(m.text, text, sizeof m.text - 1);
     m.text[sizeof m.text - 1] = '\0';
 }
 
-bool heard(int level, const char *text)
+bool heard(int level, const char* text)
 {
     for (size_t i = 0; i < g_message_count; ++i) {
         if (g_messages[i].level == level && std::strstr(g_messages[i].text, text) != nullptr)
@@ -48,7 +48,7 @@ bool heard(int level, const char *text)
     return false;
 }
 
-const char *const kSlotNames[] = {
+const char* const kSlotNames[] = {
 #define ALLOC_TEST_SLOT_NAME(type, name, what) #name,
     CMC_SLOTS(ALLOC_TEST_SLOT_NAME)
 #undef ALLOC_TEST_SLOT_NAME
@@ -57,28 +57,28 @@ const char *const kSlotNames[] = {
 using Filled = std::array<bool, CMC_SLOT_COUNT>; // no heap: counted blocks stay put
 
 // Which slots hold something, in slot order.
-Filled filled(const cmc_t &cmc)
+Filled filled(const cmc_t& cmc)
 {
     Filled out{};
-    const auto *bytes = reinterpret_cast<const unsigned char *>(&cmc);
-    static const unsigned char zero[sizeof(void *)] = {};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&cmc);
+    static const unsigned char zero[sizeof(void*)] = {};
     for (size_t i = 0; i < CMC_SLOT_COUNT; ++i)
-        out[i] = std::memcmp(bytes + i * sizeof(void *), zero, sizeof zero) != 0;
+        out[i] = std::memcmp(bytes + i * sizeof(void*), zero, sizeof zero) != 0;
     return out;
 }
 
 // A digest of the lens-shading planes (0 without them), taken without
 // allocating.
-uint64_t lens_shading_digest(const cmc_t &cmc)
+uint64_t lens_shading_digest(const cmc_t& cmc)
 {
-    const cmc_lens_shading4x4 *t = cmc.lens_shading4x4;
+    const cmc_lens_shading4x4* t = cmc.lens_shading4x4;
     if (t == nullptr)
         return 0;
     uint64_t h = 1469598103934665603ull;
     const size_t n = static_cast<size_t>(t->width) * t->height;
     for (uint16_t i = 0; i < t->table_count; ++i) {
         for (int cell = 0; cell < 16; ++cell) {
-            const uint16_t *plane = t->entries[i].plane[cell / 4][cell % 4];
+            const uint16_t* plane = t->entries[i].plane[cell / 4][cell % 4];
             for (size_t k = 0; plane != nullptr && k < n; ++k)
                 h = (h ^ plane[k]) * 1099511628211ull;
         }
@@ -101,18 +101,18 @@ protected:
 
     // Fails every allocation of a parse of blob in turn.
     // expected: a slot the blob fills when memory is plentiful.
-    void sweep(const char *name, const CalvaneBlob::Bytes &blob, const cmc_blob &nvm_desc, size_t expected);
+    void sweep(const char* name, const CalvaneBlob::Bytes& blob, const cmc_blob& nvm_desc, size_t expected);
 
     // Runs one init, failing allocation fail_at (0: none); nothing is
     // allocated by the test itself meanwhile.
-    cmc_t *init(long fail_at, const cmc_blob *cmc, const cmc_blob *nvm)
+    cmc_t* init(long fail_at, const cmc_blob* cmc, const cmc_blob* nvm)
     {
         g_message_count = 0;
         g_allocations = 0;
         g_fail_at = fail_at;
         g_failed = false;
         g_armed = true;
-        cmc_t *result = calvane_init_v1(cmc, nvm);
+        cmc_t* result = calvane_init_v1(cmc, nvm);
         g_armed = false;
         return result;
     }
@@ -125,10 +125,10 @@ TEST_F(CalvaneAllocationFailure, EveryFailureCostsOnlyWhatIsReported)
     // record 31, and a stored record 34.
     const CalvaneBlob::Record34Entry curve{0, 1, {{1.0f, 2.0f, 3, 4, 5}}, {{0.5f, 6}}, true, 0x77};
     const struct {
-        const char *name;
+        const char* name;
         CalvaneBlob::Bytes blob;
         size_t slot; // one section it must yield
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"sample", CalvaneBlob::sample_blob(), offsetof(cmc_t, record_29_planes)},
         {"record 3 and a stored record 34",
@@ -139,22 +139,22 @@ TEST_F(CalvaneAllocationFailure, EveryFailureCostsOnlyWhatIsReported)
     // clang-format on
     const CalvaneBlob::Bytes nvm = CalvaneBlob::sample_nvm();
     const cmc_blob nvm_desc{nvm.data(), static_cast<uint32_t>(nvm.size())};
-    for (const auto &c : cases)
-        sweep(c.name, c.blob, nvm_desc, c.slot / sizeof(void *));
+    for (const auto& c : cases)
+        sweep(c.name, c.blob, nvm_desc, c.slot / sizeof(void*));
 }
 
-void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes &blob, const cmc_blob &nvm_desc,
+void CalvaneAllocationFailure::sweep(const char* name, const CalvaneBlob::Bytes& blob, const cmc_blob& nvm_desc,
                                      size_t expected)
 {
     SCOPED_TRACE(name);
     const cmc_blob blob_desc{blob.data(), static_cast<uint32_t>(blob.size())};
 
     const long live_before = g_live;
-    cmc_t *uncorrected = init(0, &blob_desc, nullptr);
+    cmc_t* uncorrected = init(0, &blob_desc, nullptr);
     ASSERT_NE(uncorrected, nullptr);
     const uint64_t as_characterized = lens_shading_digest(*uncorrected);
     calvane_deinit(uncorrected);
-    cmc_t *reference = init(0, &blob_desc, &nvm_desc);
+    cmc_t* reference = init(0, &blob_desc, &nvm_desc);
     ASSERT_NE(reference, nullptr);
     const long total = g_allocations;
     const Filled full = filled(*reference);
@@ -167,12 +167,12 @@ void CalvaneAllocationFailure::sweep(const char *name, const CalvaneBlob::Bytes 
     ASSERT_EQ(g_live, live_before) << "the plain parse leaks";
     EXPECT_EQ(g_message_count, 0u) << "parses without errors: " << g_messages[0].text;
     ASSERT_TRUE(full[expected]) << kSlotNames[expected];
-    ASSERT_TRUE(full[offsetof(cmc_t, record_34) / sizeof(void *)]);
+    ASSERT_TRUE(full[offsetof(cmc_t, record_34) / sizeof(void*)]);
 
     for (long n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
         const long live_at_start = g_live;
-        cmc_t *cmc = init(n, &blob_desc, &nvm_desc);
+        cmc_t* cmc = init(n, &blob_desc, &nvm_desc);
         const bool failed = g_failed;
         const bool built = cmc != nullptr;
         Filled now{};
@@ -252,7 +252,7 @@ TEST_F(CalvaneAllocationFailure, DistortionKeepsItsGridsWithoutItems)
     const CalvaneBlob::Bytes blob = CalvaneBlob::build_blob({CalvaneBlob::record22(d, 102)});
     const cmc_blob desc{blob.data(), static_cast<uint32_t>(blob.size())};
 
-    cmc_t *reference = init(0, &desc, nullptr);
+    cmc_t* reference = init(0, &desc, nullptr);
     ASSERT_NE(reference, nullptr);
     const long total = g_allocations;
     calvane_deinit(reference);
@@ -261,15 +261,16 @@ TEST_F(CalvaneAllocationFailure, DistortionKeepsItsGridsWithoutItems)
     for (long n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
         const long live_at_start = g_live;
-        cmc_t *cmc = init(n, &desc, nullptr);
+        cmc_t* cmc = init(n, &desc, nullptr);
         if (cmc == nullptr)
             continue; // the structure itself
-        const cmc_geometric_distortion2_wfov *g = cmc->geometric_distortion2_wfov;
+        const cmc_geometric_distortion2_wfov* g = cmc->geometric_distortion2_wfov;
         bool fallback = false, whole = false, intact = false;
         if (g != nullptr) {
             whole = g->item_count == 2 && g->items != nullptr && g->item_tail != nullptr && g->f_v102 == 2.0f;
             fallback = g->item_count == 0 && g->items == nullptr && g->item_tail == nullptr && g->f_v102 == 0.0f;
-            intact = g->entry_count == 1 && g->entries[0].plane_b[3] == 8 && g->block_count == 1 && g->blocks != nullptr;
+            intact =
+                g->entry_count == 1 && g->entries[0].plane_b[3] == 8 && g->block_count == 1 && g->blocks != nullptr;
         }
         calvane_deinit(cmc);
         const long leaked = g_live - live_at_start;
@@ -294,8 +295,8 @@ TEST_F(CalvaneAllocationFailure, Record24RefusesWithFour)
     const CalvaneBlob::Bytes record = CalvaneBlob::record24(1, 2, 3, {{1, 0, {5, 6}}, {2, 0, {7}}}).bytes();
     for (long n = 1; n <= 4; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-        cmc_t *cmc = static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t)));
-        void *copy = std::malloc(record.size());
+        cmc_t* cmc = static_cast<cmc_t*>(std::calloc(1, sizeof(cmc_t)));
+        void* copy = std::malloc(record.size());
         std::memcpy(copy, record.data(), record.size());
         const long live_before = g_live;
         g_message_count = 0;

@@ -20,7 +20,7 @@
 #include "malloc_failure.h"
 
 // Runs call once failing allocation fail_at (0: none); returns its result.
-int run(const std::function<int()> &call, long fail_at)
+int run(const std::function<int()>& call, long fail_at)
 {
     g_allocations = 0;
     g_fail_at = fail_at;
@@ -33,7 +33,7 @@ int run(const std::function<int()> &call, long fail_at)
 
 // A call together with a snapshot of its outputs.
 struct Case {
-    const char *name;
+    const char* name;
     std::function<int()> call;
     std::function<std::vector<float>()> outputs;
 };
@@ -50,14 +50,14 @@ TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
     }
     std::vector<uint16_t> dst16(9 * 7, 0xABCD);
     std::vector<float> dst32a(9 * 7, -1.0f), dst32b(9 * 7, -1.0f);
-    const uint16_t *planes16[2] = {src16.data(), src16.data()};
-    const uint8_t *planes8[1] = {src8.data()};
-    float *out_planes[2] = {dst32a.data(), dst32b.data()};
+    const uint16_t* planes16[2] = {src16.data(), src16.data()};
+    const uint8_t* planes8[1] = {src8.data()};
+    float* out_planes[2] = {dst32a.data(), dst32b.data()};
     const float matrix[9] = {4, 1, 0, 1, 4, 1, 0, 1, 4};
     std::vector<float> lu(15 * 15, -1.0f), design(12 * 15, -1.0f), design_t(12 * 15, -1.0f);
     std::vector<uint32_t> perm(15, 99);
 
-    auto as_floats = [](const auto &v) { return std::vector<float>(v.begin(), v.end()); };
+    auto as_floats = [](const auto& v) { return std::vector<float>(v.begin(), v.end()); };
     auto images = [&] {
         auto all = as_floats(dst16);
         all.insert(all.end(), dst32a.begin(), dst32a.end());
@@ -94,7 +94,7 @@ TEST(CalvaneResampleAllocationFailure, EveryFailureAnswersFourAndLeaksNothing)
         std::fill(lu.begin(), lu.end(), -1.0f);
         std::fill(perm.begin(), perm.end(), 99u);
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long live_before = g_live;
         reset();
@@ -134,10 +134,10 @@ TEST(CalvaneResampleAllocationFailure, ModuleTablesGiveNullAndLeakNothing)
     for (size_t k = 0; k < samples.size(); ++k)
         samples[k] = uint16_t(1024 + (k * 13) % 200);
     alignas(8) unsigned char descriptors[2][40] = {};
-    for (auto &d : descriptors) {
+    for (auto& d : descriptors) {
         d[0] = 10; // fraction bits: 16-bit samples
         for (int c = 0; c < 4; ++c) {
-            const uint16_t *plane = samples.data() + c * gw * gh;
+            const uint16_t* plane = samples.data() + c * gw * gh;
             std::memcpy(d + 8 + 8 * c, &plane, sizeof plane);
         }
     }
@@ -145,16 +145,16 @@ TEST(CalvaneResampleAllocationFailure, ModuleTablesGiveNullAndLeakNothing)
     module[40] = 2;
     module[64] = gw;
     module[65] = gh;
-    const void *table_array = descriptors;
+    const void* table_array = descriptors;
     std::memcpy(module + 72, &table_array, sizeof table_array);
-    const nvm_data *nvm = reinterpret_cast<const nvm_data *>(module);
+    const nvm_data* nvm = reinterpret_cast<const nvm_data*>(module);
 
-    using Upscaler = computed_lsc_tables *(*)(uint16_t, uint16_t, const nvm_data *, int);
-    const std::pair<const char *, Upscaler> upscalers[] = {{"polynomial", compute_upscaled_lsc_tables_polynom4th},
-                                                           {"bicubic", compute_upscaled_lsc_tables_bicubic}};
-    for (const auto &[name, upscale] : upscalers) {
+    using Upscaler = computed_lsc_tables* (*)(uint16_t, uint16_t, const nvm_data*, int);
+    const std::pair<const char*, Upscaler> upscalers[] = {{"polynomial", compute_upscaled_lsc_tables_polynom4th},
+                                                          {"bicubic", compute_upscaled_lsc_tables_bicubic}};
+    for (const auto& [name, upscale] : upscalers) {
         SCOPED_TRACE(name);
-        computed_lsc_tables *result = nullptr;
+        computed_lsc_tables* result = nullptr;
         std::vector<float> done;
         done.reserve(4 * 11 * 9); // before counting: the test's own block
         const long live_before = g_live;

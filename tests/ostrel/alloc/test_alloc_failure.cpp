@@ -301,8 +301,8 @@ struct Subject {
     std::map<std::string, uint32> keys;
     std::shared_ptr<IspUtils> isp;
     std::shared_ptr<const IGraphConfig> shared; /* `graph`, not owned */
-    VornTamsuUtils tamsu{true}; /* initialised by a run, emptied after it */
-    std::unique_ptr<GraphUtil> generator; /* the kernel records' owner */
+    VornTamsuUtils tamsu{true};                 /* initialised by a run, emptied after it */
+    std::unique_ptr<GraphUtil> generator;       /* the kernel records' owner */
 };
 Subject gSubject;
 
@@ -481,7 +481,8 @@ std::string writeGzipCopy()
     gzFile const file = gzopen(path.c_str(), "wb");
     if (!file)
         return std::string();
-    bool const written = gzwrite(file, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
+    bool const written =
+        gzwrite(file, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
     return gzclose(file) == Z_OK && written ? path : std::string();
 }
 
@@ -522,9 +523,8 @@ TEST_F(AllocationFailure, ResultGraphBuildFailsCleanly)
         if (HasFatalFailure())
             return;
         std::string const name = "build of settings key " + std::to_string(key);
-        sweep({name.c_str(),
-               [] { gSubject.status = gSubject.manager.createGraph(gSubject.chosen, &gSubject.tree); }, treeFailed,
-               treeText},
+        sweep({name.c_str(), [] { gSubject.status = gSubject.manager.createGraph(gSubject.chosen, &gSubject.tree); },
+               treeFailed, treeText},
               {gSubject.descriptor.get(), gSubject.settings.get()});
         if (HasFailure())
             return;
@@ -570,8 +570,8 @@ TEST_F(AllocationFailure, QuestionsFailCleanly)
          [] { return gSubject.status != OSTREL_OK; }, [] { return std::to_string(gSubject.number); }},
         {"node description", [] { gSubject.text = GraphCameraUtil::print(gSubject.port); },
          [] { return gSubject.text.empty(); }, [] { return gSubject.text; }},
-        {"edge port", [] { gSubject.flag = GraphCameraUtil::isEdgePort(gSubject.port); },
-         [] { return !gSubject.flag; }, [] { return std::string("edge"); }},
+        {"edge port", [] { gSubject.flag = GraphCameraUtil::isEdgePort(gSubject.port); }, [] { return !gSubject.flag; },
+         [] { return std::string("edge"); }},
         {"look-up by path text",
          [] { gSubject.flag = gSubject.graph->getDescendantByString(gSubject.portPath) == gSubject.port; },
          [] { return !gSubject.flag; }, [] { return std::string("found"); }},
@@ -590,8 +590,8 @@ TEST_F(AllocationFailure, QuestionsFailCleanly)
         {"kernel records",
          [] {
              gSubject.generator.reset(new (std::nothrow) GraphUtil());
-             gSubject.status = gSubject.generator ? gSubject.generator->init(OSTREL_KEY_STREAM_ID,
-                                                                             gSubject.graph.get(), GDF_VERSION_ZELU6)
+             gSubject.status = gSubject.generator ? gSubject.generator->init(OSTREL_KEY_STREAM_ID, gSubject.graph.get(),
+                                                                             GDF_VERSION_ZELU6)
                                                   : OSTREL_ERR_NO_MEMORY;
          },
          [] { return gSubject.status != OSTREL_OK; },

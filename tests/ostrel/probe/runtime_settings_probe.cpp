@@ -9,12 +9,11 @@
 
 namespace {
 
-void report(const char *when)
+void report(const char* when)
 {
     std::printf("%s level=0x%x path=%s path_length=%zu trace=0x%x dump=%d burst=%d\n", when,
-                static_cast<unsigned>(g_vo_log_common_level), vo_css_debug_dump_path(),
-                std::strlen(g_vo_log_dump_path), static_cast<unsigned>(g_vo_trace_level), g_vo_dump_enabled,
-                g_vo_burstisp_dump_enable);
+                static_cast<unsigned>(g_vo_log_common_level), vo_css_debug_dump_path(), std::strlen(g_vo_log_dump_path),
+                static_cast<unsigned>(g_vo_trace_level), g_vo_dump_enabled, g_vo_burstisp_dump_enable);
 }
 
 } // namespace

@@ -59,8 +59,7 @@ void describe(GraphConfigNode const& node, std::string const& indent, std::ostri
     std::vector<std::pair<std::string, GraphConfigItem const*>> items;
     for (auto const& entry : node)
         items.emplace_back(ItemUID::key2str(entry.first), entry.second);
-    std::stable_sort(items.begin(), items.end(),
-                     [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::stable_sort(items.begin(), items.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     for (auto const& item : items) {
         out << indent << item.first;
         if (item.second->type == ITEM_INT_ATTRIBUTE) {

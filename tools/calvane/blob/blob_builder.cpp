@@ -6,7 +6,7 @@
 namespace CalvaneBlob {
 namespace {
 
-void put(Bytes &out, size_t offset, uint64_t value, size_t width)
+void put(Bytes& out, size_t offset, uint64_t value, size_t width)
 {
     if (out.size() < offset + width)
         out.resize(offset + width, 0);
@@ -14,7 +14,7 @@ void put(Bytes &out, size_t offset, uint64_t value, size_t width)
         out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t get32(const uint8_t *p)
+uint32_t get32(const uint8_t* p)
 {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -26,7 +26,7 @@ uint32_t float_bits(float value)
     return bits;
 }
 
-uint32_t word_sum(const uint8_t *p, size_t words)
+uint32_t word_sum(const uint8_t* p, size_t words)
 {
     uint32_t sum = 0;
     for (size_t i = 0; i < words; ++i)
@@ -52,14 +52,14 @@ Record &Record::u64(size_t offset, uint64_t value) { put(data_, offset, value, 8
 Record &Record::f32(size_t offset, float value) { return u32(offset, float_bits(value)); }
 // clang-format on
 
-Record &Record::raw(size_t offset, const Bytes &data)
+Record& Record::raw(size_t offset, const Bytes& data)
 {
     reserve(offset + data.size());
     std::copy(data.begin(), data.end(), data_.begin() + static_cast<std::ptrdiff_t>(offset));
     return *this;
 }
 
-Record &Record::text(size_t offset, const std::string &value, size_t *end)
+Record& Record::text(size_t offset, const std::string& value, size_t* end)
 {
     Bytes data(value.begin(), value.end());
     data.push_back(0);
@@ -68,14 +68,14 @@ Record &Record::text(size_t offset, const std::string &value, size_t *end)
     return raw(offset, data);
 }
 
-Record &Record::length(size_t n)
+Record& Record::length(size_t n)
 {
     data_.resize(n, 0);
     exact_ = true;
     return *this;
 }
 
-Record &Record::size_field(uint32_t value)
+Record& Record::size_field(uint32_t value)
 {
     size_forced_ = true;
     size_field_ = value;
@@ -98,7 +98,7 @@ Bytes Record::bytes() const
     return out;
 }
 
-void seal(Bytes &blob, Checksum checksum)
+void seal(Bytes& blob, Checksum checksum)
 {
     if (blob.size() < kHeaderSize)
         return;
@@ -118,10 +118,10 @@ void seal(Bytes &blob, Checksum checksum)
     put(blob, 20, word, 4);
 }
 
-Bytes build_blob_raw(const std::vector<Bytes> &records, Checksum checksum)
+Bytes build_blob_raw(const std::vector<Bytes>& records, Checksum checksum)
 {
     Bytes blob(kHeaderSize, 0);
-    for (const Bytes &r : records)
+    for (const Bytes& r : records)
         blob.insert(blob.end(), r.begin(), r.end());
     put(blob, 0, 0x434d4331u, 4); // "1CMC" as a recognisable first word
     put(blob, 4, static_cast<uint32_t>(blob.size()), 4);
@@ -129,16 +129,16 @@ Bytes build_blob_raw(const std::vector<Bytes> &records, Checksum checksum)
     return blob;
 }
 
-Bytes build_blob(const std::vector<Record> &records, Checksum checksum)
+Bytes build_blob(const std::vector<Record>& records, Checksum checksum)
 {
     std::vector<Bytes> raw;
     raw.reserve(records.size());
-    for (const Record &r : records)
+    for (const Record& r : records)
         raw.push_back(r.bytes());
     return build_blob_raw(raw, checksum);
 }
 
-const char *to_string(ChecksumForm form)
+const char* to_string(ChecksumForm form)
 {
     switch (form) {
     case ChecksumForm::Whole: return "whole blob";
@@ -148,7 +148,7 @@ const char *to_string(ChecksumForm form)
     return "none";
 }
 
-ChecksumForm checksum_form(const uint8_t *data, size_t size)
+ChecksumForm checksum_form(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size < kHeaderSize)
         return ChecksumForm::None;
@@ -160,7 +160,7 @@ ChecksumForm checksum_form(const uint8_t *data, size_t size)
     return ChecksumForm::None;
 }
 
-Framing walk(const uint8_t *data, size_t size)
+Framing walk(const uint8_t* data, size_t size)
 {
     Framing framing;
     if (data == nullptr || size < kHeaderSize) {
@@ -186,7 +186,7 @@ Framing walk(const uint8_t *data, size_t size)
     return framing;
 }
 
-Record record31(const std::vector<Record31Entry> &entries, uint8_t version)
+Record record31(const std::vector<Record31Entry>& entries, uint8_t version)
 {
     Record r(31, version);
     r.u32(8, static_cast<uint32_t>(entries.size()));
@@ -202,7 +202,7 @@ Record record31(const std::vector<Record31Entry> &entries, uint8_t version)
     return r;
 }
 
-Record record34(const std::vector<Record34Entry> &entries, uint8_t version)
+Record record34(const std::vector<Record34Entry>& entries, uint8_t version)
 {
     Record r(34, version);
     const size_t first = 32;
@@ -211,13 +211,13 @@ Record record34(const std::vector<Record34Entry> &entries, uint8_t version)
     size_t data = first + 40 * entries.size();
     r.length(data);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Record34Entry &e = entries[i];
+        const Record34Entry& e = entries[i];
         const size_t at = first + 40 * i;
         r.u32(at, e.kind).u32(at + 4, e.variant);
         r.u32(at + 8, static_cast<uint32_t>(e.items.size())).u32(at + 12, static_cast<uint32_t>(e.points.size()));
         if (!e.items.empty()) {
             r.u64(at + 16, data);
-            for (const Record34Item &item : e.items) {
+            for (const Record34Item& item : e.items) {
                 r.f32(data, item.first).f32(data + 4, item.second).u64(data + 8, item.block_a);
                 r.u32(data + 16, item.value).u64(data + 24, item.block_b);
                 data += 32;
@@ -225,7 +225,7 @@ Record record34(const std::vector<Record34Entry> &entries, uint8_t version)
         }
         if (!e.points.empty()) {
             r.u64(at + 24, data);
-            for (const Record34Point &p : e.points) {
+            for (const Record34Point& p : e.points) {
                 r.f32(data, p.position).u32(data + 4, p.value);
                 data += 8;
             }
@@ -239,7 +239,7 @@ Record record34(const std::vector<Record34Entry> &entries, uint8_t version)
     return r.length(round8(data));
 }
 
-Bytes build_nvm(const NvmContent &content)
+Bytes build_nvm(const NvmContent& content)
 {
     Bytes out(32, 0);
     std::memcpy(out.data(), "VNVM", 4);
@@ -251,10 +251,10 @@ Bytes build_nvm(const NvmContent &content)
     if (content.has_tables) {
         Bytes payload{static_cast<uint8_t>(content.tables.size()), content.width, content.height, 0};
         const size_t samples = size_t{content.width} * content.height;
-        for (const NvmTable &t : content.tables) {
+        for (const NvmTable& t : content.tables) {
             payload.insert(payload.end(), {t.fraction_bits, 0, 0, 0});
             const size_t width = t.fraction_bits > 8 ? 2 : 1;
-            for (const auto &channel : t.channel) {
+            for (const auto& channel : t.channel) {
                 for (size_t i = 0; i < samples; ++i) {
                     const uint16_t v = i < channel.size() ? channel[i] : 0;
                     payload.push_back(static_cast<uint8_t>(v));
@@ -271,7 +271,8 @@ Bytes build_nvm(const NvmContent &content)
     if (content.has_grid) {
         Bytes payload{content.grid.width, content.grid.height, content.grid.shift, 0};
         for (size_t i = 0; i < size_t{content.grid.width} * content.grid.height; ++i)
-            put(payload, payload.size(), static_cast<uint32_t>(i < content.grid.values.size() ? content.grid.values[i] : 0), 4);
+            put(payload, payload.size(),
+                static_cast<uint32_t>(i < content.grid.values.size() ? content.grid.values[i] : 0), 4);
         const size_t at = out.size();
         put(out, at, 2, 2);
         put(out, at + 4, static_cast<uint32_t>(8 + payload.size()), 4);

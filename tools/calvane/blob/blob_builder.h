@@ -22,22 +22,22 @@ class Record {
 public:
     explicit Record(uint16_t id, uint8_t version = 100);
 
-    Record &u8(size_t offset, uint8_t value);
-    Record &u16(size_t offset, uint16_t value);
-    Record &i16(size_t offset, int16_t value) { return u16(offset, static_cast<uint16_t>(value)); }
-    Record &u32(size_t offset, uint32_t value);
-    Record &i32(size_t offset, int32_t value) { return u32(offset, static_cast<uint32_t>(value)); }
-    Record &u64(size_t offset, uint64_t value);
-    Record &f32(size_t offset, float value);
-    Record &raw(size_t offset, const Bytes &data);
+    Record& u8(size_t offset, uint8_t value);
+    Record& u16(size_t offset, uint16_t value);
+    Record& i16(size_t offset, int16_t value) { return u16(offset, static_cast<uint16_t>(value)); }
+    Record& u32(size_t offset, uint32_t value);
+    Record& i32(size_t offset, int32_t value) { return u32(offset, static_cast<uint32_t>(value)); }
+    Record& u64(size_t offset, uint64_t value);
+    Record& f32(size_t offset, float value);
+    Record& raw(size_t offset, const Bytes& data);
     // NUL-terminated text; returns the offset just past the NUL via *end.
-    Record &text(size_t offset, const std::string &value, size_t *end = nullptr);
+    Record& text(size_t offset, const std::string& value, size_t* end = nullptr);
 
     // Makes the record exactly n bytes long (cutting or zero-filling) and
     // stops the padding to 8, so that short and odd sizes can be written.
-    Record &length(size_t n);
+    Record& length(size_t n);
     // Writes value into the header's size field instead of the real size.
-    Record &size_field(uint32_t value);
+    Record& size_field(uint32_t value);
 
     size_t end() const { return data_.size(); }
     uint16_t id() const { return id_; }
@@ -62,19 +62,19 @@ enum class Checksum {
 };
 
 // A blob of the given records in order.
-Bytes build_blob(const std::vector<Record> &records, Checksum checksum = Checksum::Whole);
+Bytes build_blob(const std::vector<Record>& records, Checksum checksum = Checksum::Whole);
 // Same from ready record bytes (e.g. deliberately malformed ones).
-Bytes build_blob_raw(const std::vector<Bytes> &records, Checksum checksum = Checksum::Whole);
+Bytes build_blob_raw(const std::vector<Bytes>& records, Checksum checksum = Checksum::Whole);
 // Rewrites the checksum word of an existing blob.
-void seal(Bytes &blob, Checksum checksum);
+void seal(Bytes& blob, Checksum checksum);
 
 // --- Reading back ---------------------------------------------------------
 
 enum class ChecksumForm { None, Whole, Records };
-const char *to_string(ChecksumForm form);
+const char* to_string(ChecksumForm form);
 
 // Which checksum form, if any, the blob satisfies (blob of at least 24 bytes).
-ChecksumForm checksum_form(const uint8_t *data, size_t size);
+ChecksumForm checksum_form(const uint8_t* data, size_t size);
 
 struct RecordView {
     uint32_t offset;
@@ -89,7 +89,7 @@ struct Framing {
 };
 
 // The records of a blob as its framing shows them (no checksum test).
-Framing walk(const uint8_t *data, size_t size);
+Framing walk(const uint8_t* data, size_t size);
 
 // --- Tagged records in their stored form -----------------------------------
 
@@ -98,7 +98,7 @@ struct Record31Entry {
     float value;
     float gain[4];
 };
-Record record31(const std::vector<Record31Entry> &entries, uint8_t version = 100);
+Record record31(const std::vector<Record31Entry>& entries, uint8_t version = 100);
 
 struct Record34Item {
     float first, second;
@@ -117,7 +117,7 @@ struct Record34Entry {
     bool has_packed = false;
     uint64_t packed = 0;
 };
-Record record34(const std::vector<Record34Entry> &entries, uint8_t version = 100);
+Record record34(const std::vector<Record34Entry>& entries, uint8_t version = 100);
 
 // --- Module memory ---------------------------------------------------------
 
@@ -138,7 +138,7 @@ struct NvmContent {
     bool has_grid = false;
     NvmGrid grid;
 };
-Bytes build_nvm(const NvmContent &content);
+Bytes build_nvm(const NvmContent& content);
 
 // --- The bundled sample ------------------------------------------------------
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-bool write_file(const std::string &path, const CalvaneBlob::Bytes &data)
+bool write_file(const std::string& path, const CalvaneBlob::Bytes& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
         std::fprintf(stderr, "calvane_mkblob: cannot write %s\n", path.c_str());
@@ -22,7 +22,7 @@ bool write_file(const std::string &path, const CalvaneBlob::Bytes &data)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: calvane_mkblob OUTDIR\n");

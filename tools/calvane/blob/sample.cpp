@@ -15,7 +15,7 @@ Record property_list()
         {"vendor", "example optics"}, {"sensor", "rgb-8mp"}, {"lens", "f2.0 78deg"}};
     r.u16(at, static_cast<uint16_t>(pairs.size()));
     at += 2;
-    for (const auto &[key, value] : pairs) {
+    for (const auto& [key, value] : pairs) {
         r.text(at, key, &at);
         r.text(at, value, &at);
     }

@@ -8,21 +8,21 @@ namespace CalvaneBlob {
 namespace {
 
 // Writes count u16 samples of plane (zero where it is short) at offset.
-size_t put_u16s(Record &r, size_t at, const std::vector<uint16_t> &values, size_t count)
+size_t put_u16s(Record& r, size_t at, const std::vector<uint16_t>& values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         r.u16(at + 2 * i, i < values.size() ? values[i] : 0);
     return at + 2 * count;
 }
 
-size_t put_u32s(Record &r, size_t at, const std::vector<uint32_t> &values, size_t count)
+size_t put_u32s(Record& r, size_t at, const std::vector<uint32_t>& values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         r.u32(at + 4 * i, i < values.size() ? values[i] : 0);
     return at + 4 * count;
 }
 
-int largest_index(const PlaneMap &map)
+int largest_index(const PlaneMap& map)
 {
     int k = -1;
     for (int8_t cell : map)
@@ -31,8 +31,8 @@ int largest_index(const PlaneMap &map)
 }
 
 // Records 28 and 33 differ only in their entry heads.
-Record lsc_record(uint16_t id, const PlaneMap &map, uint16_t width, uint16_t height,
-                  const std::vector<LscTable> &tables)
+Record lsc_record(uint16_t id, const PlaneMap& map, uint16_t width, uint16_t height,
+                  const std::vector<LscTable>& tables)
 {
     Record r(id, 100);
     for (size_t i = 0; i < map.size(); ++i)
@@ -41,7 +41,7 @@ Record lsc_record(uint16_t id, const PlaneMap &map, uint16_t width, uint16_t hei
     const size_t samples = size_t{width} * height;
     const size_t planes = static_cast<size_t>(largest_index(map) + 1);
     size_t at = 32;
-    for (const LscTable &t : tables) {
+    for (const LscTable& t : tables) {
         if (id == 33)
             r.u16(at, static_cast<uint16_t>(t.id)).u16(at + 2, t.module_table);
         else
@@ -58,30 +58,30 @@ Record lsc_record(uint16_t id, const PlaneMap &map, uint16_t width, uint16_t hei
 
 } // namespace
 
-Record record28(const PlaneMap &map, uint16_t width, uint16_t height, const std::vector<LscTable> &tables)
+Record record28(const PlaneMap& map, uint16_t width, uint16_t height, const std::vector<LscTable>& tables)
 {
     return lsc_record(28, map, width, height, tables);
 }
 
-Record record33(const PlaneMap &map, uint16_t width, uint16_t height, const std::vector<LscTable> &tables)
+Record record33(const PlaneMap& map, uint16_t width, uint16_t height, const std::vector<LscTable>& tables)
 {
     return lsc_record(33, map, width, height, tables);
 }
 
-Record record10(uint16_t width, uint16_t height, const std::vector<LegacyTable> &tables, uint8_t version)
+Record record10(uint16_t width, uint16_t height, const std::vector<LegacyTable>& tables, uint8_t version)
 {
     Record r(10, version);
     r.u16(10, static_cast<uint16_t>(tables.size())).u16(12, width).u16(14, height);
     const size_t samples = size_t{width} * height;
     size_t at = 16;
-    for (const LegacyTable &t : tables) {
+    for (const LegacyTable& t : tables) {
         r.u16(at, t.id).u16(at + 4, t.c).u16(at + 6, t.d);
         at += 8;
-        for (const Plane &p : t.planes)
+        for (const Plane& p : t.planes)
             at = put_u16s(r, at, p, samples);
     }
     if (version >= 101) {
-        for (const LegacyTable &t : tables) {
+        for (const LegacyTable& t : tables) {
             r.u16(at, t.a).u16(at + 2, t.b);
             at += 4;
         }
@@ -89,20 +89,20 @@ Record record10(uint16_t width, uint16_t height, const std::vector<LegacyTable> 
     return r.length(round8(at));
 }
 
-Record record11(uint16_t width, uint16_t height, const std::vector<LegacyTable> &tables, uint8_t version)
+Record record11(uint16_t width, uint16_t height, const std::vector<LegacyTable>& tables, uint8_t version)
 {
     Record r(11, version);
     r.u16(8, static_cast<uint16_t>(tables.size())).u16(10, width).u16(12, height);
     const size_t samples = size_t{width} * height;
     size_t at = 14;
-    for (const LegacyTable &t : tables) {
+    for (const LegacyTable& t : tables) {
         r.u16(at, t.module_table).u16(at + 2, t.id).u16(at + 6, t.c).u16(at + 8, t.d);
         at += 10;
-        for (const Plane &p : t.planes)
+        for (const Plane& p : t.planes)
             at = put_u16s(r, at, p, samples);
     }
     if (version >= 101) {
-        for (const LegacyTable &t : tables) {
+        for (const LegacyTable& t : tables) {
             r.u16(at, t.a).u16(at + 2, t.b);
             at += 4;
         }
@@ -125,14 +125,14 @@ Plane radial_plane(uint16_t width, uint16_t height, uint16_t base, float rise)
     return plane;
 }
 
-Record record15(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b, const std::vector<uint64_t> &c,
-                const std::vector<uint64_t> &d, const std::vector<R15Entry> &entries, bool with_list)
+Record record15(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, const std::vector<uint64_t>& c,
+                const std::vector<uint64_t>& d, const std::vector<R15Entry>& entries, bool with_list)
 {
     Record r(15, 100);
     const size_t m = a.size();
     r.u16(8, static_cast<uint16_t>(m)).u16(10, static_cast<uint16_t>(d.size()));
     size_t at = 12;
-    for (const auto *array : {&a, &b, &c}) {
+    for (const auto* array : {&a, &b, &c}) {
         for (size_t i = 0; i < m; ++i, at += 8)
             r.u64(at, i < array->size() ? (*array)[i] : 0);
     }
@@ -144,7 +144,7 @@ Record record15(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b, 
     if (with_list) {
         r.u16(at, static_cast<uint16_t>(entries.size()));
         at += 2;
-        for (const R15Entry &e : entries) {
+        for (const R15Entry& e : entries) {
             const size_t k = e.array_1.size();
             r.u64(at, e.head).u16(at + 8, e.w08).u16(at + 10, static_cast<uint16_t>(k));
             at = put_u16s(r, at + 12, e.array_1, k);
@@ -154,14 +154,14 @@ Record record15(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b, 
     return r.length(round8(std::max<size_t>(at, 16)));
 }
 
-Record record22(const Distortion &d, uint8_t version)
+Record record22(const Distortion& d, uint8_t version)
 {
     Record r(22, version);
     r.u32(8, d.w08).i16(12, d.width).i16(14, d.height).u32(16, d.w16);
     r.u16(20, static_cast<uint16_t>(d.entries.size()));
     const size_t cells = static_cast<size_t>(std::max(0, d.width * d.height));
     size_t at = 22;
-    for (const DistortionEntry &e : d.entries) {
+    for (const DistortionEntry& e : d.entries) {
         r.u16(at, e.tag);
         at = put_u32s(r, at + 2, e.plane_a, cells);
         at = put_u32s(r, at, e.plane_b, cells);
@@ -169,14 +169,14 @@ Record record22(const Distortion &d, uint8_t version)
     if (version >= 101) {
         r.i32(at, d.w_v101).i32(at + 4, static_cast<int32_t>(d.blocks.size()));
         at += 8;
-        for (const DistortionBlock &b : d.blocks)
+        for (const DistortionBlock& b : d.blocks)
             at = put_u32s(r, at, std::vector<uint32_t>(b.begin(), b.end()), b.size());
         at = put_u32s(r, at, std::vector<uint32_t>(d.last_block.begin(), d.last_block.end()), d.last_block.size());
     }
     if (version >= 102) {
         r.f32(at, d.f_v102).i32(at + 4, static_cast<int32_t>(d.items.size()));
         at += 8;
-        for (const DistortionItem &item : d.items) {
+        for (const DistortionItem& item : d.items) {
             r.f32(at, item.w00).f32(at + 4, item.w04).u32(at + 8, item.w08);
             r.u32(at + 12, static_cast<uint32_t>(item.values.size()));
             at = put_u32s(r, at + 16, item.values, item.values.size());
@@ -188,25 +188,25 @@ Record record22(const Distortion &d, uint8_t version)
     return r.length(round8(at));
 }
 
-Record record24(uint16_t w08, uint16_t w10, uint16_t w12, const std::vector<R24Item> &items)
+Record record24(uint16_t w08, uint16_t w10, uint16_t w12, const std::vector<R24Item>& items)
 {
     Record r(24, 100);
     r.u16(8, w08).u16(10, w10).u16(12, w12).u16(14, static_cast<uint16_t>(items.size()));
     size_t at = 16;
-    for (const R24Item &item : items) {
+    for (const R24Item& item : items) {
         r.u16(at, item.tag).u16(at + 2, static_cast<uint16_t>(item.values.size())).u64(at + 8, item.w08);
         at = put_u32s(r, at + 16, item.values, item.values.size());
     }
     return r.length(round8(at));
 }
 
-Record record27(uint16_t planes, uint16_t d28, uint16_t d30, const std::vector<R27Entry> &entries, uint8_t version)
+Record record27(uint16_t planes, uint16_t d28, uint16_t d30, const std::vector<R27Entry>& entries, uint8_t version)
 {
     Record r(27, version);
     r.u16(24, static_cast<uint16_t>(entries.size())).u16(26, planes).u16(28, d28).u16(30, d30);
     const size_t samples = size_t{planes} * d28 * d30;
     size_t at = 32;
-    for (const R27Entry &e : entries) {
+    for (const R27Entry& e : entries) {
         r.u64(at, e.head_a).u64(at + 8, e.head_b).u32(at + 16, e.head_w16);
         at = put_u16s(r, at + 20, e.samples, samples);
     }
@@ -217,7 +217,7 @@ Record record27(uint16_t planes, uint16_t d28, uint16_t d30, const std::vector<R
     return r.length(round8(std::max<size_t>(at, 32)));
 }
 
-Record record30(const R30 &s, uint8_t version)
+Record record30(const R30& s, uint8_t version)
 {
     Record r(30, version);
     for (int i = 0; i < 4; ++i)
@@ -225,7 +225,7 @@ Record record30(const R30 &s, uint8_t version)
     r.u16(16, static_cast<uint16_t>(s.items.size())).u16(18, s.w18).u16(20, s.w20);
     r.u16(22, s.grid_width).u16(24, s.grid_height).u16(26, s.block_rows).u16(28, s.block_columns);
     size_t at = 30;
-    for (const auto &item : s.items) {
+    for (const auto& item : s.items) {
         r.raw(at, Bytes(item.begin(), item.end()));
         at += 6;
     }
@@ -244,7 +244,7 @@ Record record30(const R30 &s, uint8_t version)
     return r.length(round8(std::max<size_t>(at, 32)));
 }
 
-Record record35(const PipeCurve &c)
+Record record35(const PipeCurve& c)
 {
     Record r(35, 100);
     const size_t e = c.r.size();
@@ -256,8 +256,8 @@ Record record35(const PipeCurve &c)
     return r.length(round8(at));
 }
 
-Record record36(uint8_t w08, int16_t w09, int16_t w11, const std::vector<uint16_t> &input,
-                const std::vector<uint32_t> &output)
+Record record36(uint8_t w08, int16_t w09, int16_t w11, const std::vector<uint16_t>& input,
+                const std::vector<uint32_t>& output)
 {
     Record r(36, 100);
     const size_t c = input.size();
@@ -266,7 +266,7 @@ Record record36(uint8_t w08, int16_t w09, int16_t w11, const std::vector<uint16_
     return r.length(round8(at));
 }
 
-Record record38(uint8_t w08, const std::vector<uint32_t> &first, const std::vector<uint32_t> &second)
+Record record38(uint8_t w08, const std::vector<uint32_t>& first, const std::vector<uint32_t>& second)
 {
     Record r(38, 100);
     const size_t n = first.size();

@@ -27,8 +27,8 @@ struct LscTable {
     uint16_t integer_bits = 4;
     std::vector<Plane> planes;
 };
-Record record28(const PlaneMap &map, uint16_t width, uint16_t height, const std::vector<LscTable> &tables);
-Record record33(const PlaneMap &map, uint16_t width, uint16_t height, const std::vector<LscTable> &tables);
+Record record28(const PlaneMap& map, uint16_t width, uint16_t height, const std::vector<LscTable>& tables);
+Record record33(const PlaneMap& map, uint16_t width, uint16_t height, const std::vector<LscTable>& tables);
 
 // One table of record 10 or 11 (2 x 2 pattern, four planes).
 struct LegacyTable {
@@ -38,8 +38,8 @@ struct LegacyTable {
     uint16_t a = 0, b = 0; // the pair after the tables, version 101 on
     std::array<Plane, 4> planes;
 };
-Record record10(uint16_t width, uint16_t height, const std::vector<LegacyTable> &tables, uint8_t version = 101);
-Record record11(uint16_t width, uint16_t height, const std::vector<LegacyTable> &tables, uint8_t version = 101);
+Record record10(uint16_t width, uint16_t height, const std::vector<LegacyTable>& tables, uint8_t version = 101);
+Record record11(uint16_t width, uint16_t height, const std::vector<LegacyTable>& tables, uint8_t version = 101);
 
 // A plane of w*h samples that falls off from the centre like a lens
 // shading gain: base in the middle, base * (1 + rise) in the corners.
@@ -54,8 +54,8 @@ struct R15Entry {
     uint16_t w08 = 0;
     std::vector<uint16_t> array_1, array_2; // k values each (array_1's size)
 };
-Record record15(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b, const std::vector<uint64_t> &c,
-                const std::vector<uint64_t> &d, const std::vector<R15Entry> &entries, bool with_list = true);
+Record record15(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, const std::vector<uint64_t>& c,
+                const std::vector<uint64_t>& d, const std::vector<R15Entry>& entries, bool with_list = true);
 
 // Record 22.
 struct DistortionEntry {
@@ -73,14 +73,14 @@ struct Distortion {
     int16_t width = 0, height = 0;
     uint32_t w16 = 0;
     std::vector<DistortionEntry> entries;
-    int32_t w_v101 = 0;                 // version 101 on
+    int32_t w_v101 = 0;                  // version 101 on
     std::vector<DistortionBlock> blocks; // g blocks, version 101 on
     DistortionBlock last_block{};        // version 101 on
     float f_v102 = 0;                    // version 102 on
     std::vector<DistortionItem> items;   // version 102 on
     std::vector<uint8_t> item_tail;      // 24 bytes per item, version 102 on
 };
-Record record22(const Distortion &d, uint8_t version);
+Record record22(const Distortion& d, uint8_t version);
 
 // Record 24: items of a 16-byte head (tag at 0, k at 2, w08 at 8) and k
 // values.
@@ -89,7 +89,7 @@ struct R24Item {
     uint64_t w08 = 0;
     std::vector<uint32_t> values;
 };
-Record record24(uint16_t w08, uint16_t w10, uint16_t w12, const std::vector<R24Item> &items);
+Record record24(uint16_t w08, uint16_t w10, uint16_t w12, const std::vector<R24Item>& items);
 
 // Record 27: entries of a 20-byte head and planes * d28 * d30 samples;
 // version 101 on, one 16-byte tail element per entry.
@@ -98,7 +98,7 @@ struct R27Entry {
     uint32_t head_w16 = 0;
     std::vector<uint16_t> samples;
 };
-Record record27(uint16_t planes, uint16_t d28, uint16_t d30, const std::vector<R27Entry> &entries,
+Record record27(uint16_t planes, uint16_t d28, uint16_t d30, const std::vector<R27Entry>& entries,
                 uint8_t version = 101);
 
 // Record 30. grid (gw*gh values) is written as u16 up to version 100, i32
@@ -112,7 +112,7 @@ struct R30 {
     uint16_t block_rows = 0, block_columns = 0;
     std::vector<uint32_t> block;
 };
-Record record30(const R30 &s, uint8_t version);
+Record record30(const R30& s, uint8_t version);
 
 // Record 35: P (e+1 u32), Q (e+1 u16), R (e u16), S (e u32).
 struct PipeCurve {
@@ -122,13 +122,13 @@ struct PipeCurve {
     std::vector<uint16_t> q, r;
     std::vector<uint32_t> s;
 };
-Record record35(const PipeCurve &c);
+Record record35(const PipeCurve& c);
 
 // Record 36: c u16 inputs, then c u32 outputs.
-Record record36(uint8_t w08, int16_t w09, int16_t w11, const std::vector<uint16_t> &input,
-                const std::vector<uint32_t> &output);
+Record record36(uint8_t w08, int16_t w09, int16_t w11, const std::vector<uint16_t>& input,
+                const std::vector<uint32_t>& output);
 
 // Record 38: two arrays of n u32 values.
-Record record38(uint8_t w08, const std::vector<uint32_t> &first, const std::vector<uint32_t> &second);
+Record record38(uint8_t w08, const std::vector<uint32_t>& first, const std::vector<uint32_t>& second);
 
 } // namespace CalvaneBlob

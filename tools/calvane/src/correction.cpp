@@ -11,7 +11,7 @@ namespace {
 
 // The library's word on the correction: its last message about lens shading
 // that is not about one record.
-std::string status_of(const std::vector<std::string> &messages)
+std::string status_of(const std::vector<std::string>& messages)
 {
     for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
         if (m->rfind("calvane: record", 0) == 0)
@@ -22,7 +22,7 @@ std::string status_of(const std::vector<std::string> &messages)
     return "no word from the library";
 }
 
-void widen(uint16_t v, uint16_t &lo, uint16_t &hi)
+void widen(uint16_t v, uint16_t& lo, uint16_t& hi)
 {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
@@ -30,7 +30,7 @@ void widen(uint16_t v, uint16_t &lo, uint16_t &hi)
 
 } // namespace
 
-CorrectionReport correction_report(const cmc_t &before, const cmc_t &after, const std::vector<std::string> &messages)
+CorrectionReport correction_report(const cmc_t& before, const cmc_t& after, const std::vector<std::string>& messages)
 {
     CorrectionReport report;
     report.status = status_of(messages);
@@ -38,8 +38,8 @@ CorrectionReport correction_report(const cmc_t &before, const cmc_t &after, cons
     const std::vector<PlaneRef> new_planes = lens_shading_planes(after, false);
     if (old_planes.size() != new_planes.size() || after.lens_shading4x4 == nullptr)
         return report;
-    const cmc_lens_shading4x4 *t = after.lens_shading4x4;
-    const cmc_lens_shading_ratio *ratio = after.lens_shading_ratio;
+    const cmc_lens_shading4x4* t = after.lens_shading4x4;
+    const cmc_lens_shading_ratio* ratio = after.lens_shading_ratio;
     for (unsigned i = 0; i < t->table_count; ++i) {
         TableCorrection c;
         c.table = i;
@@ -69,14 +69,15 @@ CorrectionReport correction_report(const cmc_t &before, const cmc_t &after, cons
     return report;
 }
 
-std::vector<std::string> correction_lines(const CorrectionReport &report)
+std::vector<std::string> correction_lines(const CorrectionReport& report)
 {
     std::vector<std::string> lines = {"lens-shading correction from module memory: " + report.status};
     if (!report.applied)
         return lines;
-    for (const TableCorrection &c : report.tables) {
+    for (const TableCorrection& c : report.tables) {
         char line[256];
-        std::snprintf(line, sizeof line, "  table %u: id %u, module table %d, %zu of %zu planes corrected, samples %u..%u -> %u..%u",
+        std::snprintf(line, sizeof line,
+                      "  table %u: id %u, module table %d, %zu of %zu planes corrected, samples %u..%u -> %u..%u",
                       c.table, c.id, c.module_table, c.corrected, c.planes, c.before_lo, c.before_hi, c.after_lo,
                       c.after_hi);
         lines.push_back(line);

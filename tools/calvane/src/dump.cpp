@@ -4,11 +4,11 @@
 #include "blob_builder.h"
 #include "correction.h"
 #include "dump_json.h"
+#include "file_input.h"
 #include "input.h"
 #include "messages.h"
-#include "record_results.h"
-#include "file_input.h"
 #include "plane_image.h"
+#include "record_results.h"
 #include "sections.h"
 #include "slots.h"
 
@@ -30,7 +30,7 @@ using CalvaneBlob::Bytes;
 
 // Reads a blob or module-memory file, or standard input for "-"; on
 // failure sets `cause` to what the one-line message says.
-bool read_input(const std::string &path, Bytes &data, std::string &cause)
+bool read_input(const std::string& path, Bytes& data, std::string& cause)
 {
     if (!is_standard_input(path))
         return read_blob_file(path, data, cause);
@@ -48,30 +48,30 @@ bool read_input(const std::string &path, Bytes &data, std::string &cause)
 }
 
 struct CmcDeleter {
-    void operator()(cmc_t *c) const { calvane_deinit(c); }
+    void operator()(cmc_t* c) const { calvane_deinit(c); }
 };
 using CmcPtr = std::unique_ptr<cmc_t, CmcDeleter>;
 
 struct NvmDeleter {
-    void operator()(nvm_data *d) const { vo_nvm_deinit(d); }
+    void operator()(nvm_data* d) const { vo_nvm_deinit(d); }
 };
 using NvmPtr = std::unique_ptr<nvm_data, NvmDeleter>;
 
-void print_header(std::FILE *out, const std::string &path, const Bytes &blob)
+void print_header(std::FILE* out, const std::string& path, const Bytes& blob)
 {
     std::fprintf(out, "blob: %s (%zu bytes)\n", path.c_str(), blob.size());
     if (blob.size() < CalvaneBlob::kHeaderSize)
         return;
-    const uint32_t declared = uint32_t{blob[4]} | uint32_t{blob[5]} << 8 | uint32_t{blob[6]} << 16 |
-                              uint32_t{blob[7]} << 24;
-    const uint32_t checksum = uint32_t{blob[20]} | uint32_t{blob[21]} << 8 | uint32_t{blob[22]} << 16 |
-                              uint32_t{blob[23]} << 24;
+    const uint32_t declared =
+        uint32_t{blob[4]} | uint32_t{blob[5]} << 8 | uint32_t{blob[6]} << 16 | uint32_t{blob[7]} << 24;
+    const uint32_t checksum =
+        uint32_t{blob[20]} | uint32_t{blob[21]} << 8 | uint32_t{blob[22]} << 16 | uint32_t{blob[23]} << 24;
     std::fprintf(out, "header: size %u (%s), checksum 0x%08x, form accepted: %s\n", declared,
                  declared == blob.size() ? "matches" : "differs", checksum,
                  CalvaneBlob::to_string(CalvaneBlob::checksum_form(blob.data(), blob.size())));
 }
 
-void print_nvm(std::FILE *out, const nvm_data *nvm)
+void print_nvm(std::FILE* out, const nvm_data* nvm)
 {
     std::fprintf(out, "module memory: module 0x%x, serial \"%s\", %u sections, %u lens-shading tables of %ux%u",
                  nvm->module_id, nvm->serial, nvm->section_count, nvm->lsc_table_count, nvm->lsc_width,
@@ -83,18 +83,18 @@ void print_nvm(std::FILE *out, const nvm_data *nvm)
 
 // Record by record, what the parser did: which slots it filled, or why it
 // refused.
-void print_records(std::FILE *out, const Bytes &blob, nvm_data *nvm, LogCapture &log)
+void print_records(std::FILE* out, const Bytes& blob, nvm_data* nvm, LogCapture& log)
 {
     const RecordReplay replay = replay_records(blob, nvm, log);
     std::fprintf(out, "records:\n  %-7s %-5s %-4s %-6s %s\n", "offset", "id", "ver", "size", "result");
-    for (const RecordResult &r : replay.records) {
+    for (const RecordResult& r : replay.records) {
         std::string result;
         switch (r.outcome) {
         case RecordResult::Skipped: result = "skipped: " + r.reason; break;
         case RecordResult::Refused: result = "refused (" + std::to_string(r.code) + "): " + r.reason; break;
         case RecordResult::NotUsed: result = "not used: " + r.reason; break;
         case RecordResult::Handled:
-            for (const std::string &slot : r.slots)
+            for (const std::string& slot : r.slots)
                 result += (result.empty() ? "handled -> " : ", ") + slot;
             if (!r.reason.empty())
                 result += " (" + r.reason + ")";
@@ -106,18 +106,18 @@ void print_records(std::FILE *out, const Bytes &blob, nvm_data *nvm, LogCapture 
         std::fprintf(out, "  walk stopped: %s; later bytes ignored\n", replay.stop.c_str());
 }
 
-void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
+void print_slots(std::FILE* out, const cmc_t& cmc, const cmc_blob& blob)
 {
     std::fprintf(out, "slots:\n");
-    for (const std::string &line : describe_slots(cmc))
+    for (const std::string& line : describe_slots(cmc))
         std::fprintf(out, "  %s\n", line.c_str());
-    for (const std::string &line : section_details(cmc))
+    for (const std::string& line : section_details(cmc))
         std::fprintf(out, "%s\n", line.c_str());
 
     cmc_t others_holder{};
     vo_welkob_others_parser_init(&blob, &others_holder);
     if (others_holder.others != nullptr) {
-        const cmc_others *o = others_holder.others;
+        const cmc_others* o = others_holder.others;
         std::fprintf(out, "others (record %u): value %u, %u values:", CMC_RECORD_ID_OTHERS, o->value, o->count);
         for (uint32_t i = 0; i < o->count; ++i)
             std::fprintf(out, " 0x%llx", static_cast<unsigned long long>(o->values[i]));
@@ -128,7 +128,7 @@ void print_slots(std::FILE *out, const cmc_t &cmc, const cmc_blob &blob)
 
 // The structure as the blob alone gives it, to compare the module
 // correction with; its messages are not the dump's.
-CmcPtr parse_without_module(const cmc_blob &desc, LogCapture &log)
+CmcPtr parse_without_module(const cmc_blob& desc, LogCapture& log)
 {
     const int verbosity = log.verbosity;
     log.verbosity = 0;
@@ -140,8 +140,8 @@ CmcPtr parse_without_module(const cmc_blob &desc, LogCapture &log)
 
 // --plane: the plane as parsed, and with --before the same plane before the
 // module correction.
-int write_images(const DumpOptions &options, const cmc_t &cmc, const cmc_blob &desc, LogCapture &log,
-                 std::FILE *out, std::FILE *err)
+int write_images(const DumpOptions& options, const cmc_t& cmc, const cmc_blob& desc, LogCapture& log, std::FILE* out,
+                 std::FILE* err)
 {
     if (options.before.empty())
         return write_plane_image(options, cmc, options.output, "", out, err);
@@ -153,7 +153,7 @@ int write_images(const DumpOptions &options, const cmc_t &cmc, const cmc_blob &d
 }
 
 // The one line a file that cannot be dumped gets; the exit status.
-int fail(std::FILE *err, const std::string &path, const std::string &cause)
+int fail(std::FILE* err, const std::string& path, const std::string& cause)
 {
     const std::string name = is_standard_input(path) ? input_name(path) : printable_path(path);
     std::fprintf(err, "calvane: %s: %s\n", name.c_str(), cause.c_str());
@@ -162,7 +162,7 @@ int fail(std::FILE *err, const std::string &path, const std::string &cause)
 
 } // namespace
 
-int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
+int dump(const DumpOptions& options, std::FILE* out, std::FILE* err)
 {
     Bytes blob;
     std::string cause;
@@ -218,7 +218,7 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
     NvmPtr nvm;
     std::string nvm_problem;
     if (nvm_bytes) {
-        nvm_data *parsed = nullptr;
+        nvm_data* parsed = nullptr;
         vo_nvm_parse(&nvm_desc, &parsed);
         nvm.reset(parsed);
         const std::vector<std::string> messages = log.take();
@@ -237,7 +237,7 @@ int dump(const DumpOptions &options, std::FILE *out, std::FILE *err)
     print_records(out, blob, nvm.get(), log);
     print_slots(out, *cmc, cmc_desc);
     if (correction) {
-        for (const std::string &line : correction_lines(*correction))
+        for (const std::string& line : correction_lines(*correction))
             std::fprintf(out, "%s\n", line.c_str());
     }
     return 0;

@@ -12,14 +12,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-uint32_t read_u32(const CalvaneBlob::Bytes &blob, size_t at)
+uint32_t read_u32(const CalvaneBlob::Bytes& blob, size_t at)
 {
     return uint32_t{blob[at]} | uint32_t{blob[at + 1]} << 8 | uint32_t{blob[at + 2]} << 16 |
            uint32_t{blob[at + 3]} << 24;
 }
 
 // Every key of the document, in order, with what a rejected blob has.
-Json skeleton(const DumpOptions &options, const CalvaneBlob::Bytes &blob)
+Json skeleton(const DumpOptions& options, const CalvaneBlob::Bytes& blob)
 {
     Json header = nullptr;
     if (blob.size() >= CalvaneBlob::kHeaderSize) {
@@ -41,14 +41,14 @@ Json skeleton(const DumpOptions &options, const CalvaneBlob::Bytes &blob)
             {"lens_shading_correction", nullptr}};
 }
 
-void print(std::FILE *out, const Json &document)
+void print(std::FILE* out, const Json& document)
 {
     // Names and pairs in a blob are the module maker's bytes, not always UTF-8.
     const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
     std::fprintf(out, "%s\n", text.c_str());
 }
 
-Json module_memory_json(const std::string &path, const nvm_data *nvm, const std::string &problem)
+Json module_memory_json(const std::string& path, const nvm_data* nvm, const std::string& problem)
 {
     if (nvm == nullptr)
         return {{"path", path}, {"error", problem}};
@@ -65,10 +65,10 @@ Json module_memory_json(const std::string &path, const nvm_data *nvm, const std:
             {"grid", std::move(grid)}};
 }
 
-Json records_json(const RecordReplay &replay)
+Json records_json(const RecordReplay& replay)
 {
     Json records = Json::array();
-    for (const RecordResult &r : replay.records)
+    for (const RecordResult& r : replay.records)
         records.push_back({{"offset", r.offset},
                            {"id", r.id},
                            {"version", r.version},
@@ -81,7 +81,7 @@ Json records_json(const RecordReplay &replay)
 }
 
 // Filled slots in slot order, each with the summary the text dump shows.
-Json slots_json(const cmc_t &cmc)
+Json slots_json(const cmc_t& cmc)
 {
     Json slots = Json::array();
     const std::vector<uintptr_t> values = slot_values(cmc);
@@ -99,13 +99,13 @@ Json slots_json(const cmc_t &cmc)
     return slots;
 }
 
-Json others_json(const cmc_blob &descriptor)
+Json others_json(const cmc_blob& descriptor)
 {
     cmc_t holder{};
     vo_welkob_others_parser_init(&descriptor, &holder);
     if (holder.others == nullptr)
         return nullptr;
-    const cmc_others *o = holder.others;
+    const cmc_others* o = holder.others;
     Json values = Json::array();
     for (uint32_t i = 0; i < o->count; ++i)
         values.push_back(o->values[i]);
@@ -114,10 +114,10 @@ Json others_json(const cmc_blob &descriptor)
     return others;
 }
 
-Json correction_json(const CorrectionReport &report)
+Json correction_json(const CorrectionReport& report)
 {
     Json tables = Json::array();
-    for (const TableCorrection &c : report.tables) {
+    for (const TableCorrection& c : report.tables) {
         tables.push_back({{"table", c.table},
                           {"id", c.id},
                           {"module_table", c.module_table},
@@ -131,17 +131,17 @@ Json correction_json(const CorrectionReport &report)
 
 } // namespace
 
-void print_rejected_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::Bytes &blob,
-                         const std::string &cause)
+void print_rejected_json(std::FILE* out, const DumpOptions& options, const CalvaneBlob::Bytes& blob,
+                         const std::string& cause)
 {
     Json document = skeleton(options, blob);
     document["error"] = cause;
     print(out, document);
 }
 
-void print_json(std::FILE *out, const DumpOptions &options, const CalvaneBlob::Bytes &blob, nvm_data *nvm,
-                const std::string &nvm_problem, const cmc_t &cmc, const cmc_blob &descriptor,
-                const CorrectionReport *correction, LogCapture &log)
+void print_json(std::FILE* out, const DumpOptions& options, const CalvaneBlob::Bytes& blob, nvm_data* nvm,
+                const std::string& nvm_problem, const cmc_t& cmc, const cmc_blob& descriptor,
+                const CorrectionReport* correction, LogCapture& log)
 {
     Json document = skeleton(options, blob);
     document["accepted"] = true;

@@ -13,7 +13,7 @@ namespace {
 const char kTooLarge[] = "larger than a blob can be (4 GiB)";
 
 // The kind of file a blob can come from; sets cause otherwise.
-bool usable_kind(const struct stat &info, std::string &cause)
+bool usable_kind(const struct stat& info, std::string& cause)
 {
     if (S_ISDIR(info.st_mode)) {
         cause = "is a directory, not a blob";
@@ -39,8 +39,8 @@ public:
         if (fd_ >= 0)
             close(fd_);
     }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
 private:
@@ -49,7 +49,7 @@ private:
 
 // Reads to the end of the file, which for some files (those of /proc) is not
 // where their size says; never more than a blob can hold.
-bool read_all(int fd, uint64_t expected, CalvaneBlob::Bytes &data, std::string &cause)
+bool read_all(int fd, uint64_t expected, CalvaneBlob::Bytes& data, std::string& cause)
 {
     data.clear();
     data.reserve(static_cast<size_t>(expected));
@@ -74,7 +74,7 @@ bool read_all(int fd, uint64_t expected, CalvaneBlob::Bytes &data, std::string &
 
 } // namespace
 
-bool read_blob_file(const std::string &path, CalvaneBlob::Bytes &data, std::string &cause)
+bool read_blob_file(const std::string& path, CalvaneBlob::Bytes& data, std::string& cause)
 {
     // Looked at before it is opened: opening a device or a pipe can block or
     // have effects of its own.
@@ -106,7 +106,7 @@ bool read_blob_file(const std::string &path, CalvaneBlob::Bytes &data, std::stri
     return true;
 }
 
-std::string printable_path(const std::string &path)
+std::string printable_path(const std::string& path)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string out;

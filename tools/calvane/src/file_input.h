@@ -16,9 +16,9 @@ constexpr uint64_t kMaxBlobSize = UINT32_MAX;
 // and sets cause: "no such file", "is a directory, not a blob", "not a
 // regular file", "cannot be read: <reason>", "read error: <reason>", "larger
 // than a blob can be (4 GiB)", "empty file" or "cannot access: <reason>".
-bool read_blob_file(const std::string &path, CalvaneBlob::Bytes &data, std::string &cause);
+bool read_blob_file(const std::string& path, CalvaneBlob::Bytes& data, std::string& cause);
 
 // The path as it can be shown on one line: control characters escaped.
-std::string printable_path(const std::string &path);
+std::string printable_path(const std::string& path);
 
 } // namespace CalvaneTool

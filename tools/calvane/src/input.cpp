@@ -4,7 +4,7 @@
 
 namespace CalvaneTool {
 
-bool is_standard_input(const std::string &path) { return path == "-"; }
+bool is_standard_input(const std::string& path) { return path == "-"; }
 
 std::optional<CalvaneBlob::Bytes> read_standard_input()
 {
@@ -18,6 +18,6 @@ std::optional<CalvaneBlob::Bytes> read_standard_input()
     return data;
 }
 
-std::string input_name(const std::string &path) { return is_standard_input(path) ? "standard input" : path; }
+std::string input_name(const std::string& path) { return is_standard_input(path) ? "standard input" : path; }
 
 } // namespace CalvaneTool

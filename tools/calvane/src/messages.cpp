@@ -7,7 +7,7 @@
 namespace CalvaneTool {
 namespace {
 
-const char *level_name(int level)
+const char* level_name(int level)
 {
     switch (level) {
     case VO_LOG_LEVEL_ERROR: return "error";
@@ -25,14 +25,14 @@ bool echoed(int verbosity, int level)
 
 } // namespace
 
-std::string message_line(int level, const std::string &text)
+std::string message_line(int level, const std::string& text)
 {
     return std::string("calvane: [") + level_name(level) + "] " + text;
 }
 
-void LogCapture::handler(int level, const char *message, void *user)
+void LogCapture::handler(int level, const char* message, void* user)
 {
-    auto *self = static_cast<LogCapture *>(user);
+    auto* self = static_cast<LogCapture*>(user);
     std::string text = message != nullptr ? message : "";
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
@@ -56,10 +56,10 @@ std::string reason(std::string message)
     return message;
 }
 
-std::string join_reasons(const std::vector<std::string> &messages)
+std::string join_reasons(const std::vector<std::string>& messages)
 {
     std::string out;
-    for (const std::string &m : messages)
+    for (const std::string& m : messages)
         out += (out.empty() ? "" : "; ") + reason(m);
     return out;
 }

@@ -13,19 +13,19 @@ namespace CalvaneTool {
 struct LogCapture {
     std::vector<std::string> lines;
     int verbosity = 0; // 1: errors and warnings, 2: everything
-    std::FILE *err = stderr;
+    std::FILE* err = stderr;
 
-    static void handler(int level, const char *message, void *user);
+    static void handler(int level, const char* message, void* user);
     std::vector<std::string> take();
 };
 
 // "calvane: [warning] text" for a message of vo_log's `level`.
-std::string message_line(int level, const std::string &text);
+std::string message_line(int level, const std::string& text);
 
 // The part of a library message after its "calvane: record ... : " prefix.
 std::string reason(std::string message);
 
 // The reasons of several messages, joined by "; ".
-std::string join_reasons(const std::vector<std::string> &messages);
+std::string join_reasons(const std::vector<std::string>& messages);
 
 } // namespace CalvaneTool

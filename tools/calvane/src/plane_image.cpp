@@ -17,7 +17,7 @@
 namespace CalvaneTool {
 namespace {
 
-std::vector<uint8_t> pgm(const PlaneRef &p, const std::string &stage)
+std::vector<uint8_t> pgm(const PlaneRef& p, const std::string& stage)
 {
     const size_t count = size_t{p.width} * p.height;
     uint16_t lo = UINT16_MAX, hi = 1;
@@ -43,12 +43,12 @@ std::vector<uint8_t> pgm(const PlaneRef &p, const std::string &stage)
 }
 
 struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 } // namespace
 
-bool parse_plane_choice(const std::string &text, bool &ratio, unsigned long &index)
+bool parse_plane_choice(const std::string& text, bool& ratio, unsigned long& index)
 {
     const std::string prefix = "ratio:";
     ratio = text.rfind(prefix, 0) == 0;
@@ -59,8 +59,8 @@ bool parse_plane_choice(const std::string &text, bool &ratio, unsigned long &ind
     return true;
 }
 
-int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::string &output,
-                      const std::string &stage, std::FILE *out, std::FILE *err)
+int write_plane_image(const DumpOptions& options, const cmc_t& cmc, const std::string& output, const std::string& stage,
+                      std::FILE* out, std::FILE* err)
 {
     bool ratio = false;
     unsigned long index = 0;
@@ -68,7 +68,7 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::s
         std::fprintf(err, "calvane: --plane %s: not a plane number (N or ratio:N)\n", options.plane.c_str());
         return 2;
     }
-    const char *section = ratio ? "lens_shading_ratio" : "lens_shading4x4";
+    const char* section = ratio ? "lens_shading_ratio" : "lens_shading4x4";
     const std::vector<PlaneRef> planes = lens_shading_planes(cmc, ratio);
     if (index >= planes.size()) {
         if (planes.empty())
@@ -78,7 +78,7 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::s
                          printable_path(options.blob_path).c_str(), index, section, planes.size() - 1);
         return 1;
     }
-    const PlaneRef &plane = planes[index];
+    const PlaneRef& plane = planes[index];
     if (plane.samples == nullptr) {
         std::fprintf(err, "calvane: %s: plane %lu of %s is empty (a %ux%u grid)\n",
                      printable_path(options.blob_path).c_str(), index, section, plane.width, plane.height);
@@ -90,7 +90,7 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::s
     }
     const std::vector<uint8_t> image = pgm(plane, stage);
 
-    std::FILE *target = out;
+    std::FILE* target = out;
     std::unique_ptr<std::FILE, FileCloser> file;
     if (!output.empty()) {
         file.reset(std::fopen(output.c_str(), "wb"));
@@ -107,7 +107,7 @@ int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::s
                      output.empty() ? "standard output" : printable_path(output).c_str(), std::strerror(errno));
         return 1;
     }
-    std::FILE *note = output.empty() ? err : out;
+    std::FILE* note = output.empty() ? err : out;
     std::fprintf(note, "plane %s%lu%s%s: %s table %u cell (%d,%d), %ux%u, written to %s\n", ratio ? "ratio:" : "",
                  index, stage.empty() ? "" : " ", stage.c_str(), section, plane.table, plane.row, plane.column,
                  plane.width, plane.height, output.empty() ? "standard output" : printable_path(output).c_str());

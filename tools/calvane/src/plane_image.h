@@ -12,7 +12,7 @@ namespace CalvaneTool {
 
 // Parses a --plane argument: "N" for the planes of lens_shading4x4,
 // "ratio:N" for those of lens_shading_ratio. False when it is neither.
-bool parse_plane_choice(const std::string &text, bool &ratio, unsigned long &index);
+bool parse_plane_choice(const std::string& text, bool& ratio, unsigned long& index);
 
 // Writes the chosen plane as a binary PGM (P5) image to `output`, or to out
 // when that is empty; a line saying what was written goes to the terminal
@@ -20,7 +20,7 @@ bool parse_plane_choice(const std::string &text, bool &ratio, unsigned long &ind
 // empty, says which state of the tables the image shows ("before the
 // module correction"). Returns the exit status: 1, with one line on err,
 // when there is no such plane or the file cannot be written.
-int write_plane_image(const DumpOptions &options, const cmc_t &cmc, const std::string &output,
-                      const std::string &stage, std::FILE *out, std::FILE *err);
+int write_plane_image(const DumpOptions& options, const cmc_t& cmc, const std::string& output, const std::string& stage,
+                      std::FILE* out, std::FILE* err);
 
 } // namespace CalvaneTool

@@ -12,12 +12,12 @@ namespace CalvaneTool {
 namespace {
 
 struct CmcDeleter {
-    void operator()(cmc_t *c) const { calvane_deinit(c); }
+    void operator()(cmc_t* c) const { calvane_deinit(c); }
 };
 
 } // namespace
 
-const char *outcome_name(RecordResult::Outcome outcome)
+const char* outcome_name(RecordResult::Outcome outcome)
 {
     switch (outcome) {
     case RecordResult::Handled: return "handled";
@@ -28,17 +28,17 @@ const char *outcome_name(RecordResult::Outcome outcome)
     return "?";
 }
 
-RecordReplay replay_records(const CalvaneBlob::Bytes &blob, nvm_data *nvm, LogCapture &log)
+RecordReplay replay_records(const CalvaneBlob::Bytes& blob, nvm_data* nvm, LogCapture& log)
 {
     RecordReplay replay;
     const CalvaneBlob::Framing framing = CalvaneBlob::walk(blob.data(), blob.size());
     replay.stop = framing.stop;
-    std::unique_ptr<cmc_t, CmcDeleter> scratch(static_cast<cmc_t *>(std::calloc(1, sizeof(cmc_t))));
+    std::unique_ptr<cmc_t, CmcDeleter> scratch(static_cast<cmc_t*>(std::calloc(1, sizeof(cmc_t))));
     if (!scratch) {
         replay.complete = false;
         return replay;
     }
-    for (const CalvaneBlob::RecordView &r : framing.records) {
+    for (const CalvaneBlob::RecordView& r : framing.records) {
         RecordResult result;
         result.offset = r.offset;
         result.id = r.id;
@@ -46,14 +46,15 @@ RecordReplay replay_records(const CalvaneBlob::Bytes &blob, nvm_data *nvm, LogCa
         result.size = r.size;
         if (r.id >= CMC_RECORD_ID_LIMIT) {
             result.outcome = RecordResult::Skipped;
-            result.reason = r.id == CMC_RECORD_ID_OTHERS ? "read by vo_welkob_others_parser_init" : "id of another reader";
+            result.reason =
+                r.id == CMC_RECORD_ID_OTHERS ? "read by vo_welkob_others_parser_init" : "id of another reader";
             replay.records.push_back(result);
             continue;
         }
         const std::vector<uintptr_t> before = slot_values(*scratch);
         // The parser keeps pointers into the record it accepts; the scratch
         // structure then owns the copy.
-        void *copy = std::malloc(r.size);
+        void* copy = std::malloc(r.size);
         if (copy == nullptr) {
             replay.complete = false;
             return replay;

@@ -26,14 +26,14 @@ struct RecordResult {
     std::string reason;             // what the library said, or why it was skipped
 };
 
-const char *outcome_name(RecordResult::Outcome outcome); // "handled", "refused", "not_used", "skipped"
+const char* outcome_name(RecordResult::Outcome outcome); // "handled", "refused", "not_used", "skipped"
 
 struct RecordReplay {
     std::vector<RecordResult> records;
-    std::string stop; // why the walk ended early, or empty
+    std::string stop;     // why the walk ended early, or empty
     bool complete = true; // false when memory ran out part way
 };
 
-RecordReplay replay_records(const CalvaneBlob::Bytes &blob, nvm_data *nvm, LogCapture &log);
+RecordReplay replay_records(const CalvaneBlob::Bytes& blob, nvm_data* nvm, LogCapture& log);
 
 } // namespace CalvaneTool

@@ -5,22 +5,22 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace CalvaneTool {
 namespace {
 
 struct SlotInfo {
-    const char *name;
-    const char *what;
+    const char* name;
+    const char* what;
 };
 
 // Made from the library's slot list, so names and order cannot drift.
 constexpr SlotInfo kSlots[] = {
 // clang-format off
 #define CALVANE_TOOL_SLOT_INFO(type, name, what) {#name, what},
-// clang-format on
+    // clang-format on
     CMC_SLOTS(CALVANE_TOOL_SLOT_INFO)
 #undef CALVANE_TOOL_SLOT_INFO
 };
@@ -32,8 +32,8 @@ enum Slot : size_t {
 #undef CALVANE_TOOL_SLOT_INDEX
 };
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
 {
     char text[512];
     va_list args;
@@ -43,21 +43,21 @@ std::string format(const char *fmt, ...)
     return text;
 }
 
-std::string header_text(const cmc_record_header *h)
+std::string header_text(const cmc_record_header* h)
 {
     return format("record %u v%u, %u bytes", h->id, h->version, h->size);
 }
 
 // "byte N of record_X" for a pointer into a kept record.
-std::string interior(const void *p, const cmc_record_header *parent)
+std::string interior(const void* p, const cmc_record_header* parent)
 {
     if (parent == nullptr)
         return "inside a record";
-    const auto offset = static_cast<const uint8_t *>(p) - reinterpret_cast<const uint8_t *>(parent);
+    const auto offset = static_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(parent);
     return format("byte %td of record %u", offset, parent->id);
 }
 
-std::string u16_list(const uint16_t *values, size_t count, size_t limit = 8)
+std::string u16_list(const uint16_t* values, size_t count, size_t limit = 8)
 {
     std::string out;
     for (size_t i = 0; i < count && i < limit; ++i)
@@ -67,7 +67,7 @@ std::string u16_list(const uint16_t *values, size_t count, size_t limit = 8)
     return out;
 }
 
-std::string describe_record_1(const cmc_t &c)
+std::string describe_record_1(const cmc_t& c)
 {
     std::string out = format("\"%s\", %u pairs", c.record_1_name, c.record_1_pair_count);
     for (unsigned i = 0; i < c.record_1_pair_count; ++i)
@@ -75,64 +75,64 @@ std::string describe_record_1(const cmc_t &c)
     return out;
 }
 
-std::string describe_record_2(const cmc_record_2_descriptor *d)
+std::string describe_record_2(const cmc_record_2_descriptor* d)
 {
-    std::string out = format("v%u: w08=%u w10=%u w12=%u colour_pattern=%u w16=%u w18..=", d->header.version,
-                             d->w08, d->w10, d->w12, d->colour_pattern, d->w16);
+    std::string out = format("v%u: w08=%u w10=%u w12=%u colour_pattern=%u w16=%u w18..=", d->header.version, d->w08,
+                             d->w10, d->w12, d->colour_pattern, d->w16);
     out += u16_list(d->w18, 8);
     return out + format(" w34=%u", d->w34);
 }
 
-std::string describe_record_6(const cmc_t &c)
+std::string describe_record_6(const cmc_t& c)
 {
-    const auto *r = reinterpret_cast<const uint8_t *>(c.record_6);
+    const auto* r = reinterpret_cast<const uint8_t*>(c.record_6);
     const size_t count = size_t{r[12]} + r[13] + r[14] + r[15];
     return format("%zu values (groups %u/%u/%u/%u): ", count, r[12], r[13], r[14], r[15]) +
            u16_list(c.record_6_values, count);
 }
 
-std::string describe_record_25(const cmc_t &c)
+std::string describe_record_25(const cmc_t& c)
 {
-    const auto *r = reinterpret_cast<const uint8_t *>(c.record_25);
+    const auto* r = reinterpret_cast<const uint8_t*>(c.record_25);
     const unsigned count = static_cast<unsigned>(r[8] | r[9] << 8);
     std::string out = format("%u entries", count);
     for (unsigned i = 0; i < count; ++i) {
-        const cmc_record_25_entry &e = c.record_25_entries[i];
+        const cmc_record_25_entry& e = c.record_25_entries[i];
         out += format("%s head at byte %td, value %d", i ? ";" : ":", e.head - r, e.value);
     }
     return out;
 }
 
-std::string describe_record_26(const cmc_record_26_params *p)
+std::string describe_record_26(const cmc_record_26_params* p)
 {
     std::string out = format("v%u: w08=%u w12=%u", p->header.version, p->w08, p->w12);
-    for (const auto &g : p->group)
+    for (const auto& g : p->group)
         out += format(" [%u %u %.3g %.3g %.3g %.3g]", g.w08, g.w12, g.scale[0], g.scale[1], g.scale[2], g.scale[3]);
     return out;
 }
 
-std::string describe_record_29(const cmc_record_29_planes *p)
+std::string describe_record_29(const cmc_record_29_planes* p)
 {
     return format("four planes of %ux%u, first values %u %u %u %u", p->h, p->g, p->plane[0][0], p->plane[1][0],
                   p->plane[2][0], p->plane[3][0]);
 }
 
-std::string describe_record_31(const cmc_record_31 *r)
+std::string describe_record_31(const cmc_record_31* r)
 {
     std::string out = format("v%u, %u entries", r->header.version, r->count);
     for (uint32_t i = 0; i < r->count && i < 4; ++i) {
-        const cmc_record_31_entry &e = r->entries[i];
+        const cmc_record_31_entry& e = r->entries[i];
         out += format("%s key %u value %.4g gains %.4g %.4g %.4g %.4g", i ? ";" : ":", e.key, e.value, e.gain[0],
                       e.gain[1], e.gain2[0], e.gain2[1]);
     }
     return out;
 }
 
-std::string describe_record_34(const cmc_record_34 *r)
+std::string describe_record_34(const cmc_record_34* r)
 {
     std::string out = format("v%u, %u bytes, %u entries", r->header.version, r->header.size, r->count);
     for (uint32_t i = 0; i < r->count; ++i) {
-        const cmc_record_34_entry &e = r->entries[i];
+        const cmc_record_34_entry& e = r->entries[i];
         out += format("%s kind %u variant %u, %u items, %u points", i ? ";" : ":", e.kind, e.variant, e.item_count,
                       e.point_count);
         if (e.item_count)
@@ -146,18 +146,26 @@ std::string describe_record_34(const cmc_record_34 *r)
 }
 
 // The kept record an interior slot points into.
-const cmc_record_header *parent_of(const cmc_t &c, size_t index)
+const cmc_record_header* parent_of(const cmc_t& c, size_t index)
 {
     switch (index) {
     case slot_record_6_values: return c.record_6;
-    case slot_record_10_tables: case slot_record_10_first_planes: case slot_record_10_extra: return c.record_10;
+    case slot_record_10_tables:
+    case slot_record_10_first_planes:
+    case slot_record_10_extra: return c.record_10;
     case slot_record_14_entries: return c.record_14;
-    case slot_record_15_a: case slot_record_15_b: case slot_record_15_c: case slot_record_15_d: return c.record_15;
+    case slot_record_15_a:
+    case slot_record_15_b:
+    case slot_record_15_c:
+    case slot_record_15_d: return c.record_15;
     case slot_record_16_entries: return c.record_16;
     case slot_record_17_tail: return c.record_17;
-    case slot_record_18_entries: case slot_record_18_tail: return c.record_18;
-    case slot_record_19_items: case slot_record_19_points: return c.record_19;
-    case slot_record_20_table: case slot_record_20_points: return c.record_20;
+    case slot_record_18_entries:
+    case slot_record_18_tail: return c.record_18;
+    case slot_record_19_items:
+    case slot_record_19_points: return c.record_19;
+    case slot_record_20_table:
+    case slot_record_20_points: return c.record_20;
     case slot_record_25_table: return c.record_25;
     default: return nullptr;
     }
@@ -167,18 +175,30 @@ const cmc_record_header *parent_of(const cmc_t &c, size_t index)
 bool holds_record(size_t index)
 {
     switch (index) {
-    case slot_record_5: case slot_record_7: case slot_record_8: case slot_record_9: case slot_record_10:
-    case slot_record_13: case slot_record_14: case slot_record_15: case slot_record_16: case slot_record_17:
-    case slot_record_18: case slot_record_19: case slot_record_20: case slot_record_21: case slot_record_23:
-    case slot_record_32: case slot_record_37:
-        return true;
+    case slot_record_5:
+    case slot_record_7:
+    case slot_record_8:
+    case slot_record_9:
+    case slot_record_10:
+    case slot_record_13:
+    case slot_record_14:
+    case slot_record_15:
+    case slot_record_16:
+    case slot_record_17:
+    case slot_record_18:
+    case slot_record_19:
+    case slot_record_20:
+    case slot_record_21:
+    case slot_record_23:
+    case slot_record_32:
+    case slot_record_37: return true;
     default: return false;
     }
 }
 
-std::string describe(const cmc_t &c, size_t index, uintptr_t value)
+std::string describe(const cmc_t& c, size_t index, uintptr_t value)
 {
-    const void *p = reinterpret_cast<const void *>(value);
+    const void* p = reinterpret_cast<const void*>(value);
     if (std::string section = describe_section(c, index); !section.empty())
         return section;
     switch (index) {
@@ -189,16 +209,16 @@ std::string describe(const cmc_t &c, size_t index, uintptr_t value)
     case slot_record_2_descriptor: return describe_record_2(c.record_2_descriptor);
     case slot_record_6: return header_text(c.record_6) + ": " + describe_record_6(c);
     case slot_record_13_values: {
-        const auto *r = reinterpret_cast<const uint8_t *>(c.record_13);
+        const auto* r = reinterpret_cast<const uint8_t*>(c.record_13);
         const size_t count = static_cast<size_t>(r[70] | r[71] << 8);
         return format("%zu values: ", count) + u16_list(c.record_13_values, count);
     }
     case slot_record_13_param:
-        return format("%d %d %d %d", c.record_13_param.value[0], c.record_13_param.value[1],
-                      c.record_13_param.value[2], c.record_13_param.value[3]);
+        return format("%d %d %d %d", c.record_13_param.value[0], c.record_13_param.value[1], c.record_13_param.value[2],
+                      c.record_13_param.value[3]);
     case slot_record_25: return header_text(c.record_25) + ": " + describe_record_25(c);
     case slot_record_25_entries: {
-        const auto *r = reinterpret_cast<const uint8_t *>(c.record_25);
+        const auto* r = reinterpret_cast<const uint8_t*>(c.record_25);
         return format("%u elements", static_cast<unsigned>(r[8] | r[9] << 8));
     }
     case slot_record_26_params: return describe_record_26(c.record_26_params);
@@ -209,25 +229,25 @@ std::string describe(const cmc_t &c, size_t index, uintptr_t value)
     case slot_source: return format("caller's blob, %u bytes", c.source->size);
     default: break;
     }
-    if (const cmc_record_header *parent = parent_of(c, index))
+    if (const cmc_record_header* parent = parent_of(c, index))
         return interior(p, parent);
     if (holds_record(index))
-        return header_text(static_cast<const cmc_record_header *>(p));
+        return header_text(static_cast<const cmc_record_header*>(p));
     return "filled";
 }
 
 } // namespace
 
-std::vector<uintptr_t> slot_values(const cmc_t &cmc)
+std::vector<uintptr_t> slot_values(const cmc_t& cmc)
 {
     std::vector<uintptr_t> values(CMC_SLOT_COUNT);
     std::memcpy(values.data(), &cmc, sizeof cmc);
     return values;
 }
 
-const char *slot_name(size_t index) { return index < CMC_SLOT_COUNT ? kSlots[index].name : "?"; }
+const char* slot_name(size_t index) { return index < CMC_SLOT_COUNT ? kSlots[index].name : "?"; }
 
-std::vector<std::string> describe_slots(const cmc_t &cmc)
+std::vector<std::string> describe_slots(const cmc_t& cmc)
 {
     std::vector<std::string> lines;
     const std::vector<uintptr_t> values = slot_values(cmc);

@@ -20,26 +20,21 @@ extern "C" {
 #define VO_LOG_PRINTF(f, a)
 #endif
 
-enum {
-    VO_LOG_LEVEL_ERROR = 0,
-    VO_LOG_LEVEL_WARNING = 1,
-    VO_LOG_LEVEL_INFO = 2,
-    VO_LOG_LEVEL_DEBUG = 3
-};
+enum { VO_LOG_LEVEL_ERROR = 0, VO_LOG_LEVEL_WARNING = 1, VO_LOG_LEVEL_INFO = 2, VO_LOG_LEVEL_DEBUG = 3 };
 
 /* Name of the environment variable that switches the standard-error sink on. */
 #define VO_LOG_ENV "VO_LOG_LEVEL"
 
 /* Receives one formatted message (without the tag, with the caller's own
  * line end, if any). */
-typedef void (*vo_log_handler)(int level, const char *message, void *user);
+typedef void (*vo_log_handler)(int level, const char* message, void* user);
 
 /* printf-style message at the given level. */
-VO_LOG_EXPORT void vo_log(int level, const char *format, ...) VO_LOG_PRINTF(2, 3);
+VO_LOG_EXPORT void vo_log(int level, const char* format, ...) VO_LOG_PRINTF(2, 3);
 
 /* Routes every later message to handler (null restores the standard-error
  * sink). Not synchronised: install it before the libraries are used. */
-VO_LOG_EXPORT void vo_log_set_handler(vo_log_handler handler, void *user);
+VO_LOG_EXPORT void vo_log_set_handler(vo_log_handler handler, void* user);
 
 #ifdef __cplusplus
 }

@@ -43,7 +43,7 @@ extern "C" {
 #define CMC_BLOB_DEFINED
 /* A binary input owned by the caller. */
 typedef struct cmc_blob {
-    const void *data;
+    const void* data;
     uint32_t size;
 } cmc_blob;
 #endif
@@ -56,18 +56,13 @@ typedef struct cmc_blob {
 #define VO_NVM_SECTION_GRID 2
 
 /* Result codes of vo_nvm_parse. */
-enum {
-    VO_NVM_OK = 0,
-    VO_NVM_ERR_NO_MEMORY = 4,
-    VO_NVM_ERR_DATA = 8,
-    VO_NVM_ERR_ARGUMENT = 32
-};
+enum { VO_NVM_OK = 0, VO_NVM_ERR_NO_MEMORY = 4, VO_NVM_ERR_DATA = 8, VO_NVM_ERR_ARGUMENT = 32 };
 
 /* One lens-shading table (one light source). */
 typedef struct vo_nvm_lsc_table {
-    uint8_t fraction_bits;        /* above 8: samples are uint16_t, else uint8_t */
+    uint8_t fraction_bits; /* above 8: samples are uint16_t, else uint8_t */
     uint8_t reserved[7];
-    const void *channel[4];       /* width*height samples each */
+    const void* channel[4]; /* width*height samples each */
 } vo_nvm_lsc_table;
 
 /* The correction grid. */
@@ -77,37 +72,37 @@ typedef struct vo_nvm_grid {
     uint8_t height;
     uint8_t shift;
     uint8_t reserved2[5];
-    const int32_t *values;        /* width*height values, row-major */
+    const int32_t* values; /* width*height values, row-major */
 } vo_nvm_grid;
 
 /* Parsed module data. The field offsets are relied on by its readers. */
 typedef struct nvm_data {
-    uint16_t format_version;      /* 0 */
+    uint16_t format_version; /* 0 */
     uint16_t reserved0;
-    uint32_t module_id;           /* 4 */
-    char serial[17];              /* 8, NUL-terminated */
+    uint32_t module_id; /* 4 */
+    char serial[17];    /* 8, NUL-terminated */
     uint8_t reserved1[7];
-    uint32_t section_count;       /* 32 */
+    uint32_t section_count; /* 32 */
     uint8_t reserved2[4];
-    uint8_t lsc_table_count;      /* 40 */
+    uint8_t lsc_table_count; /* 40 */
     uint8_t reserved3[23];
-    uint8_t lsc_width;            /* 64 */
-    uint8_t lsc_height;           /* 65 */
+    uint8_t lsc_width;  /* 64 */
+    uint8_t lsc_height; /* 65 */
     uint8_t reserved4[6];
-    vo_nvm_lsc_table *lsc_tables; /* 72, lsc_table_count entries */
+    vo_nvm_lsc_table* lsc_tables; /* 72, lsc_table_count entries */
     uint8_t reserved5[32];
-    uint8_t grid_present;         /* 112 */
+    uint8_t grid_present; /* 112 */
     uint8_t reserved6[7];
-    vo_nvm_grid *grid;            /* 120 */
+    vo_nvm_grid* grid; /* 120 */
 } nvm_data;
 
 /* Parses nvm into a new structure stored in *out (null when there is no
  * usable data). Returns VO_NVM_OK or one of the error codes above; the blob
  * is only read and may be released afterwards. */
-VO_NVM_EXPORT int vo_nvm_parse(const cmc_blob *nvm, nvm_data **out);
+VO_NVM_EXPORT int vo_nvm_parse(const cmc_blob* nvm, nvm_data** out);
 
 /* Releases a structure returned by vo_nvm_parse; null is ignored. */
-VO_NVM_EXPORT void vo_nvm_deinit(nvm_data *data);
+VO_NVM_EXPORT void vo_nvm_deinit(nvm_data* data);
 
 #ifdef __cplusplus
 }

@@ -73,7 +73,7 @@ typedef struct vo_welkob_record31 {
     vo_welkob_header header;
     uint32_t count;
     uint32_t reserved12;
-    vo_welkob_record31_entry *entries;
+    vo_welkob_record31_entry* entries;
 } vo_welkob_record31;
 
 typedef struct vo_welkob_record34_item {
@@ -95,22 +95,22 @@ typedef struct vo_welkob_record34_entry {
     uint32_t variant;
     uint32_t item_count;
     uint32_t point_count;
-    vo_welkob_record34_item *items;
-    vo_welkob_record34_point *points;
-    uint64_t *packed;
+    vo_welkob_record34_item* items;
+    vo_welkob_record34_point* points;
+    uint64_t* packed;
 } vo_welkob_record34_entry;
 
 typedef struct vo_welkob_record34 {
     vo_welkob_header header;
     uint32_t count;
     uint32_t reserved12;
-    vo_welkob_record34_entry *entries;
+    vo_welkob_record34_entry* entries;
     uint8_t reserved24[8];
 } vo_welkob_record34;
 
 /* Checks the writable record (ids 9, 31, 32, 34) and, on success, brings it
  * into its in-memory form. Returns VO_WELKOB_OK or an error code above. */
-VO_WELKOB_EXPORT int vo_welkob_parse_record(void *record);
+VO_WELKOB_EXPORT int vo_welkob_parse_record(void* record);
 
 #ifdef __cplusplus
 }
