@@ -14,19 +14,13 @@
 #include <ostrel/ostrel.h>
 
 #include "log_capture.h"
+#include "sample_graphs.h"
 
 using namespace Ostrel;
 
 namespace {
 
 typedef vo_isp_vorn_resolution_info Res;
-
-struct GraphDeleter {
-    void operator()(IGraphConfig* graph) const { GraphQueryManager::destroyGraph(graph); }
-};
-using ResultGraph = std::unique_ptr<IGraphConfig, GraphDeleter>;
-
-std::string text(Res const& r) { return VornTamsuUtils::resInfoToStr(r); }
 
 /* What one record should hold. `infos` empty means a null resolution_info. */
 struct Expected {
@@ -74,7 +68,7 @@ std::string describe(Expected const& e, int32_t stream)
     return describe(r);
 }
 
-class SampleRecords : public ::testing::Test {
+class SampleRecords : public SampleGraphs {
 protected:
     /* Parsing adds the sample's names to the process-wide key map; it is
      * put back after. */
@@ -90,28 +84,7 @@ protected:
     void SetUp() override
     {
         getOstrelKeys(mSavedKeys);
-        IGraphConfig* descriptor = nullptr;
-        IGraphConfig* settings = nullptr;
-        OstrelParser parser;
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_descriptor.xml", &descriptor);
-        parser.parseOstrelXmlFile(OSTREL_SAMPLE_DATA_DIR "/graph_settings.xml", &settings);
-        mDescriptor.reset(descriptor);
-        mSettings.reset(settings);
-        ASSERT_NE(mDescriptor, nullptr);
-        ASSERT_NE(mSettings, nullptr);
-        mManager.setGraphDescriptor(descriptor);
-        mManager.setGraphSettings(settings);
-    }
-
-    ResultGraph build(int key)
-    {
-        std::vector<IGraphConfig*> found;
-        EXPECT_EQ(mManager.queryGraphs({{ItemUID("key"), std::to_string(key)}}, found, true), OSTREL_OK);
-        if (found.size() != 1)
-            return nullptr;
-        IGraphConfig* graph = nullptr;
-        EXPECT_EQ(mManager.createGraph(found.front(), &graph), OSTREL_OK);
-        return ResultGraph(graph);
+        loadSample("graph_descriptor.xml", "graph_settings.xml");
     }
 
     /* Every record of stream `id` against `expected`, in the array's order. */
@@ -127,9 +100,6 @@ protected:
     }
 
     std::map<std::string, uint32> mSavedKeys;
-    std::unique_ptr<IGraphConfig> mDescriptor;
-    std::unique_ptr<IGraphConfig> mSettings;
-    GraphQueryManager mManager;
 };
 
 Res const kZero{};
