@@ -1,6 +1,7 @@
 // `calvane dump` as a person runs it.
 #include "section_records.h"
 #include "support.h"
+#include "test_emulator.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ struct ToolRun {
 
 ToolRun run(const std::string& args)
 {
-    const std::string command = std::string(CALVANE_TOOL_PATH) + " " + args + " 2>&1";
+    const std::string command = std::string(OSTREL_TEST_EMULATOR_SHELL CALVANE_TOOL_PATH) + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun result{-1, {}};
     if (pipe == nullptr)
@@ -196,7 +197,8 @@ TEST(CalvaneTool, WritesOneLensShadingPlaneAsPgm)
 
     // To standard output, the note to standard error.
     const std::string out = testing::TempDir() + "ratio.pgm", err = testing::TempDir() + "ratio.err";
-    const std::string command = std::string(CALVANE_TOOL_PATH) + " dump --plane ratio:2 >" + out + " 2>" + err;
+    const std::string command =
+        std::string(OSTREL_TEST_EMULATOR_SHELL CALVANE_TOOL_PATH) + " dump --plane ratio:2 >" + out + " 2>" + err;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(slurp(err).find("plane ratio:2: lens_shading_ratio table 0 cell (0,2)"), std::string::npos);
     Pgm ratio;

@@ -20,6 +20,7 @@
 
 #include "log_capture.h"
 #include "syslog_capture.h"
+#include "test_emulator.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ std::string runProbe(std::vector<std::string> const& environment)
     for (std::string const& entry : environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(OSTREL_RUNTIME_PROBE), nullptr};
+    // In a cross build the emulator runs the probe: argv[0] is then its path.
+    char const* const command[] = {OSTREL_TEST_EMULATOR_ARGV OSTREL_RUNTIME_PROBE, nullptr};
+    std::vector<char*> argv;
+    for (char const* word : command)
+        argv.push_back(const_cast<char*>(word));
 
     int fds[2];
     if (pipe(fds) != 0)
@@ -46,7 +51,7 @@ std::string runProbe(std::vector<std::string> const& environment)
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid = 0;
-    int const spawned = posix_spawn(&pid, OSTREL_RUNTIME_PROBE, &actions, nullptr, argv, envp.data());
+    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string output;

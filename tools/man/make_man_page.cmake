@@ -7,6 +7,8 @@
 #   OUTPUT    the page to write
 #   NAME      the one-line description for the NAME section
 #   COMMANDS  the tool's commands, separated by commas (empty for none)
+#   EMULATOR  what runs the tool when it was cross-compiled, its words
+#             separated by commas (empty for a native build)
 foreach(var TOOL HELP2MAN WORK OUTPUT NAME)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "make_man_page.cmake needs -D${var}=...")
@@ -21,6 +23,23 @@ file(MAKE_DIRECTORY "${WORK}/bin")
 file(COPY "${TOOL}" DESTINATION "${WORK}/bin")
 set(copy "${WORK}/bin/${tool_name}")
 
+# help2man runs the program it is given by itself; for a cross-compiled
+# tool it is given a script of the same name that runs the copy through the
+# emulator (the copy stays in bin/, so the help names the same places).
+set(run "${copy}")
+set(run_prefix "")
+if(EMULATOR)
+  string(REPLACE "," ";" run_prefix "${EMULATOR}")
+  set(script "#!/bin/sh\nexec")
+  foreach(word IN LISTS run_prefix ITEMS "${copy}")
+    string(APPEND script " '${word}'")
+  endforeach()
+  file(WRITE "${WORK}/script/${tool_name}" "${script} \"$@\"\n")
+  file(COPY "${WORK}/script/${tool_name}" DESTINATION "${WORK}/run"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(run "${WORK}/run/${tool_name}")
+endif()
+
 # roff: a backslash is \e; a line that starts with '.' or '\'' would be a request.
 function(roff_text text out)
   string(REPLACE "\\" "\\e" text "${text}")
@@ -33,7 +52,7 @@ set(include "")
 if(COMMANDS)
   string(APPEND include "[COMMANDS IN DETAIL]\n")
   foreach(command IN LISTS COMMANDS)
-    execute_process(COMMAND "${copy}" ${command} --help
+    execute_process(COMMAND ${run_prefix} "${copy}" ${command} --help
       OUTPUT_VARIABLE help RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "${tool_name} ${command} --help failed: ${status}")
@@ -49,7 +68,7 @@ if(include)
 endif()
 
 execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${NAME}" ${include_option}
-    "--output=${OUTPUT}" "${copy}"
+    "--output=${OUTPUT}" "${run}"
   RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "help2man ${tool_name} failed: ${errors}")

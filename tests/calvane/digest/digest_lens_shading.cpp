@@ -134,14 +134,18 @@ Line module_tables()
 
 // Record 30 of version 101 blended with module grids whose windows hold
 // values in and out of the accepted band, at every orientation and a few
-// shifts; record 17 carries the orientation.
+// shifts; record 17 carries the orientation. The large centre values are
+// past 2^24 / 0.4, where 0.4 times the centre is no longer a whole float
+// step and a fused multiply-add rounds the sum differently.
 Line blend()
 {
     Hash h;
     Samples s(0xb1e4d);
     const uint8_t shifts[] = {0, 3, 7};
+    const int32_t centres[] = {37, 20971519, 41943045};
     for (uint16_t orientation = 0; orientation < 4; ++orientation) {
-        for (uint8_t shift : shifts) {
+        for (size_t i = 0; i < 3; ++i) {
+            const uint8_t shift = shifts[i];
             CalvaneBlob::NvmContent content;
             content.has_tables = false;
             content.has_grid = true;
@@ -155,7 +159,7 @@ Line blend()
             r.items = {{1, 2, 3, 4, 5, 6}};
             r.grid_width = 3;
             r.grid_height = 3;
-            r.grid = {0, 0, 0, 0, 37 + 11 * orientation + shift, 0, 0, 0, 0};
+            r.grid = {0, 0, 0, 0, centres[i] + 11 * orientation, 0, 0, 0, 0};
             const CalvaneBlob::Record r17 = CalvaneBlob::Record(17, 100).u16(12, orientation).length(16);
             auto p =
                 parse(CalvaneBlob::build_blob({r17, CalvaneBlob::record30(r, 101)}), CalvaneBlob::build_nvm(content));
