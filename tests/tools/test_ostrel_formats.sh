@@ -139,23 +139,57 @@ expect_status "missing value" 2 "'--bpl' needs a number" formats NV12 --width 64
 expect_status "two formats" 2 "one format at a time" formats NV12 NV21
 expect_status "unknown option" 2 "unknown option '--depth'" formats NV12 --depth 8
 
-# Sizes wrap at 32 bits like the library's, and are still printed; a size
-# that wraps to 0 is warned about.
-run formats BGGR_8 --width 65536 --height 65536
-if [ "$rc" -ne 0 ] || ! grep -qxF 'frame size: 0' "$work/out" || ! grep -qxF 'stride: 65536' "$work/out" ||
-    [ "$(cat "$work/err")" != "ostrel: warning: BGGR_8 65536x65536: the frame size wraps to 0 in 32 bits" ]; then
-    fail "wrapping: want status 0, the wrapped sizes and one warning"
-    show
-fi
+# Sizes are printed as the library computes them, in 32 bits; whenever that
+# is not what the frame takes (wrapped, or rounded in single precision) a
+# warning with the true size goes to standard error and into --json. One
+# case per size rule: rows, 1.5 rows, tiled rows, and a compressed layout,
+# whose true size is only known from below.
+# FORMAT ARGS | printed frame size | warning
+while IFS='|' read -r args size warning; do
+    # shellcheck disable=SC2086 # the words of each case are meant to split
+    run formats $args
+    if [ "$rc" -ne 0 ] || ! grep -qxF "frame size: $size" "$work/out" ||
+        [ "$(cat "$work/err")" != "ostrel: warning: $warning" ]; then
+        fail "formats $args: want status 0, 'frame size: $size' and the warning '$warning'"
+        show
+    fi
+    # shellcheck disable=SC2086
+    run formats --json $args
+    python3 - "$work/out" "$size" "$warning" <<'PY' || { fail "formats --json $args: want the warning in the frame"; show; }
+import json, sys
+frame = json.load(open(sys.argv[1]))["frame"]
+assert frame["frame_size"] == int(sys.argv[2]) and frame["warnings"] == [sys.argv[3]], frame
+PY
+done <<'EOF'
+BGGR_8 --width 65536 --height 65536|0|BGGR_8 65536x65536: the frame size 0 is wrapped in 32 bits; the frame takes 4294967296 bytes
+NV12 --width 4294967295 --height 65537 --bpl 4294967295|2147385344|YUV420_8_SP 4294967295x65537: the frame size 2147385344 is wrapped in 32 bits; the frame takes 422218907418622 bytes
+NV12 --width 1 --height 1 --bpl 16777217|25165824|YUV420_8_SP 1x1: the frame size 25165824 is rounded in single precision; the frame takes 25165825 bytes
+TILE --width 64 --height 4294967295 --bpl 64|0|TileYUV420_8_SP 64x4294967295: the frame size 0 is wrapped in 32 bits; the frame takes 412316860416 bytes
+CN12 --width 4294967295 --height 65537 --bpl 4294967295|8290304|YUV420_8_SP_C 4294967295x65537: the frame size 8290304 is wrapped in 32 bits; the frame takes at least 281479271612415 bytes
+EOF
 expect_lines "no warning for a real frame" formats BGGR_8 --width 64 --height 2 <<'EOF'
 frame size: 128
 EOF
-run formats --json BGGR_8 --width 65536 --height 65536
-python3 - "$work/out" <<'PY' || { fail "wrapping --json: want the warning in the frame"; show; }
-import json, sys
-frame = json.load(open(sys.argv[1]))["frame"]
-assert frame["frame_size"] == 0 and frame["stride"] == 65536, frame
-assert frame["warnings"] == ["BGGR_8 65536x65536: the frame size wraps to 0 in 32 bits"], frame
+
+# The tool's true size follows the library's size rule of each code: at
+# sizes that fit 32 bits they agree for every format of the catalogue, odd
+# sizes included, so a code sized by another rule in the tool shows here.
+python3 - "$tool" <<'PY' || fail "a format's true size differs from the library's at an ordinary size"
+import json, subprocess, sys
+tool = sys.argv[1]
+listing = subprocess.run([tool, "formats", "--json"], capture_output=True, check=True).stdout
+names = [f["name"] for f in json.loads(listing)["formats"]]
+assert len(names) > 50, names
+bad = []
+for name in names:
+    for width, height in ((1920, 1080), (1921, 1081), (4208, 3120)):
+        run = subprocess.run([tool, "formats", name, "--width", str(width), "--height", str(height)],
+                             capture_output=True, text=True)
+        if run.returncode != 0 or "warning" in run.stderr:
+            bad.append((name, width, height, run.returncode, run.stderr.strip()))
+for case in bad:
+    print("FAIL:", case, file=sys.stderr)
+sys.exit(1 if bad else 0)
 PY
 
 finish "ostrel formats"

@@ -6,7 +6,10 @@
 #   WORK      a scratch folder
 #   OUTPUT    the page to write
 #   NAME      the one-line description for the NAME section
-#   COMMANDS  the tool's commands, separated by commas (empty for none)
+#   COMMANDS  the tool's commands, separated by commas (empty for none), or
+#             "--commands" to take them from the tool's own list: the
+#             first tab-separated field of each line it prints for that
+#             option
 #   EMULATOR  what runs the tool when it was cross-compiled, its words
 #             separated by commas (empty for a native build)
 foreach(var TOOL HELP2MAN WORK OUTPUT NAME)
@@ -47,7 +50,17 @@ function(roff_text text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+if(COMMANDS STREQUAL "--commands")
+  execute_process(COMMAND ${run_prefix} "${copy}" --commands OUTPUT_VARIABLE registry RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR registry STREQUAL "")
+    message(FATAL_ERROR "${tool_name} --commands failed: ${status}")
+  endif()
+  string(REGEX REPLACE "\t[^\n]*" "" registry "${registry}")
+  string(STRIP "${registry}" registry)
+  string(REPLACE "\n" ";" COMMANDS "${registry}")
+else()
+  string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+endif()
 set(include "")
 if(COMMANDS)
   string(APPEND include "[COMMANDS IN DETAIL]\n")

@@ -13,6 +13,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "frame_size.h"
 #include "json_output.h"
 
 namespace ostrel_tool {
@@ -40,7 +41,9 @@ void printFormatsHelp()
                 "\n"
                 "Numbers are decimal or hexadecimal after 0x, from 0 to 4294967295. Sizes\n"
                 "are computed in unsigned 32 bits like the library computes them, so absurd\n"
-                "sizes wrap; a stride or frame size that wraps to 0 is warned about.\n"
+                "sizes wrap. A stride that wraps to 0, and a frame size other than what the\n"
+                "frame takes (wrapped, or rounded in single precision), are warned about on\n"
+                "standard error with the true size.\n"
                 "\n"
                 "Options:\n"
                 "  --width W      frame width in pixels\n"
@@ -229,8 +232,9 @@ FrameLayout computeFrame(vo_format_t const& format, FormatsOptions const& option
     return layout;
 }
 
-/* A stride or frame size of 0 for a frame that has pixels wrapped around
- * 32 bits; the number alone would look like a real answer. */
+/* A stride of 0, or a frame size other than what the frame takes, for a
+ * frame whose sizes wrapped around 32 bits; the number alone would look
+ * like a real answer. */
 std::vector<std::string> wrapWarnings(vo_format_t const& format, FormatsOptions const& options,
                                       FrameLayout const& layout)
 {
@@ -240,8 +244,10 @@ std::vector<std::string> wrapWarnings(vo_format_t const& format, FormatsOptions 
     std::string const frame = format.name + " " + std::to_string(options.width) + "x" + std::to_string(options.height);
     if (layout.stride == 0 && !options.hasBpl)
         warnings.push_back(frame + ": the stride wraps to 0 in 32 bits");
-    if (layout.frameSize == 0)
-        warnings.push_back(frame + ": the frame size wraps to 0 in 32 bits");
+    std::string const size = frameSizeWarning(
+        frame, layout.frameSize, trueFrameSize(format, options.height, layout.stride, layout.hasTileStatus));
+    if (!size.empty())
+        warnings.push_back(size);
     return warnings;
 }
 

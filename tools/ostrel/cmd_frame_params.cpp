@@ -2,7 +2,6 @@
  * that matches and prints the sensor frame parameters the image-quality
  * library would get for it, or those of one port. */
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "graph_inputs.h"
+#include "json_output.h"
 
 namespace ostrel_tool {
 namespace {
@@ -22,8 +22,8 @@ using Ostrel::IGraphConfig;
 
 void printFrameParamsHelp()
 {
-    std::printf("Usage: ostrel frame-params [-v] [--descriptor FILE] [--settings FILE] [--port PATH]\n"
-                "                           [FILE...] PATH=VALUE...\n"
+    std::printf("Usage: ostrel frame-params [-v] [--json] [--descriptor FILE] [--settings FILE]\n"
+                "                           [--port PATH] [FILE...] PATH=VALUE...\n"
                 "\n"
                 "Build the result graph of the first settings node that satisfies every\n"
                 "criterion (PATH=VALUE as in 'ostrel query') and print the sensor frame\n"
@@ -42,6 +42,8 @@ void printFrameParamsHelp()
                 "  --descriptor FILE  graph descriptor (default: the bundled sample's)\n"
                 "  --settings FILE    graph settings (default: the bundled sample's)\n"
                 "  --port PATH        a port of the result graph, as owner:port\n"
+                "  --json             print the header and the record's fields as one JSON\n"
+                "                     document instead\n"
                 "  -v, --verbose      also print the library's messages on standard error\n"
                 "  -h, --help         print this help\n"
                 "\n"
@@ -106,6 +108,19 @@ void printParams(vo_welko_frame_params const& params)
                 unsigned(params.vertical_scaling_numerator), unsigned(params.vertical_scaling_denominator));
 }
 
+/* The record's fields by their names, as the record holds them. */
+Json paramsJson(vo_welko_frame_params const& params)
+{
+    return {{"horizontal_crop_offset", params.horizontal_crop_offset},
+            {"vertical_crop_offset", params.vertical_crop_offset},
+            {"cropped_image_width", params.cropped_image_width},
+            {"cropped_image_height", params.cropped_image_height},
+            {"horizontal_scaling_numerator", params.horizontal_scaling_numerator},
+            {"horizontal_scaling_denominator", params.horizontal_scaling_denominator},
+            {"vertical_scaling_numerator", params.vertical_scaling_numerator},
+            {"vertical_scaling_denominator", params.vertical_scaling_denominator}};
+}
+
 } // namespace
 
 int runFrameParams(std::vector<std::string> const& args, CommonOptions const& global)
@@ -132,35 +147,34 @@ int runFrameParams(std::vector<std::string> const& args, CommonOptions const& gl
 
     int key = -1;
     matches.front()->getValue(OSTREL_KEY_KEY, key);
-    std::string const subject = "frame-params: settings key " + std::to_string(key);
-    messages.clear();
-    IGraphConfig* raw = nullptr;
-    int status = OSTREL_OK;
-    try {
-        status = manager.createGraph(matches.front(), &raw);
-    } catch (std::exception const& failure) {
-        printLibraryProblems(messages, options.common.verbosity > 0);
-        reportFailure(subject, "building the result graph failed: a value is not a number (" +
-                                   escapeText(failure.what(), false) + ")");
+    bool const verbose = options.common.verbosity > 0;
+    /* The library reads the graph through a shared owner; it never frees it. */
+    std::shared_ptr<const IGraphConfig> const graph(
+        buildResultGraph(manager, matches.front(), messages, verbose, "frame-params").release(), GraphDeleter());
+    if (!graph)
         return kExitFailure;
-    }
-    std::shared_ptr<const IGraphConfig> const graph(raw, ostrel_tool::GraphDeleter());
-    if (status != OSTREL_OK || !graph) {
-        printLibraryProblems(messages, options.common.verbosity > 0);
-        reportFailure(subject, "building the result graph failed: " + statusText(status));
-        return kExitFailure;
-    }
 
     messages.clear();
     vo_welko_frame_params params{};
-    status = portGiven ? Ostrel::GraphWelkoUtil::getPortFrameParams(params, graph, port)
-                       : Ostrel::GraphWelkoUtil::getSensorFrameParams(params, graph);
+    int const status = portGiven ? Ostrel::GraphWelkoUtil::getPortFrameParams(params, graph, port)
+                                 : Ostrel::GraphWelkoUtil::getSensorFrameParams(params, graph);
     if (status != OSTREL_OK) {
-        printLibraryProblems(messages, options.common.verbosity > 0);
-        reportFailure(subject, std::string("no frame parameters for ") +
-                                   (portGiven ? "port '" + escapeText(port, false) + "'" : "the sensor") + ": " +
-                                   statusText(status));
+        printLibraryProblems(messages, verbose);
+        reportFailure("frame-params: settings key " + std::to_string(key),
+                      std::string("no frame parameters for ") +
+                          (portGiven ? "port '" + escapeText(port, false) + "'" : "the sensor") + ": " +
+                          statusText(status));
         return kExitFailure;
+    }
+    if (options.common.json) {
+        printJson({{"settings_key", key},
+                   {"matches", matches.size()},
+                   {"criteria", criteriaText(criteria)},
+                   {"descriptor", inputs.descriptorPath},
+                   {"settings", inputs.settingsPath},
+                   {"port", portGiven ? Json(port) : Json(nullptr)},
+                   {"frame_params", paramsJson(params)}});
+        return kExitOk;
     }
     std::printf("# frame parameters of %s, settings key %d: the first of %zu match%s for '%s'\n",
                 portGiven ? ("port " + escapeText(port, false)).c_str() : "the sensor", key, matches.size(),

@@ -211,6 +211,25 @@ void printNode(PipelineNode const& node)
     printParts(*node.node, 2, 0);
 }
 
+/* A buffer size the library wrapped or rounded is printed as it answers,
+ * so the prints keep showing what a host gets; the true size goes to
+ * standard error, where a script looking for trouble finds it. */
+void warnAboutBufferSizes(PipelineView const& view, int settingsKey)
+{
+    auto const warn = [settingsKey](std::string const& frame, Ostrel::IGraphConfig const& holder) {
+        std::string const warning = bufferSizeWarning(frame, portBuffers(holder));
+        if (!warning.empty())
+            std::fprintf(stderr, "ostrel: warning: settings key %d: %s\n", settingsKey,
+                         escapeText(warning, false).c_str());
+    };
+    for (PipelineNode const& node : view.nodes) {
+        if (node.ports.empty())
+            warn(node.name, *node.node);
+        for (PipelinePort const& port : node.ports)
+            warn(node.name + ":" + port.name, *port.node);
+    }
+}
+
 /* The descriptor graph's id, description, version and overrides. */
 void printGraphSummary(GraphConfigNode const& root)
 {
@@ -306,6 +325,8 @@ int runGraph(std::vector<std::string> const& args, CommonOptions const& global)
         printImagingDot(util, dotTitle(*root) + " - imaging graphs");
         return kExitOk;
     }
+    if (!(options.flags & kFlagTree))
+        warnAboutBufferSizes(viewPipeline(*root), intOf(*matches.front(), OSTREL_KEY_KEY, -1));
     if (options.flags & kFlagDot) {
         printDot(viewPipeline(*root), dotTitle(*root));
         return kExitOk;

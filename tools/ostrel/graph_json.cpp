@@ -65,7 +65,7 @@ Json choicesJson(GraphConfigNode const& node)
     return choices;
 }
 
-Json buffersJson(GraphConfigNode const& port)
+Json buffersJson(GraphConfigNode const& port, std::string const& frame)
 {
     PortBuffers const buffers = portBuffers(port);
     Json allocation = nullptr;
@@ -73,10 +73,15 @@ Json buffersJson(GraphConfigNode const& port)
         Json tiles = Json::array();
         for (PortBuffers::TileStatus const& tile : buffers.tileStatus)
             tiles.push_back({{"plane", tile.plane}, {"offset", tile.offset}, {"size", tile.size}});
+        Json warnings = Json::array();
+        std::string const warning = bufferSizeWarning(frame, buffers);
+        if (!warning.empty())
+            warnings.push_back(warning);
         allocation = {{"format", buffers.resolvedFormat},
                       {"stride", buffers.stride},
                       {"frame_size", buffers.frameSize},
-                      {"tile_status", std::move(tiles)}};
+                      {"tile_status", std::move(tiles)},
+                      {"warnings", std::move(warnings)}};
     }
     return {{"width", buffers.hasWidth ? Json(buffers.width) : Json(nullptr)},
             {"height", buffers.hasHeight ? Json(buffers.height) : Json(nullptr)},
@@ -85,7 +90,7 @@ Json buffersJson(GraphConfigNode const& port)
             {"buffer", std::move(allocation)}};
 }
 
-Json portJson(PipelinePort const& port)
+Json portJson(std::string const& nodeName, PipelinePort const& port)
 {
     Json json = {{"name", port.name},
                  {"direction", port.direction == 1 ? "out" : "in"},
@@ -93,7 +98,7 @@ Json portJson(PipelinePort const& port)
                  {"private", intOf(*port.node, OSTREL_KEY_PRIVATE, 0) != 0},
                  {"content_type", textOrNull(*port.node, OSTREL_KEY_CONTENT_TYPE)},
                  {"peers", port.peers}};
-    json.update(buffersJson(*port.node));
+    json.update(buffersJson(*port.node, nodeName + ":" + port.name));
     json["choices"] = choicesJson(*port.node);
     return json;
 }
@@ -118,7 +123,7 @@ Json nodeJson(PipelineNode const& node)
 {
     Json ports = Json::array();
     for (PipelinePort const& port : node.ports)
-        ports.push_back(portJson(port));
+        ports.push_back(portJson(node.name, port));
     Json kernels = Json::array();
     for (auto const& entry : *node.node) {
         GraphConfigNode const* const kernel = asNode(entry.second);
@@ -135,7 +140,7 @@ Json nodeJson(PipelineNode const& node)
                  {"kernels", std::move(kernels)},
                  {"parts", partsJson(*node.node, 0)}};
     /* A virtual sink has no ports; what it receives is its own. */
-    json["buffers"] = node.ports.empty() ? buffersJson(*node.node) : Json(nullptr);
+    json["buffers"] = node.ports.empty() ? buffersJson(*node.node, node.name) : Json(nullptr);
     return json;
 }
 

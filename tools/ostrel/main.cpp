@@ -1,5 +1,5 @@
 /* ostrel: the command-line face of libostrel. main() only finds the
- * subcommand; each one parses its own arguments. */
+ * subcommand in the command list; each one parses its own arguments. */
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,23 +12,6 @@ namespace {
 
 using namespace ostrel_tool;
 
-struct Command {
-    const char* name;
-    const char* summary;
-    CommandFunction run;
-};
-
-Command const kCommands[] = {
-    {"list", "what a graph descriptor and graph settings offer: graphs, nodes, settings", runList},
-    {"check", "build every settings node into a result graph and report what fails", runCheck},
-    {"dump", "load a graph descriptor or graph settings file and print its tree", runDump},
-    {"query", "list the graph settings that match PATH=VALUE criteria", runQuery},
-    {"graph", "build the result graph of matching settings; print it or its DOT", runGraph},
-    {"formats", "list the pixel formats, or the stride and buffer size of a frame", runFormats},
-    {"frame-params", "the sensor frame parameters of a result graph, or of one port", runFrameParams},
-    {"kernels", "the ISP kernel records of a result graph, per stream or program group", runKernels},
-};
-
 void printHelp()
 {
     std::printf("Usage: ostrel [-v | -vv] [--json] COMMAND [ARGUMENTS...]\n"
@@ -38,8 +21,8 @@ void printHelp()
                 "XML or gzip-compressed XML) with libostrel.\n"
                 "\n"
                 "Commands:\n");
-    for (Command const& command : kCommands)
-        std::printf("  %-12s %s\n", command.name, command.summary);
+    for (size_t index = 0; index < kCommandCount; ++index)
+        std::printf("  %-12s %s\n", kCommands[index].name, kCommands[index].summary);
     std::printf("\n"
                 "Options (before or after the command):\n"
                 "  -v, --verbose  print the library's errors and warnings on standard error;\n"
@@ -47,6 +30,7 @@ void printHelp()
                 "  --json         print one JSON document instead of text (see the README)\n"
                 "  -h, --help     print this help\n"
                 "  --version      print the version\n"
+
                 "\n"
                 "Run 'ostrel COMMAND --help' for what a command takes. Without a file, the\n"
                 "commands use the bundled sample in %s. A FILE of '-' is read\n"
@@ -57,20 +41,18 @@ void printHelp()
                 sampleDirectoryHint().c_str());
 }
 
-Command const* findCommand(std::string const& name)
-{
-    for (Command const& command : kCommands) {
-        if (name == command.name)
-            return &command;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> const args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    /* For the scripts made from the command list (completion, man page,
+     * docs check), not for people; so the help leaves it out. */
+    if (args.size() == 1 && args[0] == "--commands") {
+        printCommandRegistry();
+        return kExitOk;
+    }
 
     /* Common options may come before the command; the first word that is
      * not an option names the command. */

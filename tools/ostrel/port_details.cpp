@@ -23,15 +23,21 @@ void readAllocation(Ostrel::IGraphConfig const& port, PortBuffers& buffers)
     Ostrel::vo_format_t format;
     if (Ostrel::OstrelFormats::getFormatByFourcc(fourcc, format) != OSTREL_OK)
         return;
-    unsigned offsets[3] = {0, 0, 0};
-    unsigned sizes[3] = {0, 0, 0};
+    /* The size rules leave the arrays alone for codes without a compressed
+     * layout; a marker that survives the call shows there is none. */
+    unsigned constexpr kNotWritten = 0xFFFFFFFFu;
+    unsigned offsets[3] = {kNotWritten, kNotWritten, kNotWritten};
+    unsigned sizes[3] = {kNotWritten, kNotWritten, kNotWritten};
     buffers.resolved = true;
     buffers.resolvedFormat = format.name;
     buffers.stride = bpl;
     buffers.frameSize = Ostrel::OstrelFormats::calculateBufferSize(format, width, height, bpl, offsets, sizes);
-    for (int plane = 0; plane < 3; ++plane)
+    bool const compressedLayout = offsets[0] != kNotWritten;
+    for (int plane = 0; compressedLayout && plane < 3; ++plane)
         if (sizes[plane] != 0)
             buffers.tileStatus.push_back({plane, offsets[plane], sizes[plane]});
+    unsigned const stride = bpl != 0 ? bpl : Ostrel::OstrelFormats::getBpl(format, width);
+    buffers.trueFrameSize = trueFrameSize(format, height, stride, compressedLayout);
 }
 
 } // namespace
@@ -75,6 +81,11 @@ std::vector<std::string> portDetailLines(PortBuffers const& buffers)
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string bufferSizeWarning(std::string const& frame, PortBuffers const& buffers)
+{
+    return buffers.resolved ? frameSizeWarning(frame, buffers.frameSize, buffers.trueFrameSize) : std::string();
 }
 
 std::vector<std::string> portDetailLines(Ostrel::IGraphConfig const& port)

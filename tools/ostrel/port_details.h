@@ -8,6 +8,8 @@
 
 #include <ostrel/graph_config.h>
 
+#include "frame_size.h"
+
 namespace ostrel_tool {
 
 /* What the port says of its buffers, and what the library resolves for it. */
@@ -34,9 +36,14 @@ struct PortBuffers {
         unsigned size;
     };
     std::vector<TileStatus> tileStatus;
+    TrueFrameSize trueFrameSize; /* what the frame takes, beside frameSize */
 };
 
 PortBuffers portBuffers(Ostrel::IGraphConfig const& port);
+
+/* The warning when the resolved frame size is not what the frame takes
+ * (see frame_size.h), naming the port as `frame`; empty otherwise. */
+std::string bufferSizeWarning(std::string const& frame, PortBuffers const& buffers);
 
 /* One line per fact about the port's buffers, plain text (not escaped),
  * none when the port holds none of them. A new kind of detail (such as the

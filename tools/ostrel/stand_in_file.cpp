@@ -88,11 +88,13 @@ bool StandInFile::copyStandardInput(bool& gzip, std::string& cause)
     if (!makeFolder(cause))
         return false;
 
-    /* Everything is read before the kind is known; graph files are small. */
-    std::string data;
+    /* The kind is told by the first bytes, but the stand-in's name must
+     * carry it; so the first chunk is held back until it is known, and the
+     * rest goes straight to the file. */
     char buffer[65536];
-    for (;;) {
-        ssize_t const count = read(STDIN_FILENO, buffer, sizeof buffer);
+    size_t held = 0;
+    while (held < 2) {
+        ssize_t const count = read(STDIN_FILENO, buffer + held, sizeof buffer - held);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -101,14 +103,13 @@ bool StandInFile::copyStandardInput(bool& gzip, std::string& cause)
         }
         if (count == 0)
             break;
-        data.append(buffer, static_cast<size_t>(count));
+        held += static_cast<size_t>(count);
     }
-    if (data.empty()) {
+    if (held == 0) {
         cause = "empty input";
         return false;
     }
-    gzip =
-        data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f && static_cast<unsigned char>(data[1]) == 0x8b;
+    gzip = held >= 2 && static_cast<unsigned char>(buffer[0]) == 0x1f && static_cast<unsigned char>(buffer[1]) == 0x8b;
     std::string const path = mFolder + (gzip ? "/stdin.xml.gz" : "/stdin.xml");
     Descriptor const file{open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (file.fd < 0) {
@@ -116,11 +117,34 @@ bool StandInFile::copyStandardInput(bool& gzip, std::string& cause)
         return false;
     }
     mPath = path;
-    if (!writeAll(file.fd, data.data(), data.size())) {
-        cause = std::string("cannot keep a temporary copy of it: ") + std::strerror(errno);
-        return false;
+    return copyRest(file.fd, buffer, held, sizeof buffer, cause);
+}
+
+bool StandInFile::copyRest(int fd, char* buffer, size_t held, size_t capacity, std::string& cause)
+{
+    uint64_t total = 0;
+    for (;;) {
+        total += held;
+        if (total > kStandardInputLimit) {
+            cause = "larger than a graph file may be (" + std::to_string(kStandardInputLimit) + " bytes)";
+            return false;
+        }
+        if (held > 0 && !writeAll(fd, buffer, held)) {
+            cause = std::string("cannot keep a temporary copy of it: ") + std::strerror(errno);
+            return false;
+        }
+        ssize_t count;
+        do
+            count = read(STDIN_FILENO, buffer, capacity);
+        while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            cause = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (count == 0)
+            return true;
+        held = static_cast<size_t>(count);
     }
-    return true;
 }
 
 } // namespace ostrel_tool

@@ -12,13 +12,13 @@ _Static_assert(sizeof(cmc_t) == CMC_SLOT_COUNT * sizeof(void*), "cmc_t has one p
 
 /* Every slot of the list sits in its own pointer-sized room, in list order. */
 enum cmc_slot_index {
-#define CMC_SLOT_INDEX(type, name, what) cmc_slot_##name,
+#define CMC_SLOT_INDEX(type, name, holds, within, what) cmc_slot_##name,
     CMC_SLOTS(CMC_SLOT_INDEX)
 #undef CMC_SLOT_INDEX
         cmc_slot_count
 };
 _Static_assert(cmc_slot_count == CMC_SLOT_COUNT, "CMC_SLOT_COUNT counts the slot list");
-#define CMC_SLOT_PLACED(type, name, what) \
+#define CMC_SLOT_PLACED(type, name, holds, within, what) \
     _Static_assert(offsetof(cmc_t, name) == cmc_slot_##name * sizeof(void*), "slot " #name " is in its place"); \
     _Static_assert(sizeof(((cmc_t*)0)->name) <= sizeof(void*), "slot " #name " fits a pointer's room");
 CMC_SLOTS(CMC_SLOT_PLACED)

@@ -49,7 +49,7 @@ bool heard(int level, const char* text)
 }
 
 const char* const kSlotNames[] = {
-#define ALLOC_TEST_SLOT_NAME(type, name, what) #name,
+#define ALLOC_TEST_SLOT_NAME(type, name, holds, within, what) #name,
     CMC_SLOTS(ALLOC_TEST_SLOT_NAME)
 #undef ALLOC_TEST_SLOT_NAME
 };

@@ -34,17 +34,7 @@ bool read_input(const std::string& path, Bytes& data, std::string& cause)
 {
     if (!is_standard_input(path))
         return read_blob_file(path, data, cause);
-    std::optional<Bytes> bytes = read_standard_input();
-    if (!bytes) {
-        cause = "read error";
-        return false;
-    }
-    if (bytes->size() > kMaxBlobSize) {
-        cause = "larger than a blob can be: 4 GiB";
-        return false;
-    }
-    data = std::move(*bytes);
-    return true;
+    return read_standard_input(data, cause);
 }
 
 struct CmcDeleter {
@@ -207,6 +197,25 @@ int dump(const DumpOptions& options, std::FILE* out, std::FILE* err)
             print_rejected_json(out, options, blob, cause);
         return fail(err, options.blob_path, "rejected: " + cause);
     }
+
+    // Parsed before anything is printed: when the module memory cannot be
+    // used, no correction happens, and a script reading only the exit
+    // status (0, as documented) must still be able to see that.
+    NvmPtr nvm;
+    std::string nvm_problem;
+    std::vector<std::string> warnings;
+    if (nvm_bytes) {
+        nvm_data* parsed = nullptr;
+        vo_nvm_parse(&nvm_desc, &parsed);
+        nvm.reset(parsed);
+        const std::vector<std::string> messages = log.take();
+        if (!nvm) {
+            nvm_problem = messages.empty() ? "empty" : messages.back();
+            warnings.push_back("module memory " + input_name(options.nvm_path) + " unusable (" + nvm_problem +
+                               "): no lens-shading correction was applied");
+            std::fprintf(err, "calvane: warning: %s\n", warnings.back().c_str());
+        }
+    }
     if (image)
         return write_images(options, *cmc, cmc_desc, log, out, err);
     std::optional<CorrectionReport> correction;
@@ -215,25 +224,16 @@ int dump(const DumpOptions& options, std::FILE* out, std::FILE* err)
         correction = correction_report(*plain, *cmc, init_messages);
     }
 
-    NvmPtr nvm;
-    std::string nvm_problem;
-    if (nvm_bytes) {
-        nvm_data* parsed = nullptr;
-        vo_nvm_parse(&nvm_desc, &parsed);
-        nvm.reset(parsed);
-        const std::vector<std::string> messages = log.take();
-        nvm_problem = messages.empty() ? "empty" : messages.back();
-        if (!options.json && nvm)
-            print_nvm(out, nvm.get());
-        else if (!options.json)
-            std::fprintf(out, "module memory: %s unusable: %s\n", input_name(options.nvm_path).c_str(),
-                         nvm_problem.c_str());
-    }
     if (options.json) {
-        print_json(out, options, blob, nvm_bytes ? nvm.get() : nullptr, nvm_bytes && !nvm ? nvm_problem : "", *cmc,
-                   cmc_desc, correction ? &*correction : nullptr, log);
+        print_json(out, options, blob, nvm_bytes ? nvm.get() : nullptr, nvm_problem, warnings, *cmc, cmc_desc,
+                   correction ? &*correction : nullptr, log);
         return 0;
     }
+    if (nvm)
+        print_nvm(out, nvm.get());
+    else if (nvm_bytes)
+        std::fprintf(out, "module memory: %s unusable: %s\n", input_name(options.nvm_path).c_str(),
+                     nvm_problem.c_str());
     print_records(out, blob, nvm.get(), log);
     print_slots(out, *cmc, cmc_desc);
     if (correction) {

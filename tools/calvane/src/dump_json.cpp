@@ -38,7 +38,8 @@ Json skeleton(const DumpOptions& options, const CalvaneBlob::Bytes& blob)
             {"walk_stopped", nullptr},
             {"slots", Json::array()},
             {"others", nullptr},
-            {"lens_shading_correction", nullptr}};
+            {"lens_shading_correction", nullptr},
+            {"warnings", Json::array()}};
 }
 
 void print(std::FILE* out, const Json& document)
@@ -140,8 +141,8 @@ void print_rejected_json(std::FILE* out, const DumpOptions& options, const Calva
 }
 
 void print_json(std::FILE* out, const DumpOptions& options, const CalvaneBlob::Bytes& blob, nvm_data* nvm,
-                const std::string& nvm_problem, const cmc_t& cmc, const cmc_blob& descriptor,
-                const CorrectionReport* correction, LogCapture& log)
+                const std::string& nvm_problem, const std::vector<std::string>& warnings, const cmc_t& cmc,
+                const cmc_blob& descriptor, const CorrectionReport* correction, LogCapture& log)
 {
     Json document = skeleton(options, blob);
     document["accepted"] = true;
@@ -154,6 +155,7 @@ void print_json(std::FILE* out, const DumpOptions& options, const CalvaneBlob::B
     document["others"] = others_json(descriptor);
     if (correction != nullptr)
         document["lens_shading_correction"] = correction_json(*correction);
+    document["warnings"] = warnings;
     print(out, document);
 }
 

@@ -25,7 +25,7 @@ void print_rejected_json(std::FILE* out, const DumpOptions& options, const Calva
 // given and could not be used. `correction` is what the module memory's
 // lens-shading correction did, or null without module memory.
 void print_json(std::FILE* out, const DumpOptions& options, const CalvaneBlob::Bytes& blob, nvm_data* nvm,
-                const std::string& nvm_problem, const cmc_t& cmc, const cmc_blob& descriptor,
-                const CorrectionReport* correction, LogCapture& log);
+                const std::string& nvm_problem, const std::vector<std::string>& warnings, const cmc_t& cmc,
+                const cmc_blob& descriptor, const CorrectionReport* correction, LogCapture& log);
 
 } // namespace CalvaneTool

@@ -11,26 +11,48 @@
 namespace CalvaneTool {
 namespace {
 
+enum Slot : size_t {
+#define CALVANE_TOOL_SLOT_INDEX(type, name, holds, within, what) slot_##name,
+    CMC_SLOTS(CALVANE_TOOL_SLOT_INDEX)
+#undef CALVANE_TOOL_SLOT_INDEX
+        slot_none // the `within` of a slot that is not inside a record
+};
+
+// What a slot points at, as the slot list says.
+enum class Holds { record, inside, data, value, reserved };
+
 struct SlotInfo {
     const char* name;
     const char* what;
+    Holds holds;
+    Slot within;
 };
 
-// Made from the library's slot list, so names and order cannot drift.
+// Made from the library's slot list, so names, order and what each slot
+// holds cannot drift from it.
 constexpr SlotInfo kSlots[] = {
 // clang-format off
-#define CALVANE_TOOL_SLOT_INFO(type, name, what) {#name, what},
+#define CALVANE_TOOL_SLOT_INFO(type, name, holds, within, what) {#name, what, Holds::holds, slot_##within},
     // clang-format on
     CMC_SLOTS(CALVANE_TOOL_SLOT_INFO)
 #undef CALVANE_TOOL_SLOT_INFO
 };
 static_assert(std::size(kSlots) == CMC_SLOT_COUNT, "one entry per slot");
 
-enum Slot : size_t {
-#define CALVANE_TOOL_SLOT_INDEX(type, name, what) slot_##name,
-    CMC_SLOTS(CALVANE_TOOL_SLOT_INDEX)
-#undef CALVANE_TOOL_SLOT_INDEX
-};
+// A slot inside a record names the slot of that record, and only such a
+// slot names one.
+constexpr bool within_is_a_record()
+{
+    for (const SlotInfo& slot : kSlots) {
+        const bool inside = slot.holds == Holds::inside;
+        if (inside != (slot.within != slot_none))
+            return false;
+        if (inside && kSlots[slot.within].holds != Holds::record)
+            return false;
+    }
+    return true;
+}
+static_assert(within_is_a_record(), "an inside slot's `within` is a record slot; no other slot has one");
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...)
@@ -145,55 +167,19 @@ std::string describe_record_34(const cmc_record_34* r)
     return out;
 }
 
-// The kept record an interior slot points into.
-const cmc_record_header* parent_of(const cmc_t& c, size_t index)
+uintptr_t slot_value(const cmc_t& c, size_t index)
 {
-    switch (index) {
-    case slot_record_6_values: return c.record_6;
-    case slot_record_10_tables:
-    case slot_record_10_first_planes:
-    case slot_record_10_extra: return c.record_10;
-    case slot_record_14_entries: return c.record_14;
-    case slot_record_15_a:
-    case slot_record_15_b:
-    case slot_record_15_c:
-    case slot_record_15_d: return c.record_15;
-    case slot_record_16_entries: return c.record_16;
-    case slot_record_17_tail: return c.record_17;
-    case slot_record_18_entries:
-    case slot_record_18_tail: return c.record_18;
-    case slot_record_19_items:
-    case slot_record_19_points: return c.record_19;
-    case slot_record_20_table:
-    case slot_record_20_points: return c.record_20;
-    case slot_record_25_table: return c.record_25;
-    default: return nullptr;
-    }
+    uintptr_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&c) + index * sizeof value, sizeof value);
+    return value;
 }
 
-// Slots that point at a whole kept record.
-bool holds_record(size_t index)
+// The kept record an inside slot points into.
+const cmc_record_header* parent_of(const cmc_t& c, size_t index)
 {
-    switch (index) {
-    case slot_record_5:
-    case slot_record_7:
-    case slot_record_8:
-    case slot_record_9:
-    case slot_record_10:
-    case slot_record_13:
-    case slot_record_14:
-    case slot_record_15:
-    case slot_record_16:
-    case slot_record_17:
-    case slot_record_18:
-    case slot_record_19:
-    case slot_record_20:
-    case slot_record_21:
-    case slot_record_23:
-    case slot_record_32:
-    case slot_record_37: return true;
-    default: return false;
-    }
+    if (kSlots[index].holds != Holds::inside)
+        return nullptr;
+    return reinterpret_cast<const cmc_record_header*>(slot_value(c, kSlots[index].within));
 }
 
 std::string describe(const cmc_t& c, size_t index, uintptr_t value)
@@ -231,7 +217,7 @@ std::string describe(const cmc_t& c, size_t index, uintptr_t value)
     }
     if (const cmc_record_header* parent = parent_of(c, index))
         return interior(p, parent);
-    if (holds_record(index))
+    if (kSlots[index].holds == Holds::record)
         return header_text(static_cast<const cmc_record_header*>(p));
     return "filled";
 }
