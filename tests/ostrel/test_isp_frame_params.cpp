@@ -1,7 +1,8 @@
 /* Sensor frame parameters: the cropped area of the pixel array and the
  * scaling ratios from a sensor mode's stages, the truncation into the
- * record's narrow fields, the whole frame of one port, and failures that
- * leave the record alone. */
+ * record's narrow fields (written, but answered OSTREL_ERR_DATA with the
+ * field named), the whole frame of one port, and failures that leave the
+ * record alone. */
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,8 +87,16 @@ struct FrameCase {
     const char* name;
     SensorMode mode;
     std::vector<unsigned> expected; /* offsets, size, h num/den, v num/den */
-    const char* message;            /* a logged error expected, or null */
+    int status;
+    std::vector<std::string> errors; /* every error logged, each by a part of its text */
 };
+
+/* A field whose value the record cannot hold, as the error names it. */
+std::string cut(std::string const& field, long value, unsigned stored)
+{
+    return "Frame parameter " + field + " is " + std::to_string(value) + ", which its field cannot hold: stored as " +
+           std::to_string(stored);
+}
 
 TEST(SensorFrameParams, CroppedAreaAndRatiosFromTheStages)
 {
@@ -95,60 +104,82 @@ TEST(SensorFrameParams, CroppedAreaAndRatiosFromTheStages)
     FrameCase const cases[] = {
         {"scaler 1/2 without binner: the whole array, halved",
          {kFullArray, false, 0, 0, {}, true, 1, 2, {2104, 1560, 0, 0}},
-         {0, 0, 4208, 3120, 1, 2, 1, 2},
-         nullptr},
+         {0, 0, 4208, 3120, 1, 2, 1, 2}, OSTREL_OK, {}},
         {"2x2 binner cropping (8, 4), no scaler: binning times the array size",
          {kFullArray, true, 2, 2, {2104, 1560, 8, 4}, false, 0, 0, {}},
-         {16, 8, 8416, 6240, 1, 2, 1, 2},
-         nullptr},
+         {16, 8, 8416, 6240, 1, 2, 1, 2}, OSTREL_OK, {}},
         {"array crop, 2x2 binner, scaler 12/13 whose own crop moves nothing",
          {{4160, 2340, 24, 390}, true, 2, 2, {2080, 1170, 3, 1}, true, 12, 13, {1920, 1080, 7, 9}},
-         {30, 392, 4160, 2340, 12, 26, 12, 26},
-         nullptr},
+         {30, 392, 4160, 2340, 12, 26, 12, 26}, OSTREL_OK, {}},
         {"h_factor 0 is taken as 1",
          {kFullArray, true, 0, 2, {4208, 1560, 8, 4}, false, 0, 0, {}},
-         {8, 8, 4208, 6240, 1, 1, 1, 2},
-         "Horizontal binning is 0! Wrong setting! Set to 1"},
+         {8, 8, 4208, 6240, 1, 1, 1, 2}, OSTREL_OK, {"Horizontal binning is 0! Wrong setting! Set to 1"}},
         {"v_factor 0 is taken as 1",
          {kFullArray, true, 2, 0, {2104, 3120, 0, 0}, false, 0, 0, {}},
-         {0, 0, 8416, 3120, 1, 2, 1, 1},
-         "Vertical binning is 0! Wrong setting! Set to 1"},
+         {0, 0, 8416, 3120, 1, 2, 1, 1}, OSTREL_OK, {"Vertical binning is 0! Wrong setting! Set to 1"}},
         {"denominator 0 is taken as 1",
          {kFullArray, false, 0, 0, {}, true, 1, 0, {4208, 3120, 0, 0}},
-         {0, 0, 4208, 3120, 1, 1, 1, 1},
-         "Scaling Denominator is 0! Wrong setting! Set to 1"},
+         {0, 0, 4208, 3120, 1, 1, 1, 1}, OSTREL_OK, {"Scaling Denominator is 0! Wrong setting! Set to 1"}},
         {"numerator 0 is taken as 1",
          {kFullArray, false, 0, 0, {}, true, 0, 2, {2104, 1560, 0, 0}},
-         {0, 0, 4208, 3120, 1, 2, 1, 2},
-         "Scaling Numerator is 0! Wrong setting! Set to 1"},
-        /* 80000 = 65536 + 14464 and 400 = 256 + 144: the low bits are kept. */
+         {0, 0, 4208, 3120, 1, 2, 1, 2}, OSTREL_OK, {"Scaling Numerator is 0! Wrong setting! Set to 1"}},
+        /* 80000 = 65536 + 14464 and 400 = 256 + 144: the low bits are
+         * written, and the caller is told that they are no frame. */
         {"sizes above 16 bits and a denominator above 8 bits are cut",
          {{40000, 40000, 0, 0}, true, 2, 2, {20000, 20000, 0, 0}, true, 1, 200, {200, 200, 0, 0}},
-         {0, 0, 14464, 14464, 1, 144, 1, 144},
-         nullptr},
+         {0, 0, 14464, 14464, 1, 144, 1, 144}, OSTREL_ERR_DATA,
+         {cut("cropped_image_width", 80000, 14464), cut("cropped_image_height", 80000, 14464),
+          cut("horizontal_scaling_denominator", 400, 144), cut("vertical_scaling_denominator", 400, 144)}},
+        {"a 40000-wide array binned by 2, nothing else past its field",
+         {{40000, 3000, 0, 0}, true, 2, 1, {20000, 3000, 0, 0}, false, 0, 0, {}},
+         {0, 0, 14464, 3000, 1, 2, 1, 1}, OSTREL_ERR_DATA, {cut("cropped_image_width", 80000, 14464)}},
         {"an offset above 16 bits is cut",
          {{4208, 3120, 70000, 65537}, false, 0, 0, {}, false, 0, 0, {}},
-         {4464, 1, 4208, 3120, 1, 1, 1, 1},
-         nullptr},
+         {4464, 1, 4208, 3120, 1, 1, 1, 1}, OSTREL_ERR_DATA,
+         {cut("horizontal_crop_offset", 70000, 4464), cut("vertical_crop_offset", 65537, 1)}},
+        {"the largest values the fields hold are frame parameters",
+         {{65535, 65535, 65535, 65535}, false, 0, 0, {}, true, 255, 255, {65535, 65535, 0, 0}},
+         {65535, 65535, 65535, 65535, 255, 255, 255, 255}, OSTREL_OK, {}},
+        /* 128 * 2 = 256 is stored as 0: a consumer would divide by it. */
+        {"scaler 1/128 after a 2x2 binner: a denominator of 0",
+         {{4096, 3072, 0, 0}, true, 2, 2, {2048, 1536, 0, 0}, true, 1, 128, {16, 12, 0, 0}},
+         {0, 0, 4096, 3072, 1, 0, 1, 0}, OSTREL_ERR_DATA,
+         {cut("horizontal_scaling_denominator", 256, 0), cut("vertical_scaling_denominator", 256, 0)}},
+        /* 65536 * 65536 wraps to 0 in 32 bits: it fits, yet is 0. The
+         * offsets grow by 0 * 65536 and the size by 65536 * (65536 * 16),
+         * which wraps to 0 as well. */
+        {"a denominator that wraps to exactly 0",
+         {{16, 16, 0, 0}, true, 65536, 1, {1, 16, 0, 0}, true, 1, 65536, {16, 16, 0, 0}},
+         {0, 0, 0, 0, 1, 0, 1, 0}, OSTREL_ERR_DATA,
+         {"Frame parameter horizontal_scaling_denominator is 0: a scaling ratio cannot be used",
+          cut("cropped_image_height", 1048576, 0), cut("vertical_scaling_denominator", 65536, 0)}},
+        {"a negative crop gives a negative offset",
+         {{4208, 3120, -8, 0}, false, 0, 0, {}, false, 0, 0, {}},
+         {65528, 0, 4208, 3120, 1, 1, 1, 1}, OSTREL_ERR_DATA, {cut("horizontal_crop_offset", -8, 65528)}},
+        {"a negative numerator",
+         {kFullArray, false, 0, 0, {}, true, -1, 1, {4208, 3120, 0, 0}},
+         {0, 0, 61328, 62416, 255, 1, 255, 1}, OSTREL_ERR_DATA,
+         {cut("cropped_image_width", -4208, 61328), cut("cropped_image_height", -3120, 62416),
+          cut("horizontal_scaling_numerator", -1, 255), cut("vertical_scaling_numerator", -1, 255)}},
         /* 13 * 1919 = 24947, / 12 = 2078 (2078.9 truncated), * 2 = 4156. */
         {"the division truncates",
          {kFullArray, true, 2, 2, {2104, 1560, 0, 0}, true, 12, 13, {1919, 1079, 0, 0}},
-         {0, 0, 4156, 2336, 12, 26, 12, 26},
-         nullptr},
+         {0, 0, 4156, 2336, 12, 26, 12, 26}, OSTREL_OK, {}},
     };
     // clang-format on
     for (FrameCase const& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         vo_welko_frame_params params = poisoned();
-        ASSERT_EQ(GraphWelkoUtil::getSensorFrameParams(params, makeGraph(c.mode)), OSTREL_OK);
-        EXPECT_EQ(fields(params), c.expected);
-        if (c.message) {
-            EXPECT_TRUE(log.contains(c.message, VO_LOG_COMMON_ERROR));
-        } else {
-            for (auto const& m : log.all())
-                EXPECT_NE(m.level, VO_LOG_COMMON_ERROR) << m.text;
-        }
+        EXPECT_EQ(GraphWelkoUtil::getSensorFrameParams(params, makeGraph(c.mode)), c.status);
+        EXPECT_EQ(fields(params), c.expected) << "the same values are written whatever the status";
+        std::vector<std::string> errors;
+        for (auto const& m : log.all())
+            if (m.level == VO_LOG_COMMON_ERROR)
+                errors.push_back(m.text);
+        EXPECT_EQ(errors.size(), c.errors.size());
+        for (std::string const& expected : c.errors)
+            EXPECT_TRUE(log.contains(expected, VO_LOG_COMMON_ERROR)) << expected;
         EXPECT_EQ(log.contains("Warning, no binner found", VO_LOG_COMMON_WARNING), !c.mode.hasBinner);
         EXPECT_EQ(log.contains("Warning, no scaler found", VO_LOG_COMMON_WARNING), !c.mode.hasScaler);
         for (auto const& m : log.all())
@@ -212,12 +243,42 @@ TEST(PortFrameParams, TheWholeFrameOfThePort)
     auto graph = std::make_shared<GraphConfigNode>();
     GraphConfigNode* const owner = addChild(*graph, OSTREL_KEY_CSI_BE);
     GraphConfigNode* const port = addChild(*owner, OSTREL_KEY_OUTPUT);
-    port->addValue(OSTREL_KEY_WIDTH, 70000);
+    port->addValue(OSTREL_KEY_WIDTH, 1920);
     port->addValue(OSTREL_KEY_HEIGHT, 1080);
 
     vo_welko_frame_params params = poisoned();
-    ASSERT_EQ(GraphWelkoUtil::getPortFrameParams(params, graph, "csi_be:output"), OSTREL_OK);
-    EXPECT_EQ(fields(params), std::vector<unsigned>({0, 0, 4464, 1080, 1, 1, 1, 1})) << "70000 cut to 16 bits";
+    {
+        LogCapture log;
+        ASSERT_EQ(GraphWelkoUtil::getPortFrameParams(params, graph, "csi_be:output"), OSTREL_OK);
+        EXPECT_EQ(fields(params), std::vector<unsigned>({0, 0, 1920, 1080, 1, 1, 1, 1}));
+        EXPECT_FALSE(log.contains("Frame parameter"));
+    }
+    /* A size past 16 bits is written cut, and answered as bad data. */
+    struct Sized {
+        int width, height;
+        std::vector<unsigned> expected;
+        std::vector<std::string> errors;
+    } const sized[] = {
+        {70000, 1080, {0, 0, 4464, 1080, 1, 1, 1, 1}, {cut("cropped_image_width", 70000, 4464)}},
+        {65535, 65536, {0, 0, 65535, 0, 1, 1, 1, 1}, {cut("cropped_image_height", 65536, 0)}},
+        {-1,
+         -2,
+         {0, 0, 65535, 65534, 1, 1, 1, 1},
+         {cut("cropped_image_width", -1, 65535), cut("cropped_image_height", -2, 65534)}},
+    };
+    for (Sized const& c : sized) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto const wide = std::make_shared<GraphConfigNode>();
+        GraphConfigNode* const widePort = addChild(*addChild(*wide, OSTREL_KEY_CSI_BE), OSTREL_KEY_OUTPUT);
+        widePort->addValue(OSTREL_KEY_WIDTH, c.width);
+        widePort->addValue(OSTREL_KEY_HEIGHT, c.height);
+        LogCapture log;
+        params = poisoned();
+        EXPECT_EQ(GraphWelkoUtil::getPortFrameParams(params, wide, "csi_be:output"), OSTREL_ERR_DATA);
+        EXPECT_EQ(fields(params), c.expected);
+        for (std::string const& expected : c.errors)
+            EXPECT_TRUE(log.contains(expected, VO_LOG_COMMON_ERROR)) << expected;
+    }
 
     struct Case {
         const char* path;

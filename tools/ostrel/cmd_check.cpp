@@ -14,6 +14,7 @@
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vo_log_common.h>
 
+#include "check_lint.h"
 #include "cli.h"
 #include "commands.h"
 #include "graph_inputs.h"
@@ -39,6 +40,14 @@ void printCheckHelp()
                 "  - settings nodes whose id names no graph of the descriptor;\n"
                 "  - connections whose source or sink names no node, or no port of it;\n"
                 "  - ports, option lists and settings whose format is not in the catalogue.\n"
+                "And, for each result graph built, what the library answers with status OK\n"
+                "that cannot be right, with the exact value beside the one given:\n"
+                "  - sensor frame parameters cut to their 16- and 8-bit fields, or a\n"
+                "    scaling term of 0;\n"
+                "  - frame buffer sizes smaller than the image needs (odd 4:2:0 heights,\n"
+                "    rows wider than the stride, sizes past 32 bits);\n"
+                "  - port identity codes whose pg_id or port id passes 16 bits, or that\n"
+                "    two ports share.\n"
                 "The last line counts: 'N settings, M built, K failed'.\n"
                 "\n"
                 "Each FILE is taken as a graph descriptor or graph settings by its content;\n"
@@ -70,11 +79,12 @@ struct BuildResult {
     int status = OSTREL_OK;
     std::string exception;                          /* a value that is not a number */
     std::vector<LibraryMessages::Message> problems; /* errors and warnings while building */
+    std::vector<LintFinding> findings;              /* what the built graph answers wrongly */
 };
 
 /* One finding outside the builds; it does not change the exit status. */
 struct Warning {
-    std::string kind;    /* "unserved_settings", "connection_end", "unknown_format" */
+    std::string kind;    /* "unserved_settings", "connection_end", "unknown_format", or a LintFinding's */
     std::string subject; /* what it is about */
     std::string text;
 };
@@ -101,6 +111,8 @@ BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings,
         if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             result.problems.push_back(message);
     }
+    if (result.built)
+        result.findings = lintResultGraph(*graph, messages);
     return result;
 }
 
@@ -337,6 +349,8 @@ int runCheck(std::vector<std::string> const& args, CommonOptions const& global)
         results.push_back(build(manager, *settings, results.size() + 1, messages));
         built += results.back().built ? 1 : 0;
         checkFormats(*settings, results.back().subject, warnings);
+        for (LintFinding const& finding : results.back().findings)
+            warnings.push_back({finding.kind, results.back().subject, finding.text});
     }
     checkServed(results, graphIds(*descriptor), warnings);
     checkConnections(*descriptor, warnings);

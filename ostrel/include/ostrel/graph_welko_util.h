@@ -19,8 +19,10 @@ class OSTREL_EXPORT GraphWelkoUtil {
 public:
     /* The whole frame of the port at path `port` (as getDescendantByString
      * reads it): no offset, its width and height, ratios 1/1.
-     * OSTREL_ERR_INTERNAL when there is no such port or it lacks a size.
-     * `params` is written only on success. */
+     * OSTREL_ERR_INTERNAL when there is no such port or it lacks a size,
+     * and `params` is left alone. OSTREL_ERR_DATA, with `params` written
+     * and each such field named in an error message, when a size is
+     * negative or does not fit its 16-bit field. */
     static int getPortFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph,
                                   const std::string& port);
 
@@ -30,8 +32,12 @@ public:
      * A zero factor is logged and taken as 1; a missing binner or scaler
      * only warns. OSTREL_ERR_GENERAL without a sensor node or its
      * pixel_array:output, OSTREL_ERR_INTERNAL for a binner or scaler
-     * without an output, a failed read's status otherwise. `params` is
-     * written only on success, every value truncated to its field. */
+     * without an output, a failed read's status otherwise; `params` is
+     * then left alone. Otherwise `params` is written, every value
+     * truncated to its field, and the answer is OSTREL_OK, or
+     * OSTREL_ERR_DATA when a value is negative or does not fit its field or
+     * a scaling term is stored as 0 (each such field named in an error
+     * message): a consumer must not use those values. */
     static int getSensorFrameParams(vo_welko_frame_params& params, std::shared_ptr<const IGraphConfig> graph);
 };
 

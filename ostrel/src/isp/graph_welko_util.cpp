@@ -45,6 +45,48 @@ void store(vo_welko_frame_params& params, FrameGeometry const& geometry)
     params.vertical_scaling_denominator = static_cast<uint8_t>(geometry.verticalDenominator);
 }
 
+/* One field of the record beside the value computed for it. */
+struct FieldCheck {
+    char const* name;
+    int32_t value;
+    uint32_t stored;
+    int32_t largest;
+    bool ratioTerm;
+};
+
+/* The record is written as it always was, cut values and all, because a
+ * consumer may rely on them; but a value that its field cannot hold, or a
+ * ratio term that comes out 0 (which the consumer divides by), is no frame
+ * parameter, and the caller hears so: each such field is named, and the
+ * answer is OSTREL_ERR_DATA. */
+int checkRepresentable(vo_welko_frame_params const& params, FrameGeometry const& geometry)
+{
+    // clang-format off
+    FieldCheck const checks[] = {
+        {"horizontal_crop_offset", geometry.horizontalOffset, params.horizontal_crop_offset, UINT16_MAX, false},
+        {"vertical_crop_offset", geometry.verticalOffset, params.vertical_crop_offset, UINT16_MAX, false},
+        {"cropped_image_width", geometry.width, params.cropped_image_width, UINT16_MAX, false},
+        {"cropped_image_height", geometry.height, params.cropped_image_height, UINT16_MAX, false},
+        {"horizontal_scaling_numerator", geometry.horizontalNumerator, params.horizontal_scaling_numerator, UINT8_MAX, true},
+        {"horizontal_scaling_denominator", geometry.horizontalDenominator, params.horizontal_scaling_denominator, UINT8_MAX, true},
+        {"vertical_scaling_numerator", geometry.verticalNumerator, params.vertical_scaling_numerator, UINT8_MAX, true},
+        {"vertical_scaling_denominator", geometry.verticalDenominator, params.vertical_scaling_denominator, UINT8_MAX, true},
+    };
+    // clang-format on
+    int status = OSTREL_OK;
+    for (FieldCheck const& check : checks) {
+        if (check.value < 0 || check.value > check.largest) {
+            WELKO_LOG(VO_LOG_COMMON_ERROR, "Frame parameter %s is %d, which its field cannot hold: stored as %u",
+                      check.name, check.value, check.stored);
+            status = OSTREL_ERR_DATA;
+        } else if (check.ratioTerm && check.stored == 0) {
+            WELKO_LOG(VO_LOG_COMMON_ERROR, "Frame parameter %s is 0: a scaling ratio cannot be used", check.name);
+            status = OSTREL_ERR_DATA;
+        }
+    }
+    return status;
+}
+
 /* A zero factor is a broken sensor mode; it is repaired rather than refused
  * so that the frame still gets parameters. */
 void repairZero(int& factor, char const* message)
@@ -203,7 +245,7 @@ try {
         return OSTREL_ERR_INTERNAL;
     }
     store(params, geometry);
-    return OSTREL_OK;
+    return checkRepresentable(params, geometry);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
@@ -228,7 +270,7 @@ try {
     computeCroppedArea(stages, geometry);
     reportFrameParams(geometry);
     store(params, geometry);
-    return OSTREL_OK;
+    return checkRepresentable(params, geometry);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
