@@ -78,7 +78,7 @@ py::list records(Holder const& self)
         d["outcome"] = CalvaneTool::outcome_name(r.outcome);
         d["code"] = r.outcome == CalvaneTool::RecordResult::Refused ? py::object(py::int_(r.code)) : py::object(py::none());
         d["slots"] = r.slots;
-        d["reason"] = r.reason;
+        d["reason"] = r.reason.empty() ? py::object(py::none()) : py::object(py::str(r.reason));
         list.append(d);
     }
     return list;
@@ -116,30 +116,30 @@ TableView viewOf(LensTable const& t)
     return {s.plane_map, s.width, s.height, e.id, {e.value_a, e.value_b, e.value_c, e.value_d}, e.precision, e.plane};
 }
 
-/* The first sample array of each plane index, in plane order. */
-std::vector<uint16_t const*> planePointers(TableView const& v)
+/* The sample arrays of the cells that have a plane, row by row: each cell
+ * holds its own samples, the plane map only says which colour it is. */
+std::vector<uint16_t const*> cellPlanes(TableView const& v, std::vector<std::pair<int, int>>* cells = nullptr)
 {
-    int count = 0;
-    for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell)
-        count = std::max(count, v.planeMap[cell] + 1);
-    std::vector<uint16_t const*> planes(static_cast<size_t>(count), nullptr);
+    std::vector<uint16_t const*> planes;
     for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell) {
-        int const p = v.planeMap[cell];
-        if (p >= 0 && !planes[p])
-            planes[p] = v.plane[cell / CMC_LSC_CELLS][cell % CMC_LSC_CELLS];
+        if (v.planeMap[cell] < 0)
+            continue;
+        planes.push_back(v.plane[cell / CMC_LSC_CELLS][cell % CMC_LSC_CELLS]);
+        if (cells)
+            cells->emplace_back(cell / CMC_LSC_CELLS, cell % CMC_LSC_CELLS);
     }
     return planes;
 }
 
 void readOnly(py::array& array) { array.attr("setflags")(py::arg("write") = false); }
 
-/* (planes, height, width) uint16. A view into the structure when the
- * planes lie at equal distances (as the library lays them out), else a
- * copy; read-only either way, and the view keeps the structure alive. */
+/* (cells, height, width) uint16. A view into the structure when the
+ * planes lie at equal distances, else a copy; read-only either way, and
+ * the view keeps the structure alive. */
 py::array planes(LensTable const& t)
 {
     TableView const v = viewOf(t);
-    std::vector<uint16_t const*> const ptrs = planePointers(v);
+    std::vector<uint16_t const*> const ptrs = cellPlanes(v);
     size_t const count = ptrs.size();
     size_t const plane = size_t(v.width) * v.height;
     bool evenly = true;
@@ -211,9 +211,10 @@ void bindCharacterization(py::module_& module)
 {
     py::class_<LensTable>(module, "LensShadingTable", R"(One lens-shading (or ratio) table.
 
-.planes: numpy uint16 array (planes, height, width), read-only, keeping
+.planes: numpy uint16 array (cells, height, width), one plane per colour
+cell that has one, row by row (.cells names them), read-only and keeping
 the characterization alive (copy it to change it); .plane_map: 4 x 4 int8
-array, the plane serving each colour cell (-1: none); .id, .values (the
+array, the colour plane index of each cell (-1: none); .id, .values (the
 four values a to d), .precision (fraction bits of the samples);
 .module_table for a ratio table (1-based module-memory table), else None.)")
         .def_property_readonly("id", [](LensTable const& t) { return viewOf(t).id; })
@@ -226,6 +227,14 @@ four values a to d), .precision (fraction bits of the samples);
         .def_property_readonly("width", [](LensTable const& t) { return viewOf(t).width; })
         .def_property_readonly("height", [](LensTable const& t) { return viewOf(t).height; })
         .def_property_readonly("planes", &planes)
+        .def_property_readonly(
+            "cells",
+            [](LensTable const& t) {
+                std::vector<std::pair<int, int>> cells;
+                cellPlanes(viewOf(t), &cells);
+                return cells;
+            },
+            "(row, column) of each plane in .planes.")
         .def_property_readonly("plane_map",
                                [](LensTable const& t) {
                                    py::array_t<int8_t> map({CMC_LSC_CELLS, CMC_LSC_CELLS});
@@ -250,7 +259,7 @@ four values a to d), .precision (fraction bits of the samples);
                                R"(The record walk: a list of dicts {offset, id, version, size,
 outcome ("handled", "refused", "not_used" or "skipped"), code (the
 parser's result when refused, else None), slots (the structure's slots
-the record filled), reason (what the library said)}, in blob order.)")
+the record filled), reason (what the library said, or None)}, in blob order.)")
         .def_property_readonly(
             "lens_shading", [](Holder const& self) { return tables(self, false); },
             "The lens-shading tables (corrected when module memory was given).")
