@@ -15,7 +15,6 @@
 #include <ostrel/vo_log_common.h>
 
 #include "stand_in_file.h"
-#include "xml_diagnosis.h"
 
 #ifndef OSTREL_TOOL_DATA_FROM_BIN
 #error "OSTREL_TOOL_DATA_FROM_BIN (sample directory relative to the tool) must be defined by the build"
@@ -310,49 +309,31 @@ bool checkFile(std::string const& path, bool& gzip, bool& exact, std::string& ca
     return true;
 }
 
-bool mentions(std::vector<LibraryMessages::Message> const& messages, const char* text)
+/* The parser's own account of a failed load as one cause. The causes the
+ * tool tells before loading (no such file, a directory, ...) read the
+ * same when the library meets them first. */
+std::string causeOfFailure(Ostrel::LoadFailure const& failure)
 {
-    for (auto const& message : messages) {
-        if (message.text.find(text) != std::string::npos)
-            return true;
+    using Ostrel::LoadFailureKind;
+    std::string const reason = escapeText(failure.reason, false);
+    switch (failure.kind) {
+    case LoadFailureKind::NoFile: return "no such file";
+    case LoadFailureKind::NotRegular: return "not a regular file";
+    case LoadFailureKind::Unreadable: return "cannot be read: " + reason;
+    case LoadFailureKind::Empty: return "empty file";
+    case LoadFailureKind::UnsupportedType: return "unsupported file type (" + reason + ")";
+    case LoadFailureKind::MalformedXml:
+        if (failure.line == 0)
+            return "malformed XML: " + reason;
+        return "malformed XML: " + reason + " at line " + std::to_string(failure.line) + ", column " +
+               std::to_string(failure.column);
+    case LoadFailureKind::CorruptGzip: return "corrupt gzip data: " + reason;
+    case LoadFailureKind::InflatedSizeLimit:
+    case LoadFailureKind::NestingLimit:
+    case LoadFailureKind::Allocation: return "rejected by the graph parser: " + reason;
+    case LoadFailureKind::EmptyDocument: return "no graph content (nothing below the top element)";
+    case LoadFailureKind::None: break;
     }
-    return false;
-}
-
-/* First line of a library message, bounded, for quoting in a cause. */
-std::string quoteMessage(std::string const& text)
-{
-    constexpr size_t kLimit = 160;
-    std::string line = text.substr(0, text.find('\n'));
-    if (line.size() > kLimit)
-        line = line.substr(0, kLimit) + "...";
-    return escapeText(line, false);
-}
-
-/* Turns what the library said during a failed load into one cause. */
-std::string causeOfFailure(std::string const& path, bool gzip, std::vector<LibraryMessages::Message> const& messages)
-{
-    /* The library names zlib's reason ("unexpected end of file", "incorrect
-     * data check"); reading the file again could only guess it. */
-    static const std::string kCorrupt = "Corrupt gzip data: ";
-    for (auto const& message : messages) {
-        if (message.text.compare(0, kCorrupt.size(), kCorrupt) == 0)
-            return "corrupt gzip data: " + quoteMessage(message.text.substr(kCorrupt.size()));
-    }
-    if (mentions(messages, "XML_Parse error") || mentions(messages, "Error reading from file")) {
-        std::string const diagnosis = diagnoseGraphFile(path, gzip);
-        if (!diagnosis.empty())
-            return diagnosis;
-        return gzip ? "corrupt gzip data or malformed XML" : "malformed XML";
-    }
-    if (mentions(messages, "Failed to open"))
-        return "cannot be opened";
-    for (auto const& message : messages) {
-        if (message.level == VO_LOG_COMMON_ERROR && message.text.find("Parser returned NULL") == std::string::npos)
-            return "rejected by the graph parser: " + quoteMessage(message.text);
-    }
-    if (mentions(messages, "Parser returned NULL"))
-        return "no graph content (nothing below the top element)";
     return "the graph parser returned no tree";
 }
 
@@ -378,19 +359,11 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages)
     messages.clear();
     messages.renamePath(standIn.path(), inputName(path));
     Ostrel::IGraphConfig* root = nullptr;
-    {
-        Ostrel::OstrelParser parser;
-        parser.parseOstrelXmlFile(libraryPath.c_str(), &root);
-    }
+    Ostrel::OstrelParser parser;
+    parser.parseOstrelXmlFile(libraryPath.c_str(), &root);
     result.root.reset(root);
-    /* A read or syntax error after some chunks may still leave a tree;
-     * it is incomplete, so it counts as a failure. */
-    bool const broken =
-        mentions(messages.messages(), "XML_Parse error") || mentions(messages.messages(), "Error reading from file");
-    if (!result.root || broken) {
-        result.root.reset();
-        result.cause = causeOfFailure(libraryPath, gzip, messages.messages());
-    }
+    if (!result.root)
+        result.cause = causeOfFailure(parser.getLastFailure());
     messages.renamePath(std::string(), std::string());
     return result;
 }

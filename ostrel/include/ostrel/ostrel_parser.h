@@ -16,6 +16,34 @@ typedef struct XML_ParserStruct* XML_Parser;
 
 namespace Ostrel {
 
+/* Why a load answered null. A host that shows the cause to a person, or
+ * tells a bad file from a missing one, reads it here instead of from the
+ * log. */
+enum class LoadFailureKind {
+    None,
+    NoFile,
+    NotRegular,
+    Unreadable,
+    Empty,
+    UnsupportedType,
+    MalformedXml,
+    CorruptGzip,
+    InflatedSizeLimit,
+    NestingLimit,
+    Allocation,
+    EmptyDocument
+};
+
+struct LoadFailure {
+    LoadFailureKind kind = LoadFailureKind::None;
+    std::string reason;  /* expat's or zlib's own text where they gave one, else ours */
+    uint64_t line = 0;   /* 1-based; 0 when not known */
+    uint64_t column = 0; /* 1-based; meaningful only when line != 0 */
+};
+
+/* A short lower-case name: "no file", "malformed XML", ... */
+OSTREL_EXPORT const char* loadFailureKindName(LoadFailureKind kind);
+
 class OSTREL_EXPORT OstrelParser {
 public:
     OstrelParser();
@@ -38,8 +66,13 @@ public:
     void setInflatedSizeLimit(uint64_t bytes);
     uint64_t getInflatedSizeLimit() const;
 
+    /* Why the last load of this parser failed; kind None after a load that succeeded. */
+    const LoadFailure& getLastFailure() const;
+
 private:
     void reset();
+    /* Keeps the first failure of a load; what follows it is its echo. */
+    void noteFailure(LoadFailureKind kind, std::string reason, uint64_t line = 0, uint64_t column = 0);
     void takeResult(IGraphConfig** out);
     void parseXML(XML_Parser& parser, const char* fileName, void* buffer);
     void parseGz(XML_Parser& parser, const char* fileName, void* buffer);
@@ -57,6 +90,7 @@ private:
     /* expat's parser during a load, so that a failed element can stop it. */
     XML_Parser mExpat;
     uint64_t mInflatedLimit;
+    LoadFailure mLastFailure;
 };
 
 } // namespace Ostrel

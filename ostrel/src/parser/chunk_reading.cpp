@@ -1,6 +1,8 @@
 #include "parser/chunk_reading.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <ostrel/vo_cipr.h>
 
@@ -24,7 +26,7 @@ ChunkBuffer::ChunkBuffer(void* base) : mBase(static_cast<char*>(base)), mLargeSi
 {
 }
 
-bool ChunkBuffer::fit(uint64_t unfinished)
+bool ChunkBuffer::fit(uint64_t unfinished, LoadFailure& failure)
 {
     if (unfinished <= kChunkSize) {
         mData = mBase;
@@ -41,6 +43,8 @@ bool ChunkBuffer::fit(uint64_t unfinished)
         mLarge.reset(vo_cipr_malloc(size, kFileCaller, kSourceName, __LINE__));
         if (!mLarge) {
             PARSER_ERROR("Cannot grow the read buffer to %zu bytes", size);
+            failure.kind = LoadFailureKind::Allocation;
+            failure.reason = "Cannot grow the read buffer to " + std::to_string(size) + " bytes";
             return false;
         }
         mLargeSize = size;
@@ -50,12 +54,21 @@ bool ChunkBuffer::fit(uint64_t unfinished)
     return true;
 }
 
+void ChunkSource::noteReadError(int error)
+{
+    mFailure.kind = error == EISDIR ? LoadFailureKind::NotRegular : LoadFailureKind::Unreadable;
+    mFailure.reason = std::strerror(error != 0 ? error : EIO);
+}
+
 long PlainFileSource::read(char* buffer, std::size_t size)
 {
+    errno = 0;
     std::size_t const count = vo_cipr_fread(buffer, 1, size, mFile);
+    int const error = errno;
     if (count < size && vo_cipr_ferror(mFile)) {
         vo_cipr_clearerr(mFile);
         PARSER_ERROR("Error reading from file");
+        noteReadError(error);
         return -1;
     }
     return static_cast<long>(count);
@@ -63,7 +76,9 @@ long PlainFileSource::read(char* buffer, std::size_t size)
 
 long GzipFileSource::read(char* buffer, std::size_t size)
 {
+    errno = 0;
     int const count = gzread(mFile, buffer, static_cast<unsigned>(size));
+    int const error = errno;
     if (count < 0) {
         PARSER_ERROR("Error reading from file");
         int code = Z_OK;
@@ -72,6 +87,7 @@ long GzipFileSource::read(char* buffer, std::size_t size)
             PARSER_ERROR("Corrupt gzip data: %s", reason);
         else
             PARSER_LOG(VO_LOG_COMMON_DEBUG, "zlib: %s", reason);
+        noteZlibFailure(code, reason, error);
         return -1;
     }
     mInflated += static_cast<uint64_t>(count);
@@ -79,6 +95,8 @@ long GzipFileSource::read(char* buffer, std::size_t size)
     if (mInflated > mInflatedLimit && gzdirect(mFile) == 0) {
         PARSER_ERROR("Inflated document passes the limit of %llu bytes",
                      static_cast<unsigned long long>(mInflatedLimit));
+        mFailure.kind = LoadFailureKind::InflatedSizeLimit;
+        mFailure.reason = "Inflated document passes the limit of " + std::to_string(mInflatedLimit) + " bytes";
         return -1;
     }
     /* zlib hands over what it inflated and keeps the trouble it met at the
@@ -100,7 +118,24 @@ bool GzipFileSource::endedCleanly()
         PARSER_ERROR("Error reading from file");
         PARSER_LOG(VO_LOG_COMMON_DEBUG, "zlib: %s", reason);
     }
+    noteZlibFailure(code, reason, 0);
     return false;
+}
+
+void GzipFileSource::noteZlibFailure(int code, const char* reason, int error)
+{
+    if (isDataError(code)) {
+        mFailure.kind = LoadFailureKind::CorruptGzip;
+        mFailure.reason = reason;
+    } else if (code == Z_MEM_ERROR) {
+        mFailure.kind = LoadFailureKind::Allocation;
+        mFailure.reason = reason;
+    } else if (code == Z_ERRNO) {
+        noteReadError(error);
+    } else {
+        mFailure.kind = LoadFailureKind::Unreadable;
+        mFailure.reason = reason;
+    }
 }
 
 const char* GzipFileSource::zlibReason(int& code)

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <ostrel/ostrel_parser.h>
+
 namespace Ostrel {
 
 /* Files are read in chunks of this size into one buffer per load. */
@@ -38,8 +40,9 @@ public:
     std::size_t size() const { return mSize; }
 
     /* Sizes the next read for `unfinished` bytes that expat holds. False,
-     * with the cause logged, when no larger buffer can be had. */
-    bool fit(uint64_t unfinished);
+     * with the cause logged and kept in `failure`, when no larger buffer
+     * can be had. */
+    bool fit(uint64_t unfinished, LoadFailure& failure);
 
 private:
     char* const mBase;
@@ -55,8 +58,18 @@ public:
     virtual ~ChunkSource() = default;
     /* Reads up to `size` bytes into `buffer`: the count, fewer than `size`
      * only at the end of the document, or -1 when the document cannot be
-     * read (the cause logged). */
+     * read (the cause logged and kept for failure()). */
     virtual long read(char* buffer, std::size_t size) = 0;
+
+    /* Why the last read answered -1. */
+    LoadFailure const& failure() const { return mFailure; }
+
+protected:
+    /* A read that failed on the file itself rather than on its content:
+     * a directory reads as EISDIR, anything else is unreadable. */
+    void noteReadError(int error);
+
+    LoadFailure mFailure;
 };
 
 /* A plain file through the runtime's file wrappers. */
@@ -80,8 +93,11 @@ public:
     long read(char* buffer, std::size_t size) override;
 
 private:
-    /* Whether zlib saw the stream end as it should; logs why not. */
+    /* Whether zlib saw the stream end as it should; logs and keeps why not. */
     bool endedCleanly();
+    /* Logs and keeps what zlib reported with `code`, `reason` and `error`
+     * (errno when zlib met a system error). */
+    void noteZlibFailure(int code, const char* reason, int error);
     /* zlib's reason for the last error, without the file name it adds. */
     const char* zlibReason(int& code);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -156,16 +157,45 @@ int depthOf(IGraphConfig const* node, int limit)
     return depth;
 }
 
+/* Where expat stands, as an editor counts: lines and columns from 1. */
+void notePosition(XML_Parser parser, LoadFailure& failure)
+{
+    if (!parser)
+        return;
+    failure.line = XML_GetCurrentLineNumber(parser);
+    failure.column = failure.line != 0 ? XML_GetCurrentColumnNumber(parser) + 1 : 0;
+}
+
 /* The chunk is raw file data without a terminating zero, so the message
  * shows at most its own bytes, and no more than a message can carry. */
-void logParseError(const char* function, int line, const char* chunk, size_t length, XML_Parser parser)
+void logParseError(const char* function, int line, const char* chunk, size_t length, XML_Parser parser,
+                   LoadFailure& failure)
 {
     int const shown = static_cast<int>(std::min<size_t>(length, VO_LOG_COMMON_MAX_MESSAGE));
     PARSER_ERROR("@%s, line:%d, XML_Parse error %.*s", function, line, shown, chunk != nullptr ? chunk : "");
-    const char* const reason = XML_ErrorString(XML_GetErrorCode(parser));
+    XML_Error const code = XML_GetErrorCode(parser);
+    const char* const reason = XML_ErrorString(code);
     PARSER_LOG(VO_LOG_COMMON_DEBUG, "%s at line %lu, column %lu", reason != nullptr ? reason : "unknown error",
                static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)),
                static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser)));
+    failure.kind = code == XML_ERROR_NO_MEMORY ? LoadFailureKind::Allocation : LoadFailureKind::MalformedXml;
+    failure.reason = reason != nullptr ? reason : "unknown error";
+    notePosition(parser, failure);
+}
+
+/* A file that could not be opened: what errno says of it. */
+LoadFailure openFailure(int error)
+{
+    LoadFailure failure;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: failure.kind = LoadFailureKind::NoFile; break;
+    case EISDIR: failure.kind = LoadFailureKind::NotRegular; break;
+    case ENOMEM: failure.kind = LoadFailureKind::Allocation; break;
+    default: failure.kind = LoadFailureKind::Unreadable; break;
+    }
+    failure.reason = std::strerror(error != 0 ? error : EIO);
+    return failure;
 }
 
 /* Bytes handed to expat that it holds as an unfinished token. Outside its
@@ -177,34 +207,52 @@ uint64_t unfinishedBytes(XML_Parser parser, uint64_t fed)
 }
 
 /* Hands one chunk to expat. False when the load is over: a syntax error
- * (logged here) or a stop from the element handlers (logged there). */
-bool parseChunk(XML_Parser parser, const char* chunk, size_t length, bool final, const char* function, int line)
+ * (logged here and kept in `failure`) or a stop from the element handlers
+ * (logged and kept there). */
+bool parseChunk(XML_Parser parser, const char* chunk, size_t length, bool final, const char* function, int line,
+                LoadFailure& failure)
 {
     if (XML_Parse(parser, chunk, static_cast<int>(length), final) != XML_STATUS_ERROR)
         return true;
     if (XML_GetErrorCode(parser) != XML_ERROR_ABORTED)
-        logParseError(function, line, chunk, length, parser);
+        logParseError(function, line, chunk, length, parser, failure);
     return false;
+}
+
+/* expat finds no element in a document without bytes; that is an empty
+ * input, not a syntax error a person could go and fix. */
+void noteIfEmpty(uint64_t total, LoadFailure& failure)
+{
+    if (total == 0 && failure.kind == LoadFailureKind::MalformedXml) {
+        failure = LoadFailure();
+        failure.kind = LoadFailureKind::Empty;
+        failure.reason = "no bytes to parse";
+    }
 }
 
 /* Feeds a whole file to expat in chunks; the last one, shorter than asked
  * for (empty when the file ends at a chunk boundary), is marked final.
- * False when the load failed, with the cause logged. */
-bool feedChunks(XML_Parser parser, ChunkSource& source, ChunkBuffer& chunks, const char* function, int line)
+ * False when the load failed, with the cause logged and kept in `failure`. */
+bool feedChunks(XML_Parser parser, ChunkSource& source, ChunkBuffer& chunks, const char* function, int line,
+                LoadFailure& failure)
 {
     uint64_t fed = 0;
     for (;;) {
         long const count = source.read(chunks.data(), chunks.size());
-        if (count < 0)
+        if (count < 0) {
+            failure = source.failure();
             return false;
+        }
         size_t const length = static_cast<size_t>(count);
         bool const final = length < chunks.size();
-        if (!parseChunk(parser, chunks.data(), length, final, function, line))
+        if (!parseChunk(parser, chunks.data(), length, final, function, line, failure)) {
+            noteIfEmpty(fed + length, failure);
             return false;
+        }
         if (final)
             return true;
         fed += length;
-        if (!chunks.fit(unfinishedBytes(parser, fed)))
+        if (!chunks.fit(unfinishedBytes(parser, fed), failure))
             return false;
     }
 }
@@ -229,9 +277,10 @@ int attributeInteger(const char* text)
 
 /* Adds one XML attribute to the element's node. In a graph descriptor a
  * `name` also renames the element: `key` becomes the key of the name.
- * False (with the message logged) when the element cannot be built. */
+ * False (with the message logged and `failure` set) when the element
+ * cannot be built. */
 bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& elementName, uint32& key,
-                  uint32 attributeKey, const char* value)
+                  uint32 attributeKey, const char* value, LoadFailure& failure)
 {
     const char* const raw = value != nullptr ? value : "";
     ostrel_status_t status;
@@ -240,8 +289,16 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
         if (fileKind == OSTREL_KEY_GRAPH_DESCRIPTOR) {
             /* A `type` listed before the name makes this fail: the element
              * would lose its kind. */
-            if (elementName != "node" && node.addValue(OSTREL_KEY_TYPE, elementName) != OSTREL_OK) {
+            ostrel_status_t const typed =
+                elementName != "node" ? node.addValue(OSTREL_KEY_TYPE, elementName) : OSTREL_OK;
+            if (typed != OSTREL_OK) {
                 PARSER_ERROR("Error adding name attribute");
+                /* The document is well-formed XML but not a graph document
+                 * this parser can build: as near to malformed as it gets. */
+                failure.kind =
+                    typed == OSTREL_ERR_NO_MEMORY ? LoadFailureKind::Allocation : LoadFailureKind::MalformedXml;
+                failure.reason = typed == OSTREL_ERR_NO_MEMORY ? "Error adding name attribute"
+                                                               : "descriptor element gives `type` before `name`";
                 return false;
             }
             key = tree::internKey(text);
@@ -257,23 +314,29 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
     }
     if (status != OSTREL_OK && status != OSTREL_ERR_EXISTS) {
         PARSER_ERROR("Error while adding attribute");
+        /* Only a lack of memory refuses a fresh attribute of a new node. */
+        failure.kind = LoadFailureKind::Allocation;
+        failure.reason = "Error while adding attribute";
         return false;
     }
     return true;
 }
 
 /* Builds the node of an element with all its attributes in document order;
- * null when one of them fails. `key` is where the node goes. */
+ * null (with `failure` set) when one of them fails. `key` is where the node
+ * goes. */
 std::unique_ptr<GraphConfigNode> buildElement(NameKeys& names, int32_t fileKind, std::string const& elementName,
-                                              uint32& key, const char** atts)
+                                              uint32& key, const char** atts, LoadFailure& failure)
 {
     std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
     if (!node) {
         PARSER_ERROR("Error while adding attribute");
+        failure.kind = LoadFailureKind::Allocation;
+        failure.reason = "Error while adding attribute";
         return nullptr;
     }
     for (const char** pair = atts; pair != nullptr && pair[0] != nullptr; pair += 2)
-        if (!addAttribute(*node, fileKind, elementName, key, names.attribute(pair[0]), pair[1]))
+        if (!addAttribute(*node, fileKind, elementName, key, names.attribute(pair[0]), pair[1], failure))
             return nullptr;
     return node;
 }
@@ -299,6 +362,25 @@ std::unique_ptr<GraphConfigNode> buildRoot(int32_t fileKind, std::string const& 
 
 } // namespace
 
+const char* loadFailureKindName(LoadFailureKind kind)
+{
+    switch (kind) {
+    case LoadFailureKind::None: return "none";
+    case LoadFailureKind::NoFile: return "no file";
+    case LoadFailureKind::NotRegular: return "not a regular file";
+    case LoadFailureKind::Unreadable: return "unreadable";
+    case LoadFailureKind::Empty: return "empty";
+    case LoadFailureKind::UnsupportedType: return "unsupported type";
+    case LoadFailureKind::MalformedXml: return "malformed XML";
+    case LoadFailureKind::CorruptGzip: return "corrupt gzip";
+    case LoadFailureKind::InflatedSizeLimit: return "inflated-size limit";
+    case LoadFailureKind::NestingLimit: return "nesting limit";
+    case LoadFailureKind::Allocation: return "allocation";
+    case LoadFailureKind::EmptyDocument: return "empty document";
+    }
+    return "unknown";
+}
+
 OstrelParser::OstrelParser()
     : mFileKind(kNoFileKind), mCurrent(nullptr), mSkipDepth(0), mFailed(false), mExpat(nullptr),
       mInflatedLimit(DEFAULT_INFLATED_SIZE_LIMIT)
@@ -315,6 +397,18 @@ void OstrelParser::setInflatedSizeLimit(uint64_t bytes) { mInflatedLimit = bytes
 
 uint64_t OstrelParser::getInflatedSizeLimit() const { return mInflatedLimit; }
 
+const LoadFailure& OstrelParser::getLastFailure() const { return mLastFailure; }
+
+void OstrelParser::noteFailure(LoadFailureKind kind, std::string reason, uint64_t line, uint64_t column)
+{
+    if (kind == LoadFailureKind::None || mLastFailure.kind != LoadFailureKind::None)
+        return;
+    mLastFailure.kind = kind;
+    mLastFailure.reason = std::move(reason);
+    mLastFailure.line = line;
+    mLastFailure.column = line != 0 ? column : 0;
+}
+
 /* Forgets everything of an earlier load. */
 void OstrelParser::reset()
 {
@@ -325,6 +419,7 @@ void OstrelParser::reset()
     mCurrent = nullptr;
     mSkipDepth = 0;
     mFailed = false;
+    mLastFailure = LoadFailure();
 }
 
 /* Hands the tree over, or null (freeing what was built) when the load failed
@@ -332,28 +427,35 @@ void OstrelParser::reset()
 void OstrelParser::takeResult(IGraphConfig** out)
 {
     GraphConfigNode* root = mCurrent ? mCurrent->getRootNode() : nullptr;
-    if (root && (mFailed || mSkipDepth != 0 || mCurrent != root)) {
+    bool const noted = mLastFailure.kind != LoadFailureKind::None;
+    if (root && (mFailed || noted || mSkipDepth != 0 || mCurrent != root)) {
+        /* expat reports a document that ends inside an element before this,
+         * so only a failure without a word of its own lands here. */
+        if (mCurrent != root)
+            noteFailure(LoadFailureKind::MalformedXml, "the document ends inside an element");
         delete root;
         root = nullptr;
     }
     mCurrent = nullptr;
     mSkipDepth = 0;
-    if (!root)
+    if (!root) {
         PARSER_ERROR("Parser returned NULL!");
+        noteFailure(LoadFailureKind::EmptyDocument, "nothing below the top element");
+    }
     *out = root;
 }
 
 void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
 {
-    if (!out) {
+    if (!out || !fileName) {
         PARSER_ERROR("NULL pointer given!");
+        reset();
+        noteFailure(LoadFailureKind::NoFile, "NULL pointer given!");
+        if (out)
+            *out = nullptr;
         return;
     }
     *out = nullptr;
-    if (!fileName) {
-        PARSER_ERROR("NULL pointer given!");
-        return;
-    }
     try {
         /* The tree's operations called while loading pass lack of memory
          * on to the handler below instead of answering it themselves. */
@@ -366,6 +468,7 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
         ExpatPointer parser(XML_ParserCreate(nullptr));
         if (!parser) {
             PARSER_ERROR("@%s, line:%d, parser is NULL", kFileCaller, 296);
+            noteFailure(LoadFailureKind::Allocation, "expat could not create a parser");
             return;
         }
         LoadState state(*this);
@@ -376,6 +479,7 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
         TrackedPointer buffer(vo_cipr_malloc(kChunkSize, kFileCaller, kSourceName, 303));
         if (!buffer) {
             PARSER_ERROR("@%s, line:%d, pBuf is NULL", kFileCaller, 305);
+            noteFailure(LoadFailureKind::Allocation, "no memory for the read buffer");
             return;
         }
 
@@ -384,28 +488,31 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
             parseXML(handle, fileName, buffer.get());
         else if (fileType == "gz")
             parseGz(handle, fileName, buffer.get());
-        else
+        else {
             PARSER_ERROR("file type (%s) not suppoted.", fileType.c_str());
+            noteFailure(LoadFailureKind::UnsupportedType, "file type \"" + fileType + "\" is neither xml nor gz");
+        }
         takeResult(out);
     } catch (...) {
         /* Only memory exhaustion can get here; nothing may escape to the host. */
         reset();
         *out = nullptr;
         PARSER_ERROR("Parser returned NULL!");
+        noteFailure(LoadFailureKind::Allocation, "out of memory");
     }
 }
 
 void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** out)
 {
-    if (!out) {
+    if (!out || !data) {
         PARSER_ERROR("NULL pointer given!");
+        reset();
+        noteFailure(LoadFailureKind::Empty, "NULL pointer given!");
+        if (out)
+            *out = nullptr;
         return;
     }
     *out = nullptr;
-    if (!data) {
-        PARSER_ERROR("NULL pointer given!");
-        return;
-    }
     try {
         common::Entry const entryScope;
         reset();
@@ -413,6 +520,7 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         ExpatPointer parser(XML_ParserCreate(nullptr));
         if (!parser) {
             PARSER_ERROR("@%s, line:%d, parser is NULL", "parseOstrelXmlData", 232);
+            noteFailure(LoadFailureKind::Allocation, "expat could not create a parser");
             return;
         }
         LoadState state(*this);
@@ -426,7 +534,10 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         do {
             size_t const slice = std::min<size_t>(length - offset, INT_MAX);
             bool const final = offset + slice == length;
-            if (!parseChunk(parser.get(), data + offset, slice, final, "parseOstrelXmlData", 239)) {
+            LoadFailure failure;
+            if (!parseChunk(parser.get(), data + offset, slice, final, "parseOstrelXmlData", 239, failure)) {
+                noteIfEmpty(length, failure);
+                noteFailure(failure.kind, std::move(failure.reason), failure.line, failure.column);
                 mFailed = true;
                 break;
             }
@@ -437,33 +548,46 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         reset();
         *out = nullptr;
         PARSER_ERROR("Parser returned NULL!");
+        noteFailure(LoadFailureKind::Allocation, "out of memory");
     }
 }
 
 void OstrelParser::parseXML(XML_Parser& parser, const char* fileName, void* buffer)
 {
+    errno = 0;
     std::unique_ptr<void, PlainFileCloser> const file(vo_cipr_fopen(fileName, "r"));
     if (!file) {
+        LoadFailure const failure = openFailure(errno);
         PARSER_ERROR("Failed to open XML %s", fileName);
+        noteFailure(failure.kind, failure.reason);
         return;
     }
     PlainFileSource source(file.get());
     ChunkBuffer chunks(buffer);
-    if (!feedChunks(parser, source, chunks, "parseXML", 354))
+    LoadFailure failure;
+    if (!feedChunks(parser, source, chunks, "parseXML", 354, failure)) {
+        noteFailure(failure.kind, std::move(failure.reason), failure.line, failure.column);
         mFailed = true;
+    }
 }
 
 void OstrelParser::parseGz(XML_Parser& parser, const char* fileName, void* buffer)
 {
+    errno = 0;
     std::unique_ptr<gzFile_s, GzipFileCloser> const file(gzopen(fileName, "rb"));
     if (!file) {
+        LoadFailure const failure = openFailure(errno);
         PARSER_ERROR("Failed to open GZ %s", fileName);
+        noteFailure(failure.kind, failure.reason);
         return;
     }
     GzipFileSource source(file.get(), fileName, mInflatedLimit);
     ChunkBuffer chunks(buffer);
-    if (!feedChunks(parser, source, chunks, "parseGz", 390))
+    LoadFailure failure;
+    if (!feedChunks(parser, source, chunks, "parseGz", 390, failure)) {
+        noteFailure(failure.kind, std::move(failure.reason), failure.line, failure.column);
         mFailed = true;
+    }
 }
 
 void OstrelParser::startElement(void* userData, const char* name, const char** atts)
@@ -476,8 +600,11 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         ++self->mSkipDepth;
         return;
     }
-    /* The load is lost: nothing more is built, and expat reads no further. */
-    auto const fail = [self]() {
+    /* The load is lost: nothing more is built, and expat reads no further.
+     * The position is the start tag's, which expat still holds here. */
+    auto const fail = [self](LoadFailure failure) {
+        notePosition(self->mExpat, failure);
+        self->noteFailure(failure.kind, std::move(failure.reason), failure.line, failure.column);
         self->mFailed = true;
         self->mSkipDepth = 1;
         if (self->mExpat)
@@ -502,20 +629,27 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         int const depth = self->mCurrent ? depthOf(self->mCurrent, kMaxDepth) + 1 : 1;
         if (depth > kMaxDepth) {
             PARSER_ERROR("Elements nested deeper than %d levels", kMaxDepth);
-            fail();
+            LoadFailure failure;
+            failure.kind = LoadFailureKind::NestingLimit;
+            failure.reason = "Elements nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            fail(std::move(failure));
             return;
         }
 
-        std::unique_ptr<GraphConfigNode> node = buildElement(state->names, self->mFileKind, elementName, key, atts);
+        LoadFailure failure;
+        std::unique_ptr<GraphConfigNode> node =
+            buildElement(state->names, self->mFileKind, elementName, key, atts, failure);
         if (!node) {
-            fail();
+            fail(std::move(failure));
             return;
         }
 
         if (!self->mCurrent) {
             std::unique_ptr<GraphConfigNode> root = buildRoot(self->mFileKind, self->mVersion);
             if (!root) {
-                fail();
+                failure.kind = LoadFailureKind::Allocation;
+                failure.reason = "Error adding version attribute";
+                fail(std::move(failure));
                 return;
             }
             self->mCurrent = root.release();
@@ -526,11 +660,16 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         if (self->mCurrent->insertDescendant(child, key) == OSTREL_OK) {
             self->mCurrent = child;
         } else {
-            fail();
+            failure.kind = LoadFailureKind::Allocation;
+            failure.reason = "the element could not be inserted";
+            fail(std::move(failure));
         }
     } catch (...) {
         /* Out of memory: the element is lost, so the whole load is. */
-        fail();
+        LoadFailure failure;
+        failure.kind = LoadFailureKind::Allocation;
+        failure.reason = "out of memory";
+        fail(std::move(failure));
     }
 }
 
