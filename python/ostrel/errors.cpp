@@ -29,9 +29,9 @@ class Error(Exception):
         self.messages = list(messages)
 
 class LoadError(Error):
-    """A graph file that could not be loaded. .line and .column (1-based)
-    name the place when the load knows it, else None; .kind names the kind
-    of failure when the library tells it, else None."""
+    """A graph file that could not be loaded. .kind names the kind of
+    failure ("no file", "malformed XML", ...); .line and .column (1-based)
+    name the place when the load knows it, else None."""
     def __init__(self, message, status=-8, messages=(), line=None, column=None, kind=None):
         super().__init__(message, status, messages)
         self.line = line

@@ -1,7 +1,5 @@
 #include "tree.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -130,12 +128,22 @@ py::object lookup(NodeRef const& self, std::string const& path, bool& found)
     return py::none();
 }
 
+/* The status a host would see for each kind of failure. */
+int statusOf(Ostrel::LoadFailureKind kind)
+{
+    switch (kind) {
+    case Ostrel::LoadFailureKind::NoFile: return OSTREL_ERR_NO_ENTRY;
+    case Ostrel::LoadFailureKind::NotRegular:
+    case Ostrel::LoadFailureKind::Unreadable:
+    case Ostrel::LoadFailureKind::UnsupportedType: return OSTREL_ERR_ARGUMENT;
+    case Ostrel::LoadFailureKind::Allocation: return OSTREL_ERR_NO_MEMORY;
+    default: return OSTREL_ERR_DATA;
+    }
+}
+
 std::string fsPath(py::object const& source)
 {
-    py::object const path = py::module_::import("os").attr("fspath")(source);
-    if (py::isinstance<py::bytes>(path))
-        return path.cast<std::string>();
-    return path.cast<std::string>();
+    return py::str(py::module_::import("os").attr("fspath")(source)).cast<std::string>();
 }
 
 } // namespace
@@ -159,23 +167,28 @@ std::shared_ptr<LoadedTree> loadTree(py::object const& source)
 
     MessageScope scope;
     IGraphConfig* root = nullptr;
-    bool missing = false;
+    Ostrel::LoadFailure failure;
     {
         py::gil_scoped_release const release;
         Ostrel::OstrelParser parser;
-        if (inMemory) {
+        if (inMemory)
             parser.parseOstrelXmlData(data.data(), data.size(), &root);
-        } else {
+        else
             parser.parseOstrelXmlFile(path.c_str(), &root);
-            struct stat info;
-            missing = !root && stat(path.c_str(), &info) != 0;
-        }
+        if (!root)
+            failure = parser.getLastFailure();
     }
     if (!root) {
-        /* The first message names the cause; the last only that the load gave up. */
-        std::string const what = tree->source + ": could not be loaded" +
-                                 (scope.messages().empty() ? std::string() : ": " + scope.messages().front());
-        raiseLoadError(missing ? OSTREL_ERR_NO_ENTRY : OSTREL_ERR_DATA, what, scope.messages(), LoadPlace{});
+        LoadPlace place;
+        place.kind = Ostrel::loadFailureKindName(failure.kind);
+        place.line = failure.line;
+        place.column = failure.line ? failure.column : 0;
+        std::string what = tree->source + ": " + place.kind;
+        if (!failure.reason.empty())
+            what += ": " + failure.reason;
+        if (place.line)
+            what += " (line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ")";
+        raiseLoadError(statusOf(failure.kind), what, scope.messages(), place);
     }
     tree->root.reset(root);
     return tree;

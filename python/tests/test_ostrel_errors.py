@@ -13,6 +13,7 @@ def test_missing_file(tmp_path):
     with pytest.raises(ostrel.LoadError) as caught:
         ostrel.load(missing)
     assert caught.value.status == ostrel.ERR_NO_ENTRY
+    assert caught.value.kind == "no file" and caught.value.line is None
     assert isinstance(caught.value, ostrel.Error)
     assert any(str(missing) in m for m in caught.value.messages)
 
@@ -28,9 +29,9 @@ def test_malformed_xml_names_line_and_column(document, line, column):
     with pytest.raises(ostrel.LoadError) as caught:
         ostrel.load(document)
     error = caught.value
-    assert error.status != ostrel.OK
+    assert error.status == ostrel.ERR_DATA
     assert (error.line, error.column) == (line, column)
-    assert error.kind
+    assert error.kind == "malformed XML"
     assert error.messages
 
 
