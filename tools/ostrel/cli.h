@@ -10,6 +10,8 @@
 
 #include <ostrel/graph_config.h>
 
+#include "text_escape.h"
+
 namespace ostrel_tool {
 
 /* Exit statuses of every command, documented in the help texts. */
@@ -104,9 +106,6 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages);
  * plus two blanks, every line indented by `indent`. */
 void printTable(std::vector<std::vector<std::string>> const& rows, size_t indent = 0);
 
-/* Text made safe for one output line: control bytes escaped, and '"' and
- * '\\' too when `quoted`. */
-std::string escapeText(std::string const& text, bool quoted);
 
 } // namespace ostrel_tool
 

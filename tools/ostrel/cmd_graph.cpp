@@ -254,23 +254,6 @@ void printGraphSummary(GraphConfigNode const& root)
         printLine(2, "root: " + attributes);
 }
 
-/* The title of the DOT drawing. */
-std::string dotTitle(GraphConfigNode const& root)
-{
-    std::string title = "settings key " + std::to_string(intOf(root, OSTREL_KEY_KEY, -1));
-    auto const* graph = root.getDescendant(OSTREL_KEY_GRAPH);
-    if (graph) {
-        title = "graph " + std::to_string(intOf(*graph, OSTREL_KEY_ID, -1)) + ", " + title;
-        std::string const description = textOf(*graph, OSTREL_KEY_DESCRIPTION);
-        if (!description.empty())
-            title += ": " + description;
-        std::string const version = textOf(*graph, OSTREL_KEY_VERSION);
-        if (!version.empty())
-            title += " (" + version + ")";
-    }
-    return title;
-}
-
 } // namespace
 
 int runGraph(std::vector<std::string> const& args, CommonOptions const& global)

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "graph_inputs.h"
 #include "json_output.h"
+#include "kernel_groups.h"
 #include "kernel_records_view.h"
 #include "tree_read.h"
 
@@ -61,50 +62,6 @@ void printKernelsHelp()
                 "(its errors and warnings are printed, then one line with its status); 2 on a\n"
                 "usage error.\n",
                 sampleDirectoryHint().c_str());
-}
-
-/* One set of records with the title it is printed under. */
-struct RecordGroup {
-    std::string kind; /* "stream" or "program_group" */
-    std::string name;
-    vo_isp_vorn_program_group records{};
-};
-
-/* The records of every stream, or of every program group, in id order,
- * from whichever generator the graph called for. */
-bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vector<RecordGroup>& groups)
-{
-    std::vector<int> streams;
-    std::vector<IGraphConfig const*> programGroups;
-    if (tamsu.graphUtil.root) {
-        for (auto const& entry : tamsu.graphUtil.subgraphs) {
-            streams.push_back(entry.first);
-            programGroups.insert(programGroups.end(), entry.second->programGroups.begin(),
-                                 entry.second->programGroups.end());
-        }
-    } else {
-        for (auto const& entry : tamsu.execCtxKernels)
-            streams.push_back(entry.first);
-        for (auto const& entry : tamsu.streamPgs)
-            for (IGraphConfig const* pg : entry.second)
-                if (tamsu.pgKernels.count(pg) != 0)
-                    programGroups.push_back(pg);
-    }
-    if (!perProgramGroup) {
-        for (int const stream : streams) {
-            RecordGroup group{"stream", std::to_string(stream), {}};
-            tamsu.getProgramGroup(stream, group.records);
-            groups.push_back(group);
-        }
-        return true;
-    }
-    for (IGraphConfig const* pg : programGroups) {
-        RecordGroup group{"program_group", pg->getName(), {}};
-        if (tamsu.getProgramGroup(pg, group.records) != OSTREL_OK)
-            return false;
-        groups.push_back(group);
-    }
-    return true;
 }
 
 } // namespace

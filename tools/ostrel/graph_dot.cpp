@@ -8,6 +8,7 @@
 #include <ostrel/ostrel_keys.h>
 
 #include "port_details.h"
+#include "tree_read.h"
 
 namespace ostrel_tool {
 
@@ -145,7 +146,7 @@ std::string kindLine(PipelineNode const& node)
     return line;
 }
 
-void printPortNode(PipelinePort const& port, bool inSource, std::string const& id)
+void printPortNode(std::FILE* out, PipelinePort const& port, bool inSource, std::string const& id)
 {
     std::vector<std::string> lines = {port.name + (port.enabled ? "" : " (disabled)")};
     for (std::string const& detail : portDetailLines(*port.node))
@@ -155,12 +156,12 @@ void printPortNode(PipelinePort const& port, bool inSource, std::string const& i
         lines.push_back(content);
     /* The arrow-tipped shape of a source port takes the default margin out
      * of the text; a wider one keeps the longest line inside it. */
-    std::printf("    %s [label=%s, shape=%s, style=\"%s\"%s];\n", id.c_str(), label(lines).c_str(),
+    std::fprintf(out, "    %s [label=%s, shape=%s, style=\"%s\"%s];\n", id.c_str(), label(lines).c_str(),
                 inSource ? "cds, margin=\"0.3,0.1\"" : "box", port.enabled ? "rounded,filled" : "rounded,filled,dashed",
                 port.enabled ? "" : ", color=grey60, fontcolor=grey60");
 }
 
-void printNode(PipelineNode const& node, PipelineView const& view, size_t index, Identifiers& ids,
+void printNode(std::FILE* out, PipelineNode const& node, PipelineView const& view, size_t index, Identifiers& ids,
                std::set<int>& contexts)
 {
     int const context = drawnContext(node, view);
@@ -171,57 +172,74 @@ void printNode(PipelineNode const& node, PipelineView const& view, size_t index,
         for (std::string const& detail : portDetailLines(*node.node))
             lines.push_back(detail);
         bool const sink = node.type == "sink";
-        std::printf("  %s [label=%s, shape=%s, style=\"%s\", fillcolor=\"%s\"];\n",
+        std::fprintf(out, "  %s [label=%s, shape=%s, style=\"%s\", fillcolor=\"%s\"];\n",
                     ids.of(node.node, node.name).c_str(), label(lines).c_str(), sink ? "invhouse" : "box",
                     sink ? "filled" : "filled,dashed", fill.c_str());
         return;
     }
     bool const source = node.type == "source";
-    std::printf("  subgraph \"cluster_%zu\" {\n", index);
-    std::printf("    label=%s;\n", label({node.name, kindLine(node)}).c_str());
-    std::printf("    style=\"%s\"; fillcolor=\"%s\"; color=\"%s\";\n",
+    std::fprintf(out, "  subgraph \"cluster_%zu\" {\n", index);
+    std::fprintf(out, "    label=%s;\n", label({node.name, kindLine(node)}).c_str());
+    std::fprintf(out, "    style=\"%s\"; fillcolor=\"%s\"; color=\"%s\";\n",
                 source ? "filled,rounded,bold" : "filled,rounded", fill.c_str(), source ? "#333333" : "#888888");
     for (PipelinePort const& port : node.ports)
-        printPortNode(port, source, ids.of(port.node, endpointText(*port.node)));
-    std::printf("  }\n");
+        printPortNode(out, port, source, ids.of(port.node, endpointText(*port.node)));
+    std::fprintf(out, "  }\n");
 }
 
 /* The DOT id of one end of a link; ends drawn nowhere else (a peer text
  * that finds nothing, or a node that is no port) get a node of their own. */
-std::string linkEnd(GraphConfigNode const* end, std::string const& text, Identifiers& ids)
+std::string linkEnd(std::FILE* out, GraphConfigNode const* end, std::string const& text, Identifiers& ids)
 {
     if (end && ids.has(end))
         return ids.of(end, text);
     std::string const id = ids.of(end, end ? text : "?" + text);
     if (end)
-        std::printf("  %s [label=%s, shape=plaintext];\n", id.c_str(), label({text}).c_str());
+        std::fprintf(out, "  %s [label=%s, shape=plaintext];\n", id.c_str(), label({text}).c_str());
     else
-        std::printf("  %s [label=%s, shape=plaintext, fontcolor=red];\n", id.c_str(),
+        std::fprintf(out, "  %s [label=%s, shape=plaintext, fontcolor=red];\n", id.c_str(),
                     label({text, "(not found)"}).c_str());
     return id;
 }
 
 bool isDisabledPort(GraphConfigNode const* end) { return end && readInt(*end, OSTREL_KEY_ENABLED, 1) == 0; }
 
-void printLegend(std::set<int> const& contexts, Identifiers& ids)
+void printLegend(std::FILE* out, std::set<int> const& contexts, Identifiers& ids)
 {
-    std::printf("  subgraph \"cluster_legend\" {\n"
+    std::fprintf(out, "  subgraph \"cluster_legend\" {\n"
                 "    label=\"execution contexts\"; style=dashed; color=grey60;\n");
     for (int const context : contexts) {
         std::string const name = context < 0 ? "none" : "ctx " + std::to_string(context);
-        std::printf("    %s [label=\"%s\", shape=box, style=filled, fillcolor=\"%s\"];\n",
+        std::fprintf(out, "    %s [label=\"%s\", shape=box, style=filled, fillcolor=\"%s\"];\n",
                     ids.of(nullptr, "legend " + name).c_str(), name.c_str(), contextColour(context).c_str());
     }
-    std::printf("  }\n");
+    std::fprintf(out, "  }\n");
 }
 
 } // namespace
 
+std::string dotTitle(GraphConfigNode const& root)
+{
+    std::string title = "settings key " + std::to_string(intOf(root, OSTREL_KEY_KEY, -1));
+    auto const* graph = root.getDescendant(OSTREL_KEY_GRAPH);
+    if (graph) {
+        title = "graph " + std::to_string(intOf(*graph, OSTREL_KEY_ID, -1)) + ", " + title;
+        std::string const description = textOf(*graph, OSTREL_KEY_DESCRIPTION);
+        if (!description.empty())
+            title += ": " + description;
+        std::string const version = textOf(*graph, OSTREL_KEY_VERSION);
+        if (!version.empty())
+            title += " (" + version + ")";
+    }
+    return title;
+}
+
+
 std::string dotQuoted(std::string const& text) { return "\"" + dotEscaped(text) + "\""; }
 
-void printDot(PipelineView const& view, std::string const& title)
+void printDot(PipelineView const& view, std::string const& title, std::FILE* out)
 {
-    std::printf("digraph \"ostrel\" {\n"
+    std::fprintf(out, "digraph \"ostrel\" {\n"
                 "  graph [rankdir=LR, label=%s, labelloc=t, fontname=\"Helvetica\", fontsize=12, nodesep=0.2];\n"
                 "  node [fontname=\"Helvetica\", fontsize=10, fillcolor=white];\n"
                 "  edge [color=\"#444444\"];\n",
@@ -229,20 +247,20 @@ void printDot(PipelineView const& view, std::string const& title)
     Identifiers ids;
     std::set<int> contexts;
     for (size_t index = 0; index < view.nodes.size(); ++index)
-        printNode(view.nodes[index], view, index, ids, contexts);
+        printNode(out, view.nodes[index], view, index, ids, contexts);
     for (PipelineLink const& link : view.links) {
-        std::string const from = linkEnd(link.from, link.fromText, ids);
-        std::string const to = linkEnd(link.to, link.toText, ids);
+        std::string const from = linkEnd(out, link.from, link.fromText, ids);
+        std::string const to = linkEnd(out, link.to, link.toText, ids);
         std::string style;
         if (!link.from || !link.to)
             style = " [style=dashed, color=red]";
         else if (isDisabledPort(link.from) || isDisabledPort(link.to))
             style = " [style=dashed, color=grey60]";
-        std::printf("  %s -> %s%s;\n", from.c_str(), to.c_str(), style.c_str());
+        std::fprintf(out, "  %s -> %s%s;\n", from.c_str(), to.c_str(), style.c_str());
     }
     if (!contexts.empty())
-        printLegend(contexts, ids);
-    std::printf("}\n");
+        printLegend(out, contexts, ids);
+    std::fprintf(out, "}\n");
 }
 
 } // namespace ostrel_tool

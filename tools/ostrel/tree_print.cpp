@@ -5,7 +5,7 @@
 
 #include <ostrel/ostrel_keys.h>
 
-#include "cli.h"
+#include "text_escape.h"
 
 namespace ostrel_tool {
 
@@ -62,7 +62,7 @@ std::string itemText(GraphConfigItem& item, GraphConfigNode const* node)
 
 /* The walk keeps its own stack: a hostile document may nest deeper than
  * the call stack would allow. */
-void printTree(GraphConfigNode const& root)
+void printTree(GraphConfigNode const& root, std::FILE* out)
 {
     struct Frame {
         GraphConfigNode const* node;
@@ -87,7 +87,7 @@ void printTree(GraphConfigNode const& root)
         line += escapeText(Ostrel::ItemUID::key2str(key), false);
         line += itemText(*item, child);
         line += '\n';
-        std::fputs(line.c_str(), stdout);
+        std::fputs(line.c_str(), out);
 
         if (child)
             stack.push_back({child, child->begin()}); /* invalidates `frame` */

@@ -3,6 +3,7 @@
 #ifndef OSTREL_TOOL_TREE_PRINT_H
 #define OSTREL_TOOL_TREE_PRINT_H
 
+#include <cstdio>
 #include <string>
 
 #include <ostrel/graph_config.h>
@@ -16,9 +17,9 @@ std::string nodeLabel(Ostrel::GraphConfigNode const& node);
  * quoted) or the bare integer; empty with false for anything else. */
 bool attributeText(Ostrel::GraphConfigItem& item, std::string& text);
 
-/* Prints every item below `root` on stdout, depth first in container
+/* Prints every item below `root` on `out`, depth first in container
  * order, indented by two spaces per level. */
-void printTree(Ostrel::GraphConfigNode const& root);
+void printTree(Ostrel::GraphConfigNode const& root, std::FILE* out = stdout);
 
 } // namespace ostrel_tool
 
