@@ -100,4 +100,71 @@ if [ -s "$work/err" ]; then
     show
 fi
 
+# --- A module memory the library cannot use: the dump goes on (status 0, as
+# documented), but that no correction happened is said on stderr too, and
+# in --json, for every form of the dump. ---
+printf 'not module memory either\n' >"$work/words.nvm"
+warning="calvane: warning: module memory $work/words.nvm unusable (vo_nvm: not a module-memory blob (25 bytes)): no lens-shading correction was applied"
+for form in text json plane; do
+    case $form in
+        text) run_bounded dump --nvm "$work/words.nvm" ;;
+        json) run_bounded dump --json --nvm "$work/words.nvm" ;;
+        plane) run_bounded dump --nvm "$work/words.nvm" --plane 0 -o "$work/plane.pgm" ;;
+    esac
+    if [ "$rc" -ne 0 ] || [ "$(cat "$work/err")" != "$warning" ]; then
+        fail "dump ($form) with unusable module memory: want status 0 and only the warning on stderr"
+        show
+    fi
+done
+run_bounded dump --json --nvm "$work/words.nvm"
+python3 - "$work/out" "${warning#calvane: warning: }" <<'PY' || { fail "dump --json with unusable module memory: want the warning"; show; }
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["warnings"] == [sys.argv[2]], d["warnings"]
+assert d["module_memory"]["error"].startswith("vo_nvm: not a module-memory blob"), d["module_memory"]
+assert d["lens_shading_correction"]["applied"] is False
+PY
+run_bounded dump --json --nvm "$(dirname "$tool")/../share/calvane/sample_module.nvm"
+python3 -c 'import json, sys; assert json.load(open(sys.argv[1]))["warnings"] == []' "$work/out" 2>/dev/null &&
+    [ ! -s "$work/err" ] || { fail "dump --json with the sample's module memory: want no warning"; show; }
+
+# --- Slots: what each one holds comes from the library's slot list, so
+# every kept record and every place inside one is told as such, never as
+# a bare "filled". ---
+sed -n '/^slots:$/,/^[^ ]/p' "$work/sample.out" >"$work/slots"
+[ "$(grep -c '^  ' "$work/slots")" -gt 50 ] || fail "sample slots: want the slot lines"
+grep -E '^  [a-z0-9_]+ \[[^]]*\]: filled$' "$work/slots" && fail "sample slots: a slot is summarised as a bare 'filled'"
+# The slot list says which slots hold a whole record and which a place in
+# one; the sample fills them all.
+slot_list=$(dirname "$0")/../../calvane/include/calvane/cmc.h
+checked=0
+while read -r name holds within; do
+    summary=$(sed -n "s/^  $name \[[^]]*\]: //p" "$work/slots")
+    case $holds in
+        record) [[ $summary == "record ${name#record_} v"* ]] || fail "slot $name: want its record's header, got '$summary'" ;;
+        inside) [[ $summary =~ ^byte\ [0-9]+\ of\ record\ ${within#record_}$ ]] || [ "$name" = record_1_name ] ||
+            fail "slot $name: want 'byte N of record ${within#record_}', got '$summary'" ;;
+        *) continue ;;
+    esac
+    checked=$((checked + 1))
+done < <(sed -n 's/^ *X([^,]*, *\([a-z0-9_]*\), *\([a-z]*\), *\([a-z0-9_]*\),.*/\1 \2 \3/p' "$slot_list")
+[ "$checked" -gt 30 ] || fail "sample slots: only $checked record and inside slots read from $slot_list"
+
+# --- Standard input: streamed to a temporary file, never held, and refused
+# past the size a blob can have, like a file. An endless stream ends in one
+# line and status 1, with memory far below the bound. ---
+mkdir "$work/tmp"
+TMPDIR=$work/tmp timeout 500 /usr/bin/time -f '%M' -o "$work/rss" "$tool" dump - </dev/zero >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -ne 1 ] || [ "$(cat "$work/err")" != "calvane: standard input: larger than a blob can be (4 GiB)" ]; then
+    fail "dump - of an endless stream: want status 1 and one line naming the bound; got status $rc"
+    show
+fi
+rss_kib=$(tail -n 1 "$work/rss")
+[ "${rss_kib:-0}" -lt $((1024 * 1024)) ] || fail "dump - of an endless stream: peak memory $rss_kib KiB, want under 1 GiB"
+[ -z "$(ls -A "$work/tmp")" ] || fail "dump - of an endless stream: the temporary copy was left behind"
+: | run_bounded dump -
+[ "$rc" -eq 1 ] && [ "$(cat "$work/err")" = "calvane: standard input: empty file" ] ||
+    { fail "dump - of nothing: want 'empty file'"; show; }
+
 finish test_calvane_tool

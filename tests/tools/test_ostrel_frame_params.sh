@@ -111,6 +111,35 @@ expect_failure "no criteria" 2 "no PATH=VALUE given" frame-params
 expect_failure "--port without a path" 2 "option '--port' needs a PATH" frame-params key=1 --port
 expect_failure "--port twice" 2 "option '--port' given twice" frame-params key=1 --port a:b --port c:d
 
+# --- --json: the record's fields, the same values as the text. -------------
+# ARGS (the text run's; --json is added before the command)
+for args in "frame-params key=3" "frame-params key=3 --port yuv_pg:video_out" "frame-params key=2"; do
+    # shellcheck disable=SC2086 # the words of each case are meant to split
+    run $args
+    cp "$work/out" "$work/text"
+    # shellcheck disable=SC2086
+    run --json $args
+    if [ "$rc" -ne 0 ] || [ -s "$work/err" ] || ! python3 - "$work/out" "$work/text" "$args" <<'PY'; then
+import json, sys
+d = json.load(open(sys.argv[1]))
+text = dict(line.split(" ", 1) for line in open(sys.argv[2]).read().splitlines() if not line.startswith("#"))
+args = sys.argv[3].split()
+assert list(d) == ["settings_key", "matches", "criteria", "descriptor", "settings", "port", "frame_params"], list(d)
+assert d["criteria"] == "key=" + args[1].split("=")[1] and d["settings_key"] == int(args[1].split("=")[1]), d
+assert d["port"] == (args[3] if len(args) > 2 else None), d["port"]
+p = d["frame_params"]
+for field in ("horizontal_crop_offset", "vertical_crop_offset", "cropped_image_width", "cropped_image_height"):
+    assert p[field] == int(text[field]), (field, p[field], text[field])
+for axis in ("horizontal", "vertical"):
+    assert "%d/%d" % (p[axis + "_scaling_numerator"], p[axis + "_scaling_denominator"]) == text[axis + "_scaling"], axis
+PY
+        fail "--json $args: want status 0 and the text's values as JSON"
+        show
+    fi
+done
+run frame-params --json key=6
+[ "$rc" -eq 1 ] && [ ! -s "$work/out" ] || { fail "frame-params --json key=6: want status 1 and no document"; show; }
+
 # --- Help. ------------------------------------------------------------------
 run --help
 grep -qE '^  frame-params +' "$work/out" || { fail "--help: want frame-params listed"; show; }

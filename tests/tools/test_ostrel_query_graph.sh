@@ -354,4 +354,37 @@ run graph --help
 [ "$rc" -eq 0 ] && grep -q '^Usage: ostrel graph ' "$work/out" && grep -qF 'dot -Tpng' "$work/out" ||
     { fail "graph --help"; show; }
 
+# --- A buffer size past 32 bits: printed as the library answers, with the
+# true size on standard error and in the port's JSON, in every form. --------
+sed -e '/<settings key="1"/,/<\/settings>/ s/<still_out width="4208" height="3120"\/>/<still_out width="65536" height="65536"\/>/' \
+    "$settings" >"$work/wide_settings.xml"
+cat >"$work/wide_expected" <<'EOF'
+ostrel: warning: settings key 1: yuv_pg:still_out: the frame size 0 is wrapped in 32 bits; the frame takes 6442450944 bytes
+ostrel: warning: settings key 1: still: the frame size 0 is wrapped in 32 bits; the frame takes 6442450944 bytes
+EOF
+for form in "" --json --dot; do
+    # shellcheck disable=SC2086 # an empty form is no word
+    run graph $form --settings "$work/wide_settings.xml" key=1
+    if [ "$rc" -ne 0 ] || ! diff "$work/wide_expected" "$work/err" >/dev/null; then
+        fail "graph $form of a 65536x65536 NV12 port: want status 0 and the two warnings on stderr"
+        show
+    fi
+done
+run graph --settings "$work/wide_settings.xml" key=1
+grep -qxF '    buffer: YUV420_8_SP, stride 65536, frame 0 bytes' "$work/out" ||
+    { fail "graph of a 65536x65536 NV12 port: the buffer line shows the library's answer"; show; }
+run graph --json --settings "$work/wide_settings.xml" key=1
+python3 - "$work/out" <<'PY' || { fail "graph --json of a 65536x65536 NV12 port: want the warning in its buffer"; show; }
+import json, sys
+d = json.load(open(sys.argv[1]))
+yuv = next(n for n in d["nodes"] if n["name"] == "yuv_pg")
+still = next(p for p in yuv["ports"] if p["name"] == "still_out")["buffer"]
+assert still["frame_size"] == 0 and still["warnings"] == [
+    "yuv_pg:still_out: the frame size 0 is wrapped in 32 bits; the frame takes 6442450944 bytes"], still
+others = [p["buffer"]["warnings"] for n in d["nodes"] for p in n["ports"] if p["buffer"]]
+assert sum(1 for w in others if w) == 1, others
+PY
+run graph --settings "$settings" key=1
+[ "$rc" -eq 0 ] && [ ! -s "$work/err" ] || { fail "graph of the sample: want no warning"; show; }
+
 finish "ostrel query and graph"

@@ -337,6 +337,24 @@ fi
 [ "$?" -eq 1 ] && [ "$(cat "$work/err")" = "ostrel: standard input: empty input" ] ||
     { fail "dump - of nothing: want 'empty input'"; show; }
 
+# An endless standard input is streamed to the temporary copy, never held,
+# and refused past the bound a compressed graph file has (1 GiB), as a FILE
+# operand and as an option's FILE alike: one line, status 1, memory far
+# below the bound, and no temporary copy left behind.
+mkdir "$work/tmp"
+for args in "dump -" "query --settings - key=1"; do
+    # shellcheck disable=SC2086 # the words of each case are meant to split
+    TMPDIR=$work/tmp timeout 300 /usr/bin/time -f '%M' -o "$work/rss" "$tool" $args </dev/zero >"$work/out" 2>"$work/err"
+    rc=$?
+    if [ "$rc" -ne 1 ] || [ "$(cat "$work/err")" != "ostrel: standard input: larger than a graph file may be (1073741824 bytes)" ]; then
+        fail "$args of an endless stream: want status 1 and one line naming the bound; got status $rc"
+        show
+    fi
+    rss_kib=$(tail -n 1 "$work/rss")
+    [ "${rss_kib:-0}" -lt $((512 * 1024)) ] || fail "$args of an endless stream: peak memory $rss_kib KiB, want under 512 MiB"
+    [ -z "$(ls -A "$work/tmp")" ] || fail "$args of an endless stream: the temporary copy was left behind"
+done
+
 # --- Hostile text stays one line per item; names are lower-cased. ---------
 cat >"$work/hostile.xml" <<'EOF'
 <graph_settings version="2">
