@@ -48,6 +48,11 @@ CMC_READ_VALUES(cmc_read_u32s, uint32_t, cmc_rd32)
  * `end` is at least round8(end) long. 64-bit so that counts cannot wrap. */
 static inline uint64_t cmc_round8(uint64_t end) { return (end + 7) & ~(uint64_t)7; }
 
+/* a * b in *out; non-zero when the product does not fit in 64 bits. Every
+ * size built from a record's fields goes through here, since a blob can
+ * make any product of them. */
+static inline int cmc_mul_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_mul_overflow(a, b, out); }
+
 /* Header fields of a record copy. */
 static inline uint32_t cmc_record_size(const uint8_t* r) { return cmc_rd32(r); }
 static inline uint8_t cmc_record_version(const uint8_t* r) { return r[4]; }

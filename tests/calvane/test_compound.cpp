@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace CalvaneTest;
@@ -357,7 +359,7 @@ TEST(CalvaneCompound, Record30GridPerVersionWithAndWithoutModuleGrid)
     const Case cases[] = {
         {"v100 widens its u16 grid", 100, false, 5, 3, 3, {1, 65534, 40000, 4, 5, 6, 7, 8, 9}},
         {"v101 copies its i32 grid", 101, false, 5, 3, 3, {1, -2, 40000, 4, 5, 6, 7, 8, 9}},
-        {"v102 has no grid of its own", 102, false, 5, 3, 3, zero9},
+        {"v102 stores no grid: a zero one of the record's size", 102, false, 5, 3, 3, zero9},
         {"v100 takes the module size only", 100, true, 5, 13, 9, zero117},
         {"v101 blends the module grid", 101, true, 5, 13, 9, blended},
         {"v101 with a zero centre keeps a zero grid", 101, true, 0, 13, 9, zero117},
@@ -406,6 +408,11 @@ TEST(CalvaneCompound, Record30ShortForms)
         {"no items: nothing after them is read", CalvaneBlob::record30(no_items, 101), false, false, false},
         {"only its fixed fields", Record(full).length(32), false, false, false},
         {"shorter than its fixed fields", Record(full).length(24), false, false, false},
+        // Whatever a version stores, the grid is only made when the record
+        // could hold it in 4-byte cells: two u16 fields must not size it.
+        {"v102, 40 bytes, a 65535 x 65535 grid", Record(30, 102).u16(16, 1).u16(22, 0xffff).u16(24, 0xffff).length(40), true, false, false},
+        {"v102 without room for 4-byte cells", Record(CalvaneBlob::record30(grid30(), 102)).length(64), true, false, false},
+        {"v100 holding its u16 grid, not 4-byte cells", Record(CalvaneBlob::record30(grid30(), 100)).length(72), true, false, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -473,6 +480,33 @@ TEST(CalvaneCompound, Record30BlendFollowsTheOrientation)
 
     EXPECT_EQ(blend(2), flipped(none)) << "flipped: rows from the bottom, sign kept";
     EXPECT_EQ(blend(3), flipped(mirrored)) << "both";
+}
+
+// Y + 0.4 R + 0.5 is summed left to right in float: for large grid values
+// the other grouping lands one unit higher.
+TEST(CalvaneCompound, Record30BlendSumsLeftToRight)
+{
+    constexpr int W = 13, H = 9, R = 3;
+    constexpr int32_t v = 13984955;
+    auto module = module_grid(W, H, 0, std::vector<int32_t>(W * H, v));
+    auto p = parse({CalvaneBlob::record30(grid30(R), 101)}, Checksum::Whole, &module->desc);
+    ASSERT_NE(p->cmc->record_30_set, nullptr);
+    const std::vector<int32_t> grid = values_of(p->cmc->record_30_set->grid, W * H);
+    ASSERT_EQ(grid.size(), size_t{W * H});
+    EXPECT_EQ(grid[0], 8390974) << "the other grouping gives 8390975";
+    for (int j = 0; j < H; ++j) {
+        for (int k = 0; k < W; ++k) {
+            SCOPED_TRACE("cell " + std::to_string(j) + "," + std::to_string(k));
+            // Every value lies within the band around the mean; the window
+            // is clipped to the grid.
+            const int rows = std::min(j + 3, H - 1) - std::max(j - 3, 0) + 1;
+            const int columns = std::min(k + 3, W - 1) - std::max(k - 3, 0) + 1;
+            const int64_t count = int64_t{rows} * columns;
+            const float y = (static_cast<float>(count * v) * 0.6f * 1.0f * 1.0f) / static_cast<float>(count);
+            const float sum = y + 0.4f * static_cast<float>(R);
+            EXPECT_EQ(grid[j * W + k], static_cast<int32_t>(sum + 0.5f));
+        }
+    }
 }
 
 // --- Records 35, 36, 38 -----------------------------------------------------------

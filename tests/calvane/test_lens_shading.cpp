@@ -135,6 +135,41 @@ TEST(CalvaneLensShading, SparsePlaneMaps)
     }
 }
 
+// A host may adjust one cell's plane in place: no other cell, entry or
+// section may change with it, in the tables or in the ratios.
+TEST(CalvaneLensShading, EveryCellOwnsItsPlane)
+{
+    const PlaneMap map = {X, 0, X, 0, X, X, X, X, X, 0, X, 0, X, X, X, X};
+    const uint16_t w = 2, h = 3;
+    const std::vector<LscTable> tables = {table(0, 1, 6), table(1, 1, 6)};
+    auto p = parse({CalvaneBlob::record28(map, w, h, tables), CalvaneBlob::record33(map, w, h, tables)});
+    ASSERT_NE(p->cmc->lens_shading4x4, nullptr);
+    ASSERT_NE(p->cmc->lens_shading_ratio, nullptr);
+    std::vector<uint16_t*> planes;
+    for (int t = 0; t < 2; ++t) {
+        for (int cell = 0; cell < 16; ++cell) {
+            if (map[cell] < 0)
+                continue;
+            planes.push_back(p->cmc->lens_shading4x4->entries[t].plane[cell / 4][cell % 4]);
+            planes.push_back(p->cmc->lens_shading_ratio->entries[t].plane[cell / 4][cell % 4]);
+        }
+    }
+    ASSERT_EQ(planes.size(), 16u);
+    for (uint16_t* plane : planes)
+        ASSERT_NE(plane, nullptr);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        SCOPED_TRACE("plane " + std::to_string(i));
+        const uint16_t before = planes[i][5];
+        planes[i][5] = 0xbeef;
+        for (size_t j = 0; j < planes.size(); ++j) {
+            if (j != i) {
+                EXPECT_NE(planes[j][5], 0xbeef) << "plane " << j << " changed with it";
+            }
+        }
+        planes[i][5] = before;
+    }
+}
+
 // Valid and malformed forms of records 28 and 33 (the same layout).
 TEST(CalvaneLensShading, CurrentRecordsRefuseWhatTheyCannotHold)
 {
@@ -224,6 +259,23 @@ TEST(CalvaneLensShading, LegacyTablesAreKeptAndConverted)
             EXPECT_EQ(e.precision, 12);
             expect_planes(e, kTwoByTwo, i, 6);
         }
+    }
+}
+
+// Without tables the pointers still point where the tables would start.
+TEST(CalvaneLensShading, LegacyTablesWithoutTables)
+{
+    for (const uint8_t version : {100, 101}) {
+        SCOPED_TRACE("v" + std::to_string(version));
+        auto p = parse({CalvaneBlob::record10(2, 2, {}, version)});
+        const cmc_t& c = *p->cmc;
+        ASSERT_NE(c.record_10, nullptr);
+        const uint8_t* base = bytes_of(c.record_10);
+        EXPECT_EQ(c.record_10_tables, base + 16);
+        EXPECT_EQ(c.record_10_first_planes, base + 24);
+        EXPECT_EQ(c.record_10_extra, version >= 101 ? base + 16 : nullptr);
+        ASSERT_NE(c.lens_shading4x4, nullptr);
+        EXPECT_EQ(c.lens_shading4x4->table_count, 0);
     }
 }
 

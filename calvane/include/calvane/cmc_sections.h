@@ -18,7 +18,11 @@ extern "C" {
  * Gain tables per light source on a w x h grid, one plane of u16 samples per
  * colour cell of a pattern of up to 4 x 4 cells. plane_map[row * 4 + column]
  * is the index of the plane that serves that cell, or negative (-1) for a
- * cell without one; an entry's plane[row][column] is null exactly there. */
+ * cell without one; an entry's plane[row][column] is null exactly there.
+ * Every cell has a plane of its own, also where several cells name the same
+ * plane, so a plane may be changed in place without changing another cell.
+ * A section and all its entries and planes are one allocation: planes are
+ * released with their section by calvane_deinit, never one by one. */
 
 #define CMC_LSC_CELLS 4
 /* Integer-bit count of legacy tables: their precision is 16 - 4. */
@@ -50,7 +54,7 @@ typedef struct cmc_lens_shading_ratio_entry {
     float value_c;
     float value_d;
     int16_t precision;
-    uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* cells naming the same plane share its samples */
+    uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS]; /* as in cmc_lens_shading_entry */
     int16_t module_table;                          /* 1-based index of the module-memory table the ratio applies to */
 } cmc_lens_shading_ratio_entry;
 

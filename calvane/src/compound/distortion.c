@@ -199,7 +199,6 @@ int cmc_handle_record_22(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
         cmc_log_record(VO_LOG_LEVEL_ERROR, r, "no memory for its %d items; kept without them", l.e);
     }
 
-    cmc_release_record_22(cmc);
     cmc->geometric_distortion2_wfov = d;
     return 0;
 }

@@ -101,8 +101,18 @@ int cmc_handle_record_27(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     if (size < R27_ENTRIES_AT)
         return cmc_drop(r, "too short for its counts");
     const uint16_t count = cmc_rd16(r + 24), planes = cmc_rd16(r + 26);
-    const uint64_t samples = (uint64_t)planes * cmc_rd16(r + 28) * cmc_rd16(r + 30);
-    const uint64_t entry_size = R27_HEAD + 2 * samples;
+    /* Four fields multiply to about 2^65: each step is checked, and the
+     * entry size is held against the bytes the entries can have before it
+     * is multiplied by the count. Without entries nothing is read. */
+    uint64_t cells = 0, samples = 0, entry_size = R27_HEAD;
+    if (count != 0) {
+        const uint64_t per_entry = (size - R27_ENTRIES_AT) / count;
+        if (cmc_mul_overflows(cmc_rd16(r + 28), cmc_rd16(r + 30), &cells) ||
+            cmc_mul_overflows(planes, cells, &samples) || samples > per_entry / 2 ||
+            (entry_size += 2 * samples) > per_entry)
+            return cmc_drop(r, "too short for %u entries of %u planes of %ux%u samples", count, planes,
+                            cmc_rd16(r + 28), cmc_rd16(r + 30));
+    }
     const uint64_t entries_end = R27_ENTRIES_AT + count * entry_size;
     if (size < cmc_round8(entries_end))
         return cmc_drop(r, "too short for %u entries of %llu samples", count, (unsigned long long)samples);
@@ -125,7 +135,6 @@ int cmc_handle_record_27(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     }
     set->record = (cmc_record_header*)(void*)r;
     set->tail = has_tail && count != 0 ? r + entries_end : NULL;
-    cmc_release_record_27(cmc);
     cmc->record_27_set = set;
     return 0;
 }

@@ -61,7 +61,7 @@ int cmc_blend_module_grid(int32_t* out, const int32_t* grid, unsigned width, uns
     }
     const float scale = inverse_power_of_two(shift);
     const float sign = orientation == 1 || orientation == 3 ? -1.0f : 1.0f;
-    const float bias = 0.4f * (float)centre + 0.5f;
+    const float centre_weight = 0.4f * (float)centre;
 
     for (int j = 0; j < h; ++j) {
         for (int k = 0; k < w; ++k) {
@@ -84,7 +84,11 @@ int cmc_blend_module_grid(int32_t* out, const int32_t* grid, unsigned width, uns
                 count != 0 ? ((float)window * 0.6f * scale * sign) / (float)count : mean * 0.6f * scale * sign;
             const int row = orientation == 2 || orientation == 3 ? h - 1 - j : j;
             const int column = orientation == 1 || orientation == 3 ? w - 1 - k : k;
-            out[row * w + column] = to_cell(y + bias);
+            /* Summed left to right: (y + 0.4 R) + 0.5 rounds differently
+             * from y + (0.4 R + 0.5) for large values, and results are
+             * compared bit for bit. */
+            const float weighted = y + centre_weight;
+            out[row * w + column] = to_cell(weighted + 0.5f);
         }
     }
     return 0;
@@ -109,13 +113,19 @@ void cmc_release_record_30(cmc_t* cmc)
 }
 
 /* Bytes per cell of the record's own grid: u16 up to version 100, i32 for
- * 101, none from 102 on. */
+ * 101, none from 102 on. Where the block after it starts. */
 static unsigned record_cell_bytes(uint8_t version)
 {
     if (version <= 100)
         return 2;
     return version == 101 ? 4 : 0;
 }
+
+/* A record earns a grid only when it could hold one of 4-byte cells,
+ * whatever its version stores: that bounds the grid allocated for it by
+ * the record's own size, where two u16 fields could otherwise ask for
+ * 16 GiB. */
+enum { R30_CHECKED_CELL = 4 };
 
 /* Orientation of the module data: the u16 at 12 of record 17, 0 without it. */
 static unsigned orientation_of(const cmc_t* cmc)
@@ -165,9 +175,10 @@ static int read_rest(cmc_record_30_set* s, const uint8_t* r, const cmc_t* cmc, n
 
     cmc_module_grid module;
     const int has_module = cmc_nvm_module_grid(nvm, &module);
-    const uint64_t grid_end = items_end + (uint64_t)record_cell_bytes(version) * s->grid_width * s->grid_height;
-    if (size < cmc_round8(grid_end))
+    const uint64_t cells_in_record = (uint64_t)s->grid_width * s->grid_height;
+    if (size < cmc_round8(items_end + R30_CHECKED_CELL * cells_in_record))
         return cmc_result_ok;
+    const uint64_t grid_end = items_end + record_cell_bytes(version) * cells_in_record;
     const size_t cells = has_module ? (size_t)module.width * module.height : (size_t)s->grid_width * s->grid_height;
     if (cells != 0 && (s->grid = calloc(cells, sizeof *s->grid)) == NULL)
         return cmc_result_no_memory;
@@ -192,7 +203,6 @@ int cmc_handle_record_30(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
         release(s);
         return cmc_refuse_no_memory(r, "no memory for its items, grid or block");
     }
-    cmc_release_record_30(cmc);
     cmc->record_30_set = s;
     return 0;
 }

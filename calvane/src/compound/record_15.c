@@ -84,7 +84,6 @@ int cmc_handle_record_15(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     if (size < arrays + 16)
         return cmc_drop(r, "too short for arrays of %u and %u elements", m, o);
 
-    cmc_release_record_15(cmc);
     cmc->record_15 = (cmc_record_header*)(void*)r;
     cmc->record_15_a = r + ARRAYS_AT;
     cmc->record_15_b = r + ARRAYS_AT + 8 * (size_t)m;

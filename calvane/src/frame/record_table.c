@@ -53,6 +53,12 @@ typedef struct cmc_record_kind {
     cmc_handler handle;
     cmc_reader read;
     cmc_release release;
+    /* Non-zero where an earlier section outlives a later record that is not
+     * used: the first of two legacy records wins (3, 10, 11), and a tagged
+     * record replaces its slot only once the reader accepts it. Every other
+     * record empties its slot before it is read, so that a bad one never
+     * leaves the section of an earlier one in place. */
+    int keeps_earlier;
 } cmc_record_kind;
 
 /* Indexed by record id. Ids without an entry are refused with result 8.
@@ -62,14 +68,14 @@ typedef struct cmc_record_kind {
 static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
     [1] = {cmc_handle_record_1, NULL, cmc_release_record_1},
     [2] = {NULL, cmc_handle_record_2, release_record_2_descriptor},
-    [3] = {NULL, cmc_handle_record_3, release_record_31}, /* becomes a record 31 */
+    [3] = {NULL, cmc_handle_record_3, release_record_31, 1}, /* becomes a record 31 */
     [5] = {handle_record_5, NULL, release_record_5},
     [6] = {cmc_handle_record_6, NULL, cmc_release_record_6},
     [7] = {handle_record_7, NULL, release_record_7},
     [8] = {handle_record_8, NULL, release_record_8},
-    [9] = {handle_record_9, NULL, release_record_9},
-    [10] = {cmc_handle_record_10, NULL, cmc_release_record_10}, /* also converted into lens_shading4x4 (row 28) */
-    [11] = {NULL, cmc_handle_record_11, cmc_release_lens_shading_ratio},
+    [9] = {handle_record_9, NULL, release_record_9, 1},
+    [10] = {cmc_handle_record_10, NULL, cmc_release_record_10, 1}, /* also converted into lens_shading4x4 (row 28) */
+    [11] = {NULL, cmc_handle_record_11, cmc_release_lens_shading_ratio, 1},
     [13] = {cmc_handle_record_13, NULL, cmc_release_record_13},
     [14] = {cmc_handle_record_14, NULL, cmc_release_record_14},
     [15] = {cmc_handle_record_15, NULL, cmc_release_record_15},
@@ -88,10 +94,10 @@ static const cmc_record_kind k_records[CMC_RECORD_ID_LIMIT] = {
     [28] = {NULL, cmc_handle_record_28, cmc_release_lens_shading4x4},
     [29] = {NULL, cmc_handle_record_29, cmc_release_record_29},
     [30] = {NULL, cmc_handle_record_30, cmc_release_record_30},
-    [31] = {handle_record_31, NULL, release_record_31},
-    [32] = {handle_record_32, NULL, release_record_32},
+    [31] = {handle_record_31, NULL, release_record_31, 1},
+    [32] = {handle_record_32, NULL, release_record_32, 1},
     [33] = {NULL, cmc_handle_record_33, cmc_release_lens_shading_ratio},
-    [34] = {cmc_handle_record_34, NULL, release_record_34}, /* also the one built from 19 and 20 */
+    [34] = {cmc_handle_record_34, NULL, release_record_34, 1}, /* also the one built from 19 and 20 */
     [35] = {NULL, cmc_handle_record_35, cmc_release_record_35},
     [36] = {NULL, cmc_handle_record_36, cmc_release_record_36},
     [37] = {handle_record_37, NULL, release_record_37},
@@ -123,6 +129,8 @@ int cmc_parse(void* record, cmc_t* cmc, nvm_data* nvm)
     const cmc_record_kind* kind = kind_of(r);
     if (kind == NULL)
         return cmc_result_data;
+    if (!kind->keeps_earlier)
+        kind->release(cmc);
     if (kind->handle != NULL)
         return kind->handle(r, cmc, nvm);
     const int rc = kind->read(r, cmc, nvm);
@@ -136,6 +144,8 @@ int cmc_parse_in_blob(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     const cmc_record_kind* kind = kind_of(r);
     if (kind == NULL)
         return cmc_result_data;
+    if (!kind->keeps_earlier)
+        kind->release(cmc);
     if (kind->read != NULL)
         return kind->read(r, cmc, nvm);
     const uint32_t size = cmc_record_size(r);

@@ -26,13 +26,12 @@ void cmc_release_record_10(cmc_t* cmc)
 /* Allocates t, a section of either lens-shading type, for n tables of
  * w x h with the legacy plane map, and fills its map, counts and entry
  * array; *room is where its planes go. t stays null when memory runs out. */
-#define LEGACY_SECTION(t, n, w, h, shared, room) \
+#define LEGACY_SECTION(t, n, w, h, room) \
     do { \
         int8_t map_[CMC_LSC_CELLS * CMC_LSC_CELLS]; \
         cmc_lsc_legacy_map(map_); \
         void* entries_ = NULL; \
-        (t) = cmc_lsc_alloc_section(sizeof *(t), n, sizeof *(t)->entries, map_, (size_t)(w) * (h), shared, &entries_, \
-                                    room); \
+        (t) = cmc_lsc_alloc_section(sizeof *(t), n, sizeof *(t)->entries, map_, (size_t)(w) * (h), &entries_, room); \
         if ((t) != NULL) { \
             memcpy((t)->plane_map, map_, sizeof map_); \
             (t)->table_count = n; \
@@ -49,7 +48,7 @@ static int convert_tables(cmc_t* cmc, const uint8_t* r)
     const size_t samples = (size_t)w * h;
     uint16_t* room = NULL;
     cmc_lens_shading4x4* t;
-    LEGACY_SECTION(t, n, w, h, 0, &room);
+    LEGACY_SECTION(t, n, w, h, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     /* The size a record 28 of these tables would declare; a 32-bit field,
@@ -68,7 +67,7 @@ static int convert_tables(cmc_t* cmc, const uint8_t* r)
         e->value_c = fixed_0_16(cmc_rd16(table + 4));
         e->value_d = fixed_0_16(cmc_rd16(table + 6));
         e->precision = CMC_LSC_LEGACY_PRECISION;
-        cmc_lsc_copy_planes(e->plane, t->plane_map, table + R10_TABLE_HEAD, samples, 0, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, table + R10_TABLE_HEAD, samples, &room);
     }
     cmc->lens_shading4x4 = t;
     return cmc_result_ok;
@@ -89,11 +88,11 @@ int cmc_handle_record_10(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
         return cmc_drop(r, "a record 10 is already there");
 
     cmc->record_10 = (cmc_record_header*)(void*)r;
-    /* Without tables there is nothing to point at. */
-    cmc->record_10_tables = n != 0 ? r + R10_TABLES_AT : NULL;
-    cmc->record_10_first_planes = n != 0 ? r + R10_TABLES_AT + R10_TABLE_HEAD : NULL;
-    cmc->record_10_extra =
-        n != 0 && cmc_record_version(r) >= 101 && size >= cmc_round8(g + 4 * (uint64_t)n) ? r + g : NULL;
+    /* Where the tables and pairs start, also when there are none: users
+     * read them with the counts. */
+    cmc->record_10_tables = r + R10_TABLES_AT;
+    cmc->record_10_first_planes = r + R10_TABLES_AT + R10_TABLE_HEAD;
+    cmc->record_10_extra = cmc_record_version(r) >= 101 && size >= cmc_round8(g + 4 * (uint64_t)n) ? r + g : NULL;
 
     if (cmc->lens_shading4x4 != NULL)
         cmc_log_record(VO_LOG_LEVEL_INFO, r, "kept; not converted, the lens-shading tables are there already");
@@ -111,7 +110,7 @@ static int convert_ratios(cmc_t* cmc, const uint8_t* r)
     const uint8_t* pairs = cmc_record_version(r) >= 101 ? r + R11_ENTRIES_AT + n * entry_size : NULL;
     uint16_t* room = NULL;
     cmc_lens_shading_ratio* t;
-    LEGACY_SECTION(t, n, w, h, 1, &room);
+    LEGACY_SECTION(t, n, w, h, &room);
     if (t == NULL)
         return cmc_result_no_memory;
     t->header.size = cmc_record_size(r);
@@ -130,7 +129,7 @@ static int convert_ratios(cmc_t* cmc, const uint8_t* r)
             e->value_a = fixed_8_8(cmc_rd16(pairs + 4 * i));
             e->value_b = fixed_8_8(cmc_rd16(pairs + 4 * i + 2));
         }
-        cmc_lsc_copy_planes(e->plane, t->plane_map, entry + R11_ENTRY_HEAD, samples, 1, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, entry + R11_ENTRY_HEAD, samples, &room);
     }
     cmc->lens_shading_ratio = t;
     return cmc_result_ok;

@@ -6,8 +6,6 @@
 
 #include <string.h>
 
-enum { FIT_TERMS = 15 };
-
 /* What the module memory says about its tables. */
 typedef struct module_grid {
     uint8_t count, width, height;
@@ -110,51 +108,78 @@ static int normalise(float* plane, size_t n)
     return cmc_result_ok;
 }
 
-/* The work area of the fit, one block. */
-typedef struct fit_work {
-    float* block;
-    float *design, *design_t, *lu, *gains[4];
-    uint32_t perm[FIT_TERMS];
-} fit_work;
-
-static int fit_work_init(fit_work* w, size_t points)
+int cmc_lsc_fitter_init(cmc_lsc_fitter* f, uint16_t width, uint16_t height, const nvm_data* nvm, int orientation)
 {
-    const size_t floats = 2 * points * FIT_TERMS + FIT_TERMS * FIT_TERMS + 4 * points;
-    if ((w->block = malloc(floats * sizeof(float))) == NULL)
-        return cmc_result_no_memory;
-    w->design = w->block;
-    w->design_t = w->design + points * FIT_TERMS;
-    w->lu = w->design_t + points * FIT_TERMS;
-    for (int p = 0; p < 4; ++p)
-        w->gains[p] = w->lu + FIT_TERMS * FIT_TERMS + (size_t)p * points;
+    memset(f, 0, sizeof *f);
+    if (nvm == NULL || width < 2 || height < 2 || orientation < 0 || orientation > 3)
+        return cmc_result_argument;
+    module_grid m;
+    read_module(nvm, &m);
+    if (m.width == 0 || m.height == 0)
+        return cmc_result_data;
+    f->count = m.count;
+    f->grid_width = m.width;
+    f->grid_height = m.height;
+    f->descriptors = m.descriptors;
+    f->width = width;
+    f->height = height;
+    f->orientation = (unsigned)orientation;
     return cmc_result_ok;
 }
 
-/* Module table i fitted and evaluated into planes. */
-static int fit_table(const module_grid* m, unsigned i, unsigned orientation, fit_work* w, float* const planes[4],
-                     uint16_t width, uint16_t height)
+void cmc_lsc_fitter_release(cmc_lsc_fitter* f)
 {
-    if (!module_usable(m, i))
-        return cmc_result_data;
-    const uint8_t bits = fraction_bits(m, i);
-    const float scale = resample_pow2f(bits);
-    for (int c = 0; c < 4; ++c) {
-        const void* plane = channel(m, i, c);
-        for (size_t r = 0; r < m->height; ++r) {
-            for (size_t col = 0; col < m->width; ++col)
-                w->gains[c][oriented(orientation, r, col, m->width, m->height)] =
-                    gain(raw_sample(plane, bits, r * m->width + col), scale);
-        }
-    }
-    const float* const gains[4] = {w->gains[0], w->gains[1], w->gains[2], w->gains[3]};
-    const int rc = lsc_polynomial_upscale_float(w->design_t, w->lu, w->perm, gains, planes, m->width, m->height, width,
-                                                height, FIT_TERMS);
+    free(f->work);
+    f->work = NULL;
+}
+
+/* The work area, one block, and the factorisation, made once. */
+static int fitter_prepare(cmc_lsc_fitter* f)
+{
+    if (f->work != NULL)
+        return cmc_result_ok;
+    const size_t points = (size_t)f->grid_width * f->grid_height, terms = CMC_LSC_FIT_TERMS;
+    const size_t floats = 2 * points * terms + terms * terms + 4 * points;
+    if ((f->work = malloc(floats * sizeof(float))) == NULL)
+        return cmc_result_no_memory;
+    f->design = f->work;
+    f->design_t = f->design + points * terms;
+    f->lu = f->design_t + points * terms;
+    for (int p = 0; p < 4; ++p)
+        f->gains[p] = f->lu + terms * terms + (size_t)p * points;
+    const int rc =
+        lu_decomposition(f->design, f->design_t, f->lu, f->perm, f->grid_width, f->grid_height, CMC_LSC_FIT_TERMS);
     if (rc != cmc_result_ok)
-        return rc;
-    for (int p = 0; p < 4; ++p) {
-        const int n = normalise(planes[p], (size_t)width * height);
-        if (n != cmc_result_ok)
-            return n;
+        cmc_lsc_fitter_release(f);
+    return rc;
+}
+
+int cmc_lsc_fitter_fit(cmc_lsc_fitter* f, unsigned table, unsigned channels, float* const planes[4])
+{
+    const module_grid m = {f->count, f->grid_width, f->grid_height, f->descriptors};
+    if (table >= m.count || !module_usable(&m, table))
+        return cmc_result_data;
+    const int prepared = fitter_prepare(f);
+    if (prepared != cmc_result_ok)
+        return prepared;
+    const uint8_t bits = fraction_bits(&m, table);
+    const float scale = resample_pow2f(bits);
+    const size_t n = (size_t)f->width * f->height;
+    for (int c = 0; c < 4; ++c) {
+        if ((channels & (1u << c)) == 0)
+            continue;
+        const void* plane = channel(&m, table, c);
+        for (size_t r = 0; r < m.height; ++r) {
+            for (size_t col = 0; col < m.width; ++col)
+                f->gains[c][oriented(f->orientation, r, col, m.width, m.height)] =
+                    gain(raw_sample(plane, bits, r * m.width + col), scale);
+        }
+        int rc = resample_polynomial_plane(f->design_t, f->lu, CMC_LSC_FIT_TERMS, f->gains[c], planes[c], m.width,
+                                           m.height, f->width, f->height);
+        if (rc == cmc_result_ok)
+            rc = normalise(planes[c], n);
+        if (rc != cmc_result_ok)
+            return rc;
     }
     return cmc_result_ok;
 }
@@ -163,28 +188,24 @@ int cmc_lsc_fit_module_tables(uint16_t width, uint16_t height, const nvm_data* n
                               computed_lsc_tables** out)
 {
     *out = NULL;
-    if (nvm == NULL || width < 2 || height < 2 || orientation < 0 || orientation > 3)
-        return cmc_result_argument;
-    module_grid m;
-    read_module(nvm, &m);
-    if (m.width == 0 || m.height == 0)
-        return cmc_result_data;
-
-    computed_lsc_tables* result = new_result(m.count);
-    fit_work w;
-    if (result == NULL || fit_work_init(&w, (size_t)m.width * m.height) != cmc_result_ok) {
-        deinit_computed_upscale_lsc_tables(result);
+    cmc_lsc_fitter f;
+    int rc = cmc_lsc_fitter_init(&f, width, height, nvm, orientation);
+    if (rc != cmc_result_ok)
+        return rc;
+    computed_lsc_tables* result = new_result(f.count);
+    if (result == NULL)
         return cmc_result_no_memory;
-    }
-    int rc = lu_decomposition(w.design, w.design_t, w.lu, w.perm, m.width, m.height, FIT_TERMS);
+    /* The factorisation fails or runs out of memory here even without
+     * tables, as it always has. */
+    rc = fitter_prepare(&f);
     const size_t n = (size_t)width * height;
-    for (unsigned i = 0; rc == cmc_result_ok && i < m.count; ++i) {
+    for (unsigned i = 0; rc == cmc_result_ok && i < f.count; ++i) {
         float* planes[4];
         rc = new_table(result, i, n, planes);
         if (rc == cmc_result_ok)
-            rc = fit_table(&m, i, (unsigned)orientation, &w, planes, width, height);
+            rc = cmc_lsc_fitter_fit(&f, i, CMC_LSC_ALL_CHANNELS, planes);
     }
-    free(w.block);
+    cmc_lsc_fitter_release(&f);
     if (rc != cmc_result_ok) {
         deinit_computed_upscale_lsc_tables(result);
         return rc;

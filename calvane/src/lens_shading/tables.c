@@ -18,40 +18,22 @@ _Static_assert(sizeof(cmc_lens_shading_ratio) == sizeof(cmc_lens_shading4x4), "r
 /* Offsets in records 28 and 33. */
 enum { MAP_AT = 8, COUNT_AT = 24, WIDTH_AT = 28, HEIGHT_AT = 30, ENTRIES_AT = 32, HEAD_SIZE = 22 };
 
-/* The plane of an earlier cell (in visiting order) that names the same
- * plane as cell (row, column), or null. */
-static uint16_t* earlier_plane(uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t* plane_map, int row,
-                               int column)
-{
-    const int index = cmc_lsc_cell(plane_map, row, column);
-    for (int at = 0; at < column * CMC_LSC_CELLS + row; ++at) {
-        if (cmc_lsc_cell(plane_map, at % CMC_LSC_CELLS, at / CMC_LSC_CELLS) == index)
-            return plane[at % CMC_LSC_CELLS][at / CMC_LSC_CELLS];
-    }
-    return NULL;
-}
-
-/* Planes an entry holds: one per named cell, or one per named plane when
- * cells share. */
-static int planes_per_entry(const int8_t* plane_map, int shared)
+/* Planes an entry holds: one per cell that names one. */
+static int planes_per_entry(const int8_t* plane_map)
 {
     int planes = 0;
-    for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell) {
-        if (plane_map[cell] < 0)
-            continue;
-        int first = 1;
-        for (int other = 0; shared && other < cell; ++other)
-            first &= plane_map[other] != plane_map[cell];
-        planes += first;
-    }
+    for (int cell = 0; cell < CMC_LSC_CELLS * CMC_LSC_CELLS; ++cell)
+        planes += plane_map[cell] >= 0;
     return planes;
 }
 
 void* cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const int8_t* plane_map, size_t samples,
-                            int shared, void** entries, uint16_t** planes)
+                            void** entries, uint16_t** planes)
 {
-    const uint64_t plane_bytes =
-        (uint64_t)count * (uint64_t)planes_per_entry(plane_map, shared) * samples * sizeof(uint16_t);
+    uint64_t plane_samples = 0, plane_bytes = 0;
+    if (cmc_mul_overflows((uint64_t)count * (uint64_t)planes_per_entry(plane_map), samples, &plane_samples) ||
+        cmc_mul_overflows(plane_samples, sizeof(uint16_t), &plane_bytes))
+        return NULL;
     cmc_carve carve;
     void* section = cmc_alloc_section(head, cmc_room(count, entry_size) + plane_bytes, &carve);
     if (section == NULL)
@@ -62,18 +44,13 @@ void* cmc_lsc_alloc_section(size_t head, size_t count, size_t entry_size, const 
 }
 
 void cmc_lsc_copy_planes(uint16_t* plane[CMC_LSC_CELLS][CMC_LSC_CELLS], const int8_t* plane_map, const uint8_t* first,
-                         size_t samples, int shared, uint16_t** room)
+                         size_t samples, uint16_t** room)
 {
     for (int column = 0; column < CMC_LSC_CELLS; ++column) {
         for (int row = 0; row < CMC_LSC_CELLS; ++row) {
             const int index = cmc_lsc_cell(plane_map, row, column);
             if (index < 0 || samples == 0)
                 continue;
-            uint16_t* earlier = shared ? earlier_plane(plane, plane_map, row, column) : NULL;
-            if (earlier != NULL) {
-                plane[row][column] = earlier;
-                continue;
-            }
             plane[row][column] = *room;
             cmc_read_u16s(*room, first + 2 * samples * (size_t)index, samples);
             *room += samples;
@@ -139,11 +116,14 @@ static int read_layout(const uint8_t* r, lsc_layout* l)
     l->height = cmc_rd16(r + HEIGHT_AT);
     l->samples = (size_t)l->width * l->height;
     const int k = largest_index(r + MAP_AT);
-    l->entry_size = HEAD_SIZE + (uint64_t)(k + 1) * 2 * l->samples;
-    if (size < cmc_round8(ENTRIES_AT + l->count * l->entry_size)) {
+    uint64_t plane_bytes = 0, entries_bytes = 0;
+    if (cmc_mul_overflows((uint64_t)(k + 1) * 2, l->samples, &plane_bytes) ||
+        cmc_mul_overflows(l->count, HEAD_SIZE + plane_bytes, &entries_bytes) ||
+        size < cmc_round8(ENTRIES_AT + entries_bytes)) {
         cmc_refuse(r, "too short for %u tables of %d planes of %ux%u", l->count, k + 1, l->width, l->height);
         return 1;
     }
+    l->entry_size = HEAD_SIZE + plane_bytes;
     return 0;
 }
 
@@ -175,7 +155,7 @@ int cmc_handle_record_28(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     void* entries = NULL;
     const int8_t* map = (const int8_t*)(r + MAP_AT);
     cmc_lens_shading4x4* t =
-        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 0, &entries, &room);
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, &entries, &room);
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading tables", l.count);
     LSC_FILL_TOP(t, r, l);
@@ -189,7 +169,7 @@ int cmc_handle_record_28(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 0, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
     }
     cmc->lens_shading4x4 = t;
     return 0;
@@ -206,7 +186,7 @@ int cmc_handle_record_33(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
     void* entries = NULL;
     const int8_t* map = (const int8_t*)(r + MAP_AT);
     cmc_lens_shading_ratio* t =
-        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, 1, &entries, &room);
+        cmc_lsc_alloc_section(sizeof *t, l.count, sizeof *t->entries, map, l.samples, &entries, &room);
     if (t == NULL)
         return cmc_refuse_no_memory(r, "no memory for %u lens-shading ratios", l.count);
     LSC_FILL_TOP(t, r, l);
@@ -221,7 +201,7 @@ int cmc_handle_record_33(const uint8_t* r, cmc_t* cmc, nvm_data* nvm)
         e->value_c = cmc_rdf32(head + 12);
         e->value_d = cmc_rdf32(head + 16);
         e->precision = precision_of(head);
-        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, 1, &room);
+        cmc_lsc_copy_planes(e->plane, t->plane_map, head + HEAD_SIZE, l.samples, &room);
     }
     cmc->lens_shading_ratio = t;
     return 0;

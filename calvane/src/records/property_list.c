@@ -39,6 +39,10 @@ int cmc_handle_record_1(uint8_t* r, cmc_t* cmc, nvm_data* nvm)
             return cmc_drop(r, "no room for the pair count");
         count = cmc_rd16(r + at);
         at += 2;
+        /* Each pair takes at least its two NULs: a count the record cannot
+         * hold is refused before the pair array is sized by it. */
+        if (count > (size - at) / 2)
+            return cmc_drop(r, "too short for %u pairs", count);
         if (count != 0 && (pairs = calloc(count, sizeof *pairs)) == NULL)
             return cmc_drop_no_memory(r, "no memory for %u pairs", count);
         for (uint16_t i = 0; i < count; ++i) {

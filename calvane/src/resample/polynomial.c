@@ -66,25 +66,33 @@ int lsc_polynomial_upscale_float(const float* design_t, const float* lu, const u
         if (dst[p] == NULL)
             return cmc_result_argument;
     }
-    const uint32_t points = (uint32_t)grid_width * grid_height;
-    const size_t t = (size_t)terms;
-
     for (int p = 0; p < 4; ++p) {
         if (src[p] == NULL)
             return cmc_result_general;
-        float rhs[MAX_TERMS];
-        float c[MAX_TERMS] = {0};
-        if (mul_mv(design_t, (int32_t)(points * sizeof(float)), sizeof(float), points, (uint32_t)t, src[p],
-                   sizeof(float), points, rhs, sizeof(float)) != cmc_result_ok)
-            return cmc_result_general;
-        solve_lu(lu, t, rhs, c);
+        const int rc = resample_polynomial_plane(design_t, lu, (size_t)terms, src[p], dst[p], grid_width, grid_height,
+                                                 width, height);
+        if (rc != cmc_result_ok)
+            return rc;
+    }
+    return cmc_result_ok;
+}
 
-        float* out = dst[p];
-        for (uint32_t j = 0; j < height; ++j) {
-            const float y = grid_position(grid_height, height, j);
-            for (uint32_t k = 0; k < width; ++k)
-                *out++ = surface(c, grid_position(grid_width, width, k), y);
-        }
+int resample_polynomial_plane(const float* design_t, const float* lu, size_t terms, const float* src, float* dst,
+                              uint8_t grid_width, uint8_t grid_height, uint16_t width, uint16_t height)
+{
+    const uint32_t points = (uint32_t)grid_width * grid_height;
+    float rhs[MAX_TERMS];
+    float c[MAX_TERMS] = {0};
+    if (mul_mv(design_t, (int32_t)(points * sizeof(float)), sizeof(float), points, (uint32_t)terms, src, sizeof(float),
+               points, rhs, sizeof(float)) != cmc_result_ok)
+        return cmc_result_general;
+    solve_lu(lu, terms, rhs, c);
+
+    float* out = dst;
+    for (uint32_t j = 0; j < height; ++j) {
+        const float y = grid_position(grid_height, height, j);
+        for (uint32_t k = 0; k < width; ++k)
+            *out++ = surface(c, grid_position(grid_width, width, k), y);
     }
     return cmc_result_ok;
 }

@@ -45,4 +45,10 @@ static inline void matrix_set(float* m, int32_t row_stride, int32_t col_stride, 
     __builtin_memcpy((char*)m + (ptrdiff_t)i * row_stride + (ptrdiff_t)j * col_stride, &v, sizeof v);
 }
 
+/* One plane of lsc_polynomial_upscale_float (arguments checked by the
+ * caller): the fit of the grid_width x grid_height src evaluated into the
+ * width x height dst. 0, or cmc_result_general when the product fails. */
+int resample_polynomial_plane(const float* design_t, const float* lu, size_t terms, const float* src, float* dst,
+                              uint8_t grid_width, uint8_t grid_height, uint16_t width, uint16_t height);
+
 #endif /* CALVANE_SRC_RESAMPLE_INTERNAL_H */

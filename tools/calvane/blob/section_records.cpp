@@ -241,7 +241,10 @@ Record record30(const R30& s, uint8_t version)
         }
     }
     at = put_u32s(r, at, s.block, size_t{s.block_rows} * s.block_columns);
-    return r.length(round8(std::max<size_t>(at, 32)));
+    // The reader wants room for a grid of 4-byte cells whatever the version
+    // stores (none from 102 on, u16 cells up to 100): pad to it.
+    const size_t grid_room = 30 + 6 * s.items.size() + 4 * cells;
+    return r.length(round8(std::max<size_t>({at, grid_room, 32})));
 }
 
 Record record35(const PipeCurve& c)
