@@ -3,6 +3,7 @@
  * prints the run-kernel records of every stream, or of every program group
  * with --pg. */
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct RecordGroup {
     std::string kind; /* "stream" or "program_group" */
     std::string name;
     vo_isp_vorn_program_group records{};
+    /* A stream holding its own source: its records are handed out as
+     * allocated (uuid 0, bypass), which is what the consumer expects
+     * there; printed as such, not as kernels in bypass. */
+    bool sourceStream = false;
 };
 
 /* The records of every stream, or of every program group, in id order,
@@ -76,11 +81,14 @@ bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vec
 {
     std::vector<int> streams;
     std::vector<IGraphConfig const*> programGroups;
+    std::set<int> sourceStreams;
     if (tamsu.graphUtil.root) {
         for (auto const& entry : tamsu.graphUtil.subgraphs) {
             streams.push_back(entry.first);
             programGroups.insert(programGroups.end(), entry.second->programGroups.begin(),
                                  entry.second->programGroups.end());
+            if (entry.second->inputPorts.empty())
+                sourceStreams.insert(entry.first);
         }
     } else {
         for (auto const& entry : tamsu.execCtxKernels)
@@ -92,7 +100,7 @@ bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vec
     }
     if (!perProgramGroup) {
         for (int const stream : streams) {
-            RecordGroup group{"stream", std::to_string(stream), {}};
+            RecordGroup group{"stream", std::to_string(stream), {}, sourceStreams.count(stream) != 0};
             tamsu.getProgramGroup(stream, group.records);
             groups.push_back(group);
         }
@@ -155,7 +163,8 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
                          {"settings", inputs.settingsPath}};
         Json list = Json::array();
         for (RecordGroup const& group : groups) {
-            Json entry = {{group.kind, group.kind == "stream" ? Json(std::stoi(group.name)) : Json(group.name)}};
+            Json entry = {{group.kind, group.kind == "stream" ? Json(std::stoi(group.name)) : Json(group.name)},
+                          {"source_stream", group.sourceStream}};
             entry.update(kernelRecordsJson(group.records));
             list.push_back(entry);
         }
@@ -167,8 +176,14 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
                 matches.size() == 1 ? "" : "es", escapeText(criteriaText(criteria), false).c_str());
     std::printf("# descriptor %s\n# settings %s\n", escapeText(inputName(inputs.descriptorPath), false).c_str(),
                 escapeText(inputName(inputs.settingsPath), false).c_str());
-    for (RecordGroup const& group : groups)
-        printKernelRecords((group.kind == "stream" ? "stream " : "program group ") + group.name, group.records);
+    for (RecordGroup const& group : groups) {
+        std::string const title = (group.kind == "stream" ? "stream " : "program group ") + group.name;
+        if (group.sourceStream)
+            std::printf("%s: source stream, its %u record%s not configured\n", title.c_str(),
+                        group.records.kernel_count, group.records.kernel_count == 1 ? " is" : "s are");
+        else
+            printKernelRecords(title, group.records);
+    }
     return kExitOk;
 }
 
