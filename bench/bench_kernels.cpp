@@ -1,7 +1,10 @@
 /* The subgraph kernel configuration generator on pipelines of 1,000 to
  * 100,000 kernels: the whole generation (outer graph, subgraphs, imaging
- * graphs, disabling, storage, resolution histories, records) per kernel.
- * The result graph is built in code once per size; only `init` is timed. */
+ * graphs, disabling, storage, resolution histories, records) per kernel;
+ * and on chains of 250 to 2,000 one-kernel subgraphs, per subgraph, where
+ * every step that looks at all subgraphs or all connections once per
+ * subgraph shows. The result graph is built in code once per size; only
+ * `init` is timed. */
 #include <memory>
 #include <string>
 
@@ -133,6 +136,53 @@ void generateKernelRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kernels);
 }
 
+/* buffer_src0 (stream 0) -> s1 -> s2 -> ... -> sN -> display: each sJ a
+ * program group of stream J with one kernel, so each is a subgraph of its
+ * own, fed by the one before. */
+std::unique_ptr<GraphConfigNode> subgraphChain(int subgraphs)
+{
+    std::unique_ptr<GraphConfigNode> root(new GraphConfigNode());
+    GraphConfigNode* source = named(*root, keyOf("buffer_src0"), "buffer_src0", "source");
+    source->addValue(OSTREL_KEY_STREAM_ID, 0);
+    port(*source, "port_0", 1, "s1:in");
+    GraphConfigNode* graph = named(*root, OSTREL_KEY_GRAPH, "graph", "graph");
+    std::string upstream = "buffer_src0:port_0";
+    for (int i = 1; i <= subgraphs; ++i) {
+        std::string const name = "s" + std::to_string(i);
+        std::string const down = i == subgraphs ? "display" : "s" + std::to_string(i + 1) + ":in";
+        GraphConfigNode* pg = named(*root, keyOf(name), name, "program_group");
+        pg->addValue(OSTREL_KEY_STREAM_ID, i);
+        port(*pg, "in", 0, upstream);
+        port(*pg, "out", 1, down);
+        GraphConfigNode* kernel = named(*pg, OSTREL_KEY_KERNEL, "k", "kernel");
+        kernel->addValue(OSTREL_KEY_PAL_UUID, i);
+        kernel->addValue(OSTREL_KEY_ID, 0);
+        klink(*pg, "in", "k:0");
+        klink(*pg, "k:0", "out");
+        connect(*graph, upstream, name + ":in");
+        upstream = name + ":out";
+    }
+    connect(*graph, upstream, "display");
+    named(*root, keyOf("display"), "display", "sink")->addValue(OSTREL_KEY_STREAM_ID, subgraphs);
+    return root;
+}
+
+void generateSubgraphChain(benchmark::State& state)
+{
+    int const subgraphs = static_cast<int>(state.range(0));
+    std::unique_ptr<GraphConfigNode> const root = subgraphChain(subgraphs);
+    for (auto _ : state) {
+        Ostrel::GraphUtil util;
+        if (util.init(OSTREL_KEY_STREAM_ID, root.get(), Ostrel::GDF_VERSION_ZELU6) != OSTREL_OK ||
+            util.subgraphs.size() != static_cast<size_t>(subgraphs) + 1) {
+            state.SkipWithError("the generation failed");
+            break;
+        }
+        benchmark::DoNotOptimize(util.sgPools.size());
+    }
+    state.SetItemsProcessed(state.iterations() * subgraphs);
+}
+
 } // namespace
 
 /* "growth": bench_main prints the time per kernel at each size and its
@@ -142,4 +192,13 @@ BENCHMARK(generateKernelRecords)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+/* The same per subgraph, from 250 to 2,000 subgraphs. */
+BENCHMARK(generateSubgraphChain)
+    ->Name("subgraphs/growth")
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond);

@@ -176,6 +176,36 @@ TEST_F(IspUtilsTest, DvsAndGenerationFiveKernelSetting)
     EXPECT_EQ(unset.getZeluVersion(), GDF_VERSION_UNSUPPORTED);
 }
 
+namespace {
+
+/* A host's generation-5 class written against the interface as published:
+ * non-const queries, and no `override`, as such code often has. The
+ * library calls both through their virtual slots. */
+class HostZelu5 : public Zelu5IspUtils {
+public:
+    using Zelu5IspUtils::Zelu5IspUtils;
+    bool isDvsEnabled() { return false; }
+    GdfVersion getZeluVersion() { return GDF_VERSION_ZELU5; }
+};
+
+} // namespace
+
+/* The graph says DVS is on and the object holds no generation, but the host
+ * says generation 5 with DVS off: the DVS-off kernel setting is added. */
+TEST_F(IspUtilsTest, HostOverridesOfTheQueriesAreCalled)
+{
+    setVersion("ZELU5");
+    root->addValue(OSTREL_KEY_DVS, 1);
+    HostZelu5 host(root.get(), GDF_VERSION_UNSUPPORTED);
+    IspUtils& base = host;
+    EXPECT_FALSE(base.isDvsEnabled());
+    EXPECT_EQ(base.getZeluVersion(), GDF_VERSION_ZELU5);
+    std::vector<KernelConfigContainer> configs;
+    EXPECT_EQ(host.getKernelConfigurations(configs), OSTREL_OK);
+    ASSERT_EQ(configs.size(), 1u) << "the host's answers were not asked";
+    EXPECT_EQ(configs[0].kernel_uuid, 37235u);
+}
+
 TEST_F(IspUtilsTest, GenerationFiveAppliesFormatsToPeersAndGroups)
 {
     setVersion("ZELU5");

@@ -4,6 +4,7 @@
  * terminal, branch and restore points, shared upstream contexts, and the
  * per-program-group copies. Expected histories are worked out by hand next
  * to each fixture. */
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,45 +219,76 @@ TEST_F(KernelLists, TrailingRecordsAreBypassAndUnmatchedCopiesStay)
     EXPECT_EQ(pg.run_kernels[0].kernel_uuid, 100u);
 }
 
-/* Ids that do not run from 0 to n - 1 fail the group with the bad-id
- * message; an id past the array fails before anything is written there,
- * and so does the copy per program group. */
+/* Ids that do not run from 0 to n - 1 in every group fail the generation
+ * with the bad-id message before anything is written; the copy per program
+ * group refuses an id outside its own array. Some cases sum right: a
+ * repeat balanced by another id, or one group's id reaching into its
+ * neighbour's records. */
 TEST_F(KernelLists, BadKernelIdsAreRefusedBeforeAnyWrite)
 {
     struct Case {
         char const* name;
-        std::vector<int> ids;
+        std::vector<std::vector<int>> groups; /* the kernel ids of each group of context 1 */
     };
     // clang-format off
     Case const cases[] = {
-        {"gap: 0, 2, 3 sum to 5, not 3", {0, 2, 3}},
-        {"past the end: 0, 1, 7", {0, 1, 7}},
-        {"negative: -1, 1, 2", {-1, 1, 2}},
-        {"repeated: 0, 0, 1", {0, 0, 1}},
+        {"gap: 0, 2, 3 sum to 5, not 3", {{0, 2, 3}}},
+        {"past the end: 0, 1, 7", {{0, 1, 7}}},
+        {"negative: -1, 1, 2", {{-1, 1, 2}}},
+        {"repeated: 0, 0, 1", {{0, 0, 1}}},
+        {"repeated with the right sum: 1, 1, 1", {{1, 1, 1}}},
+        {"into the neighbours: a 0, 1; b -1, 1, 3; c 0, 1, 2", {{0, 1}, {-1, 1, 3}, {0, 1, 2}}},
     };
     // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         root.reset(new GraphConfigNode());
         addSource();
-        GraphConfigNode* a = singleContext();
-        for (size_t i = 0; i < c.ids.size(); ++i)
-            kernel(*a, "k" + std::to_string(i), c.ids[i], 10 + static_cast<int>(i));
+        std::vector<GraphConfigNode*> groups{singleContext()};
+        for (size_t g = 1; g < c.groups.size(); ++g) {
+            std::string const name(1, static_cast<char>('a' + g));
+            groups.push_back(group(name, 1));
+            addPort(*groups.back(), "input", 0, 0, std::string(1, static_cast<char>('a' + g - 1)) + ":out");
+        }
+        int uuid = 10;
+        for (size_t g = 0; g < c.groups.size(); ++g)
+            for (size_t i = 0; i < c.groups[g].size(); ++i)
+                kernel(*groups[g], "k" + std::to_string(i), c.groups[g][i], uuid++);
         VornTamsuUtils local(true);
         LogCapture log;
         EXPECT_EQ(local.initTamsuUtils(root.get()), OSTREL_ERR_INTERNAL);
         EXPECT_TRUE(log.contains("Error: Bad kernel id(s). Kernel ids need to run from 0 to n. Check the GDF.",
                                  VO_LOG_COMMON_ERROR));
         EXPECT_TRUE(log.contains("Creating kernel list for exec ctx id 1 failed"));
+        /* The groups before the faulty one hold their kernels at their ids
+         * (all of them run 0, 1, ... in order here); from the faulty group
+         * on, every record is as allocated. */
+        vo_isp_vorn_program_group ctx{};
+        local.getProgramGroup(1, ctx);
+        std::vector<uint32_t> expected;
+        bool faulty = false;
+        for (std::vector<int> const& ids : c.groups) {
+            std::vector<int> sorted(ids);
+            std::sort(sorted.begin(), sorted.end());
+            for (size_t i = 0; i < sorted.size(); ++i)
+                faulty = faulty || sorted[i] != static_cast<int>(i);
+            for (size_t i = 0; i < ids.size(); ++i)
+                expected.push_back(faulty ? 0u : static_cast<uint32_t>(10 + expected.size()));
+        }
+        ASSERT_EQ(ctx.kernel_count, expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(ctx.run_kernels[i].kernel_uuid, expected[i]) << "record " << i;
 
-        vo_isp_vorn_program_group pg{};
-        log.clear();
-        ostrel_status_t const copy = local.getProgramGroup(a, pg);
-        bool idOutside = false;
-        for (int id : c.ids)
-            idOutside = idOutside || id < 0 || id >= static_cast<int>(c.ids.size());
-        EXPECT_EQ(copy, idOutside ? OSTREL_ERR_DATA : OSTREL_OK);
-        EXPECT_EQ(log.contains("Bad kernel id(s)"), idOutside);
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            vo_isp_vorn_program_group pg{};
+            log.clear();
+            ostrel_status_t const copy = local.getProgramGroup(groups[g], pg);
+            bool idOutside = false;
+            for (int id : c.groups[g])
+                idOutside = idOutside || id < 0 || id >= static_cast<int>(c.groups[g].size());
+            EXPECT_EQ(copy, idOutside ? OSTREL_ERR_DATA : OSTREL_OK) << "group " << g;
+            EXPECT_EQ(log.contains("Bad kernel id(s)"), idOutside) << "group " << g;
+        }
     }
 }
 
@@ -266,6 +298,78 @@ TEST_F(KernelLists, KernelIdSanityCheck)
     EXPECT_EQ(VornTamsuUtils::kernelIdSanityCheck(0, 1), OSTREL_OK);
     EXPECT_EQ(VornTamsuUtils::kernelIdSanityCheck(15, 6), OSTREL_OK);
     EXPECT_EQ(VornTamsuUtils::kernelIdSanityCheck(5, 3), OSTREL_ERR_DATA);
+    /* Past 92,682 kernels the caller's 32-bit sum wraps; so must the check. */
+    for (unsigned count : {92683u, 100000u, 1000000u}) {
+        SCOPED_TRACE(count);
+        unsigned sum = 0;
+        for (unsigned id = 0; id < count; ++id)
+            sum += id;
+        EXPECT_EQ(VornTamsuUtils::kernelIdSanityCheck(sum, count), OSTREL_OK);
+        EXPECT_EQ(VornTamsuUtils::kernelIdSanityCheck(sum + 1, count), OSTREL_ERR_DATA);
+    }
+}
+
+/* source -> CSI receiver (hw, stream 0) -> a (stream 1) -> out1. The walk
+ * up from stream 1 reaches context 0 through the receiver, so context 0
+ * exists with one bypass record and stream 1 starts from the source. */
+TEST_F(KernelLists, HardwareNodeOfStreamZeroUpstreamOfTheFirstGroup)
+{
+    source->removeDescendant(OSTREL_KEY_PEER);
+    source->addValue(OSTREL_KEY_PEER, std::string("csi:in"));
+    GraphConfigNode* csi = addNamed(*root, "csi", "hw");
+    csi->addValue(OSTREL_KEY_STREAM_ID, 0);
+    addPort(*csi, "in", 0, 0, "buffer_src0:port_0");
+    addPort(*csi, "out", 1, 1, "a:input");
+    GraphConfigNode* a = group("a", 1);
+    addPort(*a, "input", 0, 0, "csi:out");
+    addPort(*a, "out", 9, 1, "out1");
+    sink("out1", 1, "a:out");
+    resolution(*kernel(*a, "k0", 0, 10), 1000, 800, {0, 0, 0, 0}, 500, 400);
+    kernel(*a, "k1", 1, 11);
+
+    LogCapture log;
+    ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
+    EXPECT_FALSE(log.contains("Could not find the exec ctx 0"));
+    vo_isp_vorn_program_group zero = context(0);
+    ASSERT_EQ(zero.kernel_count, 1u);
+    EXPECT_EQ(zero.run_kernels[0].kernel_uuid, 0u);
+    EXPECT_EQ(zero.run_kernels[0].enable, VO_ISP_KERNEL_BYPASS);
+    EXPECT_EQ(zero.run_kernels[0].resolution_history, nullptr);
+    vo_isp_vorn_program_group one = context(1);
+    ASSERT_EQ(one.kernel_count, 2u);
+    EXPECT_EQ(one.run_kernels[0].kernel_uuid, 10u);
+    EXPECT_EQ(one.run_kernels[1].kernel_uuid, 11u);
+    EXPECT_EQ(text(*one.run_kernels[0].resolution_history), text(resolutionRecord(1000, 800, {0, 0, 0, 0}, 1000, 800)));
+    EXPECT_EQ(text(*one.run_kernels[1].resolution_history), text(resolutionRecord(1000, 800, {0, 0, 0, 0}, 500, 400)));
+}
+
+/* a (stream 0) -> b (stream 2) -> out2. The upstream context is read from
+ * the graph as it is when asked, whichever generator last took it. */
+TEST_F(KernelLists, UpstreamStreamIdReadsTheGraphOnEveryCall)
+{
+    GraphConfigNode* a = group("a", 0);
+    addPort(*a, "input", 0, 0, "buffer_src0:port_0");
+    addPort(*a, "out", 1, 1, "b:input");
+    kernel(*a, "a0", 0, 10)->addValue(OSTREL_KEY_SINK_PORT, 1);
+    GraphConfigNode* b = group("b", 2);
+    addPort(*b, "input", 0, 0, "a:out");
+    addPort(*b, "out", 1, 1, "out2");
+    kernel(*b, "b0", 0, 20);
+    sink("out2", 2, "b:out");
+
+    ASSERT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
+    EXPECT_EQ(utils.getUpstreamStreamId(2, nullptr), 0);
+    addChild(*a, OSTREL_KEY_KLINK);
+    utils.initTamsuUtils(root.get());
+    ASSERT_NE(utils.graphUtil.root, nullptr) << "a kernel link hands the graph to GraphUtil";
+    IGraphConfig* port = nullptr;
+    EXPECT_EQ(utils.getUpstreamStreamId(2, &port), 0);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(GraphCameraUtil::getFullName(*port), "a:out");
+
+    /* A host that rewires the graph between calls is answered from it. */
+    b->removeDescendant(keyOf("input"));
+    EXPECT_EQ(utils.getUpstreamStreamId(2, nullptr), -1);
 }
 
 /* One group of six kernels:
@@ -396,55 +500,117 @@ TEST_F(KernelLists, SharedUpstreamContextIsPopulatedOnce)
     EXPECT_EQ(utils.getUpstreamStreamId(0, nullptr), -1) << "the source owns no stream of a program group";
 }
 
-/* Generation 6 and kernel links go to GraphUtil (whose record stage answers
- * for itself); the per-context maps stay empty and the queries are
- * forwarded. A later generation-5 graph is generated here again. */
+/* Generation 6 and later, and kernel links, go to GraphUtil, which then
+ * answers the records; the per-context maps stay empty. A later
+ * generation-5 graph without links is generated here again. */
 TEST_F(KernelLists, GeneratorChoice)
 {
     GraphConfigNode* a = singleContext();
     kernel(*a, "k0", 0, 10);
     GraphConfigNode* graph = static_cast<GraphConfigNode*>(root->getDescendant(keyOf("graph")));
-    addChild(*graph, OSTREL_KEY_CONNECTION);
+    for (auto const& ends : {std::make_pair("buffer_src0:port_0", "a:input"), std::make_pair("a:out", "out1")}) {
+        GraphConfigNode* c = addChild(*graph, OSTREL_KEY_CONNECTION);
+        c->addValue(OSTREL_KEY_SOURCE, std::string(ends.first));
+        c->addValue(OSTREL_KEY_SINK, std::string(ends.second));
+    }
 
     struct Case {
         char const* version;
-        bool klink;
+        char const* pgType;
+        bool klinks;
         bool graphUtil;
         GdfVersion detected;
     };
     // clang-format off
     Case const cases[] = {
-        {"ZELU5-test", false, false, GDF_VERSION_ZELU5},
-        {"ZELU6-test", false, true, GDF_VERSION_ZELU6},
-        {"ZELU7-test", false, true, GDF_VERSION_ZELU7},
-        {"ZELU5-test", true, true, GDF_VERSION_ZELU6},
-        {"ZELU5-test", false, false, GDF_VERSION_ZELU5},
+        {"ZELU5-test", "program_group", false, false, GDF_VERSION_ZELU5},
+        {"ZELU6-test", "program_group", true,  true,  GDF_VERSION_ZELU6},
+        {"ZELU7-test", "compute_block", true,  true,  GDF_VERSION_ZELU7},
+        {"ZELU5-test", "program_group", true,  true,  GDF_VERSION_ZELU6},
+        {"ZELU5-test", "program_group", false, false, GDF_VERSION_ZELU5},
     };
     // clang-format on
     for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(c.version) + (c.klink ? " with klink" : ""));
+        SCOPED_TRACE(std::string(c.version) + (c.klinks ? " with klinks" : ""));
         replaceText(*graph, OSTREL_KEY_VERSION, std::string(c.version));
-        if (c.klink)
-            addChild(*a, OSTREL_KEY_KLINK);
-        else
+        replaceText(*a, OSTREL_KEY_TYPE, std::string(c.pgType));
+        while (a->getDescendant(OSTREL_KEY_KLINK))
             a->removeDescendant(OSTREL_KEY_KLINK);
-        ostrel_status_t const status = utils.initTamsuUtils(root.get());
+        if (c.klinks) {
+            for (auto const& ends : {std::make_pair("input", "k0:0"), std::make_pair("k0:0", "out")}) {
+                GraphConfigNode* l = addChild(*a, OSTREL_KEY_KLINK);
+                l->addValue(OSTREL_KEY_SOURCE, std::string(ends.first));
+                l->addValue(OSTREL_KEY_DESTINATION, std::string(ends.second));
+            }
+        }
+        EXPECT_EQ(utils.initTamsuUtils(root.get()), OSTREL_OK);
         EXPECT_EQ(utils.version, c.detected);
         EXPECT_EQ(utils.graphUtil.root != nullptr, c.graphUtil);
+        EXPECT_EQ(utils.execCtxKernels.empty(), c.graphUtil);
         vo_isp_vorn_program_group pg{};
         pg.kernel_count = 99;
         utils.getProgramGroup(1, pg);
-        if (c.graphUtil) {
-            EXPECT_NE(status, OSTREL_OK) << "no record stage on this build";
-            EXPECT_TRUE(utils.execCtxKernels.empty());
-            EXPECT_EQ(pg.kernel_count, 0u);
-        } else {
-            EXPECT_EQ(status, OSTREL_OK);
-            EXPECT_EQ(pg.kernel_count, 1u);
-            ASSERT_NE(pg.run_kernels, nullptr);
-            EXPECT_EQ(pg.run_kernels[0].kernel_uuid, 10u);
-        }
+        ASSERT_EQ(pg.kernel_count, 1u);
+        ASSERT_NE(pg.run_kernels, nullptr);
+        EXPECT_EQ(pg.run_kernels[0].kernel_uuid, 10u);
+        EXPECT_EQ(pg.run_kernels[0].stream_id, 1);
+        ASSERT_NE(pg.run_kernels[0].resolution_history, nullptr);
+        EXPECT_EQ(pg.run_kernels[0].resolution_history->output_width, 1000);
     }
+}
+
+/* A host may hand over a node of its own IGraphConfig class. Nothing can
+ * list the children of such a node, so the walk finds none and the
+ * generator refuses the graph instead of reading it as a library node. */
+namespace {
+
+class HostRoot : public IGraphConfig {
+public:
+    explicit HostRoot(GraphConfigNode& inner) : real(inner) {}
+    IGraphConfig* getRoot() const override { return const_cast<HostRoot*>(this); }
+    IGraphConfig* getAncestor() const override { return nullptr; }
+    uint32 getDescendantCount() const override { return real.getDescendantCount(); }
+    IGraphConfig* getDescendant(uint32 key) const override { return real.getDescendant(key); }
+    IGraphConfig* getDescendant(ItemUID const& uid) const override { return real.getDescendant(uid); }
+    IGraphConfig* getDescendantByString(std::string const& path) const override
+    {
+        return real.getDescendantByString(path);
+    }
+    ostrel_status_t getValue(uint32 key, int& value) const override { return real.getValue(key, value); }
+    ostrel_status_t getValue(ItemUID const& uid, int& value) const override { return real.getValue(uid, value); }
+    ostrel_status_t getValue(uint32 key, std::string& value) const override { return real.getValue(key, value); }
+    ostrel_status_t getValue(ItemUID const& uid, std::string& value) const override
+    {
+        return real.getValue(uid, value);
+    }
+    ostrel_status_t setValue(uint32 key, int value) override { return real.setValue(key, value); }
+    ostrel_status_t setValue(ItemUID const& uid, int value) override { return real.setValue(uid, value); }
+    ostrel_status_t setValue(uint32 key, std::string const& value) override { return real.setValue(key, value); }
+    ostrel_status_t setValue(ItemUID const& uid, std::string const& value) override
+    {
+        return real.setValue(uid, value);
+    }
+    std::string getName() const override { return real.getName(); }
+    uint32 getUid() const override { return real.getUid(); }
+    bool isType(uint32 type) const override { return real.isType(type); }
+
+private:
+    GraphConfigNode& real;
+};
+
+} // namespace
+
+TEST_F(KernelLists, HostNodeClassIsNotTakenForALibraryNode)
+{
+    kernel(*singleContext(), "k0", 0, 10);
+    HostRoot host(*root);
+    LogCapture log;
+    EXPECT_EQ(utils.initTamsuUtils(&host), OSTREL_ERR_DATA);
+    EXPECT_TRUE(log.contains("No active sources"));
+    EXPECT_TRUE(utils.execCtxKernels.empty());
+    std::vector<int> ids;
+    utils.getStreamIds(ids, true);
+    EXPECT_TRUE(ids.empty());
 }
 
 TEST_F(KernelLists, InitialisationAndQueryFailures)

@@ -128,6 +128,18 @@ TEST_F(TraversalTest, VisitedStartIsNotVisitedAgain)
     EXPECT_EQ(order, "");
 }
 
+TEST_F(TraversalTest, NullStartIsRefused)
+{
+    LogCapture log;
+    GraphUtil::Visitor visitor = [&](BaseGraphNode* node) {
+        order += node->name;
+        return OSTREL_OK;
+    };
+    EXPECT_EQ(util.traverseGraph(nullptr, visitor, true), OSTREL_ERR_ARGUMENT);
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(log.contains("Graph traversal without a start node", VO_LOG_COMMON_ERROR));
+}
+
 TEST(TraversalDepthTest, LongChainIsWalkedWithoutRecursion)
 {
     constexpr std::size_t kLength = 100000;

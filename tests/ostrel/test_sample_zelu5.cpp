@@ -60,6 +60,11 @@ protected:
             EXPECT_EQ(r.enable, expected[i].enable);
             EXPECT_EQ(r.stream_id, stream);
             EXPECT_EQ(r.resolution_info_count, 0u);
+            if (!expected[i].history) {
+                EXPECT_EQ(r.resolution_history, nullptr);
+                EXPECT_EQ(r.resolution_info, nullptr);
+                continue;
+            }
             ASSERT_NE(r.resolution_history, nullptr);
             EXPECT_EQ(text(*r.resolution_history), text(*expected[i].history));
             if (expected[i].resolution.empty())
@@ -83,14 +88,19 @@ TEST_F(SampleZelu5, KernelListsOfEveryContext)
     EXPECT_EQ(utils.version, GDF_VERSION_ZELU5);
     EXPECT_EQ(utils.graphUtil.root, nullptr);
 
-    /* The receiver (hw) registers no context of its own: context 0 holds
-     * exactly isys's four kernels. */
+    /* The receiver (hw) registers context 0 with one record before isys's
+     * four kernels are counted into it: the fifth record is a trailing
+     * bypass record that no kernel owns. */
     ASSERT_EQ(utils.execCtxKernels.size(), 4u);
     vo_isp_vorn_program_group pg{};
     utils.getProgramGroup(0, pg);
     std::string const cropInfo = text(resolutionRecord(3984, 2992, {32, 24, 32, 24}, 3920, 2944));
     expectRecords(pg.run_kernels, pg.kernel_count, 0,
-                  {{5101, 1, &H0, cropInfo}, {5102, 1, &H1, ""}, {5103, 1, &H1, ""}, {5104, 1, &H1, ""}});
+                  {{5101, 1, &H0, cropInfo},
+                   {5102, 1, &H1, ""},
+                   {5103, 1, &H1, ""},
+                   {5104, 1, &H1, ""},
+                   {0, VO_ISP_KERNEL_BYPASS, nullptr, ""}});
     EXPECT_EQ(pg.run_kernels[1].metadata[0], 16u);
     EXPECT_EQ(pg.run_kernels[1].metadata[1], 16u);
     EXPECT_EQ(pg.run_kernels[0].bpp_info.input_bpp, 10);

@@ -45,6 +45,16 @@ expect_block "key=3 still scaler" "  kernel 3105 DISABLED (2)" kernels key=3 <<'
     history: source 0x0 cropped (0, 0, 0, 0), arrives 0x0
 EOF2
 
+# Stream 0 holds the sensor: its two records are not configured, and the
+# text says so instead of listing two kernels with uuid 0 in bypass; JSON
+# keeps the records and marks the stream.
+run kernels key=3
+if [ "$rc" -ne 0 ] || ! grep -qxF 'stream 0: source stream, its 2 records are not configured' "$work/out" ||
+    grep -qxF '  kernel 0 BYPASS (0)' "$work/out" || ! grep -qxF 'stream 1: 10 kernels, tuning mode 2' "$work/out"; then
+    fail "kernels key=3: stream 0 as a source stream, stream 1 with its records"
+    show
+fi
+
 # Per program group: the three groups with their kernel counts and the
 # video tuning graph 101 applies to the two processing groups.
 run kernels --pg key=3
@@ -68,6 +78,8 @@ doc = json.load(open(sys.argv[1]))
 assert doc["settings_key"] == 6, doc["settings_key"]
 groups = {g["stream"]: g for g in doc["groups"]}
 assert sorted(groups) == [0, 1], sorted(groups)
+assert groups[0]["source_stream"] and not groups[1]["source_stream"], groups
+assert [k["kernel_uuid"] for k in groups[0]["kernels"]] == [0, 0], groups[0]
 scaler = [k for k in groups[1]["kernels"] if k["kernel_uuid"] == 3103][0]
 assert scaler["enable_label"] == "ENABLED"
 info = scaler["resolution_info"][0]

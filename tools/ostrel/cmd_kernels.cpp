@@ -112,7 +112,8 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
                          {"settings", inputs.settingsPath}};
         Json list = Json::array();
         for (RecordGroup const& group : groups) {
-            Json entry = {{group.kind, group.kind == "stream" ? Json(std::stoi(group.name)) : Json(group.name)}};
+            Json entry = {{group.kind, group.kind == "stream" ? Json(std::stoi(group.name)) : Json(group.name)},
+                          {"source_stream", group.sourceStream}};
             entry.update(kernelRecordsJson(group.records));
             list.push_back(entry);
         }
@@ -124,8 +125,14 @@ int runKernels(std::vector<std::string> const& args, CommonOptions const& global
                 matches.size() == 1 ? "" : "es", escapeText(criteriaText(criteria), false).c_str());
     std::printf("# descriptor %s\n# settings %s\n", escapeText(inputName(inputs.descriptorPath), false).c_str(),
                 escapeText(inputName(inputs.settingsPath), false).c_str());
-    for (RecordGroup const& group : groups)
-        printKernelRecords((group.kind == "stream" ? "stream " : "program group ") + group.name, group.records);
+    for (RecordGroup const& group : groups) {
+        std::string const title = (group.kind == "stream" ? "stream " : "program group ") + group.name;
+        if (group.sourceStream)
+            std::printf("%s: source stream, its %u record%s not configured\n", title.c_str(),
+                        group.records.kernel_count, group.records.kernel_count == 1 ? " is" : "s are");
+        else
+            printKernelRecords(title, group.records);
+    }
     return kExitOk;
 }
 

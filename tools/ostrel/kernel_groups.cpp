@@ -1,5 +1,7 @@
 #include "kernel_groups.h"
 
+#include <set>
+
 namespace ostrel_tool {
 
 using Ostrel::IGraphConfig;
@@ -8,11 +10,14 @@ bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vec
 {
     std::vector<int> streams;
     std::vector<IGraphConfig const*> programGroups;
+    std::set<int> sourceStreams;
     if (tamsu.graphUtil.root) {
         for (auto const& entry : tamsu.graphUtil.subgraphs) {
             streams.push_back(entry.first);
             programGroups.insert(programGroups.end(), entry.second->programGroups.begin(),
                                  entry.second->programGroups.end());
+            if (entry.second->inputPorts.empty())
+                sourceStreams.insert(entry.first);
         }
     } else {
         for (auto const& entry : tamsu.execCtxKernels)
@@ -24,7 +29,7 @@ bool collectGroups(Ostrel::VornTamsuUtils& tamsu, bool perProgramGroup, std::vec
     }
     if (!perProgramGroup) {
         for (int const stream : streams) {
-            RecordGroup group{"stream", std::to_string(stream), {}};
+            RecordGroup group{"stream", std::to_string(stream), {}, sourceStreams.count(stream) != 0};
             tamsu.getProgramGroup(stream, group.records);
             groups.push_back(group);
         }

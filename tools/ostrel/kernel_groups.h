@@ -18,6 +18,10 @@ struct RecordGroup {
     std::string kind; /* "stream" or "program_group" */
     std::string name;
     vo_isp_vorn_program_group records{};
+    /* A stream holding its own source: its records are handed out as
+     * allocated (uuid 0, bypass), which is what the consumer expects
+     * there; printed as such, not as kernels in bypass. */
+    bool sourceStream = false;
 };
 
 /* The records of every stream, or of every program group, in id order,

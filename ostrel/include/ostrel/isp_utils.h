@@ -60,9 +60,12 @@ class OSTREL_EXPORT IspUtils {
 public:
     virtual ~IspUtils();
     /* The graph's `dvs` attribute is non-zero (a missing one counts as 0).
-     * Without a graph the error is logged and the answer is true. */
-    virtual bool isDvsEnabled() const = 0;
-    virtual GdfVersion getZeluVersion() const = 0;
+     * Without a graph the error is logged and the answer is true. Not
+     * const: a host's generation class overrides these with the signatures
+     * it was written against, and a const here would silently make its
+     * versions new functions that nothing calls. */
+    virtual bool isDvsEnabled() = 0;
+    virtual GdfVersion getZeluVersion() = 0;
     /* Appends the generation's extra kernel settings. */
     virtual int getKernelConfigurations(std::vector<KernelConfigContainer>& configs) = 0;
     /* Writes `format` into the `format` of the port's peer. */
@@ -85,8 +88,8 @@ public:
     IspUtilsCommon(const IGraphConfig* resultGraph, GdfVersion generation) : graph(resultGraph), version(generation) {}
     ~IspUtilsCommon() override;
 
-    bool isDvsEnabled() const override;
-    GdfVersion getZeluVersion() const override;
+    bool isDvsEnabled() override;
+    GdfVersion getZeluVersion() override;
 
 protected:
     const IGraphConfig* graph = nullptr; /* not owned */

@@ -278,6 +278,9 @@ public:
 private:
     ostrel_status_t indexProgramGroups();
     IGraphConfig* contextInputPort(int ctx);
+    int indexedUpstreamStreamId(int ctx, IGraphConfig** port);
+    ostrel_status_t populateIndexedContext(int ctx, vo_isp_vorn_run_kernels* kernels, unsigned poolIndex,
+                                           PortHistoryMap& portHistories);
     ostrel_status_t contextInputHistory(int ctx, IGraphConfig* chainPort, IGraphConfig* source,
                                         PortHistoryMap& portHistories);
     ostrel_status_t fillKernelRecords(IGraphConfig* pg, int streamId, vo_isp_vorn_run_kernels* kernels,

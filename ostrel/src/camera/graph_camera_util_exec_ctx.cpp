@@ -4,6 +4,7 @@
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/node_iterator.h>
 
+#include "camera/subgraph_ports.h"
 #include "common/entry.h"
 #include "common/log.h"
 #include "tree/node_read.h"
@@ -264,21 +265,59 @@ try {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
+namespace camera {
+
+ostrel_status_t subgraphPortsAmong(std::vector<IGraphConfig*> const& members, uint32 key, int value, int direction,
+                                   uint32 nodeType, std::vector<IGraphConfig*>& ports)
+{
+    ports.clear();
+    for (IGraphConfig const* const member : members) {
+        NodeIterator memberPorts = tree::readOnlyWalk(*member);
+        while (IGraphConfig* const port = memberPorts.iterateByType(OSTREL_KEY_PORT))
+            if (GraphCameraUtil::portGetDirection(port) == direction &&
+                leavesSubgraph(*port, direction, key, value, nodeType))
+                ports.push_back(port);
+    }
+    return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+}
+
+ostrel_status_t outputPortsAmong(std::vector<IGraphConfig*> const& members, std::vector<IGraphConfig*> const& sources,
+                                 uint32 key, int value, uint32 nodeType, std::vector<IGraphConfig*>& ports)
+{
+    if (subgraphPortsAmong(members, key, value, 1, nodeType, ports) == OSTREL_OK)
+        return OSTREL_OK;
+    for (IGraphConfig const* const source : sources) {
+        NodeIterator sourcePorts = tree::readOnlyWalk(*source);
+        while (IGraphConfig* const sourcePort = sourcePorts.iterateByType(OSTREL_KEY_PORT))
+            addSourceOutputs(sourcePort, key, value, nodeType, ports);
+    }
+    return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+}
+
+} // namespace camera
+
+namespace {
+
+/* The graph's children of `type`, and of those only the members of the
+ * subgraph (key, value) when `key` is non-zero, in graph order. */
+std::vector<IGraphConfig*> childrenOfType(IGraphConfig const& graph, uint32 type, uint32 key = 0, int value = 0)
+{
+    std::vector<IGraphConfig*> children;
+    NodeIterator it = tree::readOnlyWalk(graph);
+    while (IGraphConfig* const child = it.iterateByType(type))
+        if (key == 0 || inSubgraph(*child, key, value))
+            children.push_back(child);
+    return children;
+}
+
+} // namespace
+
 ostrel_status_t GraphCameraUtil::getSubgraphPorts(uint32 key, int value, int direction, IGraphConfig const& graph,
                                                   std::vector<IGraphConfig*>& ports, uint32 nodeType)
 try {
     common::Entry const entryScope;
-    ports.clear();
-    NodeIterator members = tree::readOnlyWalk(graph);
-    while (IGraphConfig const* const member = members.iterateByType(nodeType)) {
-        if (!inSubgraph(*member, key, value))
-            continue;
-        NodeIterator memberPorts = tree::readOnlyWalk(*member);
-        while (IGraphConfig* const port = memberPorts.iterateByType(OSTREL_KEY_PORT))
-            if (portGetDirection(port) == direction && leavesSubgraph(*port, direction, key, value, nodeType))
-                ports.push_back(port);
-    }
-    return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+    return camera::subgraphPortsAmong(childrenOfType(graph, nodeType, key, value), key, value, direction, nodeType,
+                                      ports);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
@@ -319,16 +358,8 @@ ostrel_status_t GraphCameraUtil::getOutputPorts(uint32 key, int value, IGraphCon
                                                 std::vector<IGraphConfig*>& ports, uint32 nodeType)
 try {
     common::Entry const entryScope;
-    if (getSubgraphPorts(key, value, 1, graph, ports, nodeType) == OSTREL_OK)
-        return OSTREL_OK;
-
-    NodeIterator sources = tree::readOnlyWalk(graph);
-    while (IGraphConfig const* const source = sources.iterateByType(OSTREL_KEY_SOURCE)) {
-        NodeIterator sourcePorts = tree::readOnlyWalk(*source);
-        while (IGraphConfig* const sourcePort = sourcePorts.iterateByType(OSTREL_KEY_PORT))
-            addSourceOutputs(sourcePort, key, value, nodeType, ports);
-    }
-    return ports.empty() ? OSTREL_ERR_ARGUMENT : OSTREL_OK;
+    return camera::outputPortsAmong(childrenOfType(graph, nodeType, key, value),
+                                    childrenOfType(graph, OSTREL_KEY_SOURCE), key, value, nodeType, ports);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }

@@ -83,7 +83,7 @@ try {
 
 IspUtilsCommon::~IspUtilsCommon() = default;
 
-bool IspUtilsCommon::isDvsEnabled() const
+bool IspUtilsCommon::isDvsEnabled()
 {
     if (!graph) {
         /* Without a graph nothing may be switched off on the grounds that
@@ -97,6 +97,6 @@ bool IspUtilsCommon::isDvsEnabled() const
     return dvs != 0;
 }
 
-GdfVersion IspUtilsCommon::getZeluVersion() const { return version; }
+GdfVersion IspUtilsCommon::getZeluVersion() { return version; }
 
 } // namespace Ostrel

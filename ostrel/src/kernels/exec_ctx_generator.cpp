@@ -5,7 +5,10 @@
  *
  * The program groups of every stream are gathered once per generation
  * (streamPgs), so that finding a context's kernels or its input port does
- * not walk the whole graph again for each context. */
+ * not walk the whole graph again for each context. The public entry points
+ * gather them afresh on every call: the host may ask after a generation of
+ * another graph, or after GraphUtil took this one, and must get what the
+ * graph says now. */
 #include <set>
 #include <string>
 
@@ -111,6 +114,14 @@ try {
     common::Entry const entryScope;
     if (!root)
         return -1;
+    indexProgramGroups();
+    return indexedUpstreamStreamId(ctx, port);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, -1);
+}
+
+int VornTamsuUtils::indexedUpstreamStreamId(int ctx, IGraphConfig** port)
+{
     IGraphConfig const* const input = contextInputPort(ctx);
     IGraphConfig* const peer = input ? peerOf(input) : nullptr;
     if (!peer)
@@ -119,8 +130,6 @@ try {
         *port = peer;
     IGraphConfig const* const owner = peer->getAncestor();
     return owner ? tree::readIntOr(*owner, OSTREL_KEY_STREAM_ID, -1) : -1;
-} catch (std::bad_alloc const&) {
-    return common::noMemory(__func__, -1);
 }
 
 ostrel_status_t VornTamsuUtils::getStreamChains(StreamChainMap& chains)
@@ -156,7 +165,7 @@ try {
          * before, so a chain is no longer than the number of contexts. */
         for (int current = id;;) {
             IGraphConfig* port = nullptr;
-            int const ctx = getUpstreamStreamId(current, &port);
+            int const ctx = indexedUpstreamStreamId(current, &port);
             if (ctx < 0)
                 break;
             OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Found ctx-id %d, with output %s", ctx,
@@ -214,9 +223,13 @@ try {
     if (status != OSTREL_OK)
         return status;
 
-    /* Program groups are counted by the grouping attribute. No context is
-     * registered for `hw` nodes: they hold no kernels, and a context made
-     * for them would hand the host a record that no kernel owns. */
+    /* A hardware node (a CSI receiver) upstream of the first program group
+     * takes the chain walk into context 0, so context 0 must exist even
+     * when no program group belongs to it: it gets one record, which stays
+     * a trailing bypass record. */
+    if (!kernels::childrenOfKind(*root, OSTREL_KEY_HW).empty() && !execCtxKernels.count(0))
+        execCtxKernels[0].count = 1;
+    /* Program groups are counted by the grouping attribute. */
     uint32 const groupKey = groupByStreamId ? OSTREL_KEY_STREAM_ID : OSTREL_KEY_EXEC_CTX_ID;
     for (IGraphConfig* const pg : kernels::childrenOfKind(*root, OSTREL_KEY_PROGRAM_GROUP)) {
         int id = 0;
@@ -260,7 +273,7 @@ try {
                 OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find the exec ctx %d in the run kernels map", ctx);
                 return OSTREL_ERR_ARGUMENT;
             }
-            if (populateKernelArray(ctx, group->second.kernels, execCtxIndex[ctx], portHistories) != OSTREL_OK) {
+            if (populateIndexedContext(ctx, group->second.kernels, execCtxIndex[ctx], portHistories) != OSTREL_OK) {
                 OSTREL_LOG(VO_LOG_COMMON_ERROR, "Creating kernel list for exec ctx id %d failed", ctx);
                 return OSTREL_ERR_INTERNAL;
             }
@@ -274,8 +287,10 @@ try {
 
 ostrel_status_t VornTamsuUtils::kernelIdSanityCheck(unsigned idSum, unsigned count)
 {
+    /* The sum is taken in the width the caller summed in: a valid group of
+     * 92,682 kernels or more wraps, and must wrap here the same way. */
     uint64_t const expected = count == 0 ? 0 : static_cast<uint64_t>(count) * (count - 1) / 2;
-    if (idSum != expected)
+    if (idSum != static_cast<unsigned>(expected))
         return kernels::badKernelIds();
     return OSTREL_OK;
 }
@@ -344,62 +359,94 @@ void VornTamsuUtils::applyKernelConfigs(std::vector<KernelConfigContainer> const
     }
 }
 
+namespace {
+
+/* What one kernel node says, read before any record is written. */
+struct KernelRead {
+    IGraphConfig* node = nullptr;
+    KernelInfo info;
+    int uuid = 0;
+    int id = 0;
+    int enabled = 1;
+    uint32 metadata[VO_ISP_KERNEL_METADATA_COUNT] = {0, 0, 0, 0};
+};
+
+/* A group's records are [offset, offset + count) of its context: ids that
+ * are not exactly 0 ... count - 1, each once, would land in another group's
+ * records or leave some of their own unwritten. The id sum cannot see a
+ * repeat that another id balances (1, 1, 1), so each id is checked. */
+bool idsRunFromZero(std::vector<KernelRead> const& reads)
+{
+    std::vector<bool> taken(reads.size(), false);
+    for (KernelRead const& read : reads) {
+        if (read.id < 0 || static_cast<size_t>(read.id) >= reads.size() || taken[static_cast<size_t>(read.id)])
+            return false;
+        taken[static_cast<size_t>(read.id)] = true;
+    }
+    return true;
+}
+
+} // namespace
+
 /* Reads the kernels of one program group into the records at `offset`
- * and on. Every index is checked before its record is written. */
+ * and on. Nothing is written until every id of the group is known good. */
 ostrel_status_t VornTamsuUtils::fillKernelRecords(IGraphConfig* pg, int streamId, vo_isp_vorn_run_kernels* kernels,
                                                   unsigned poolIndex, unsigned offset, std::map<int, KernelInfo>& infos,
                                                   std::vector<int>& disabledKernels, unsigned& count)
 {
     ResolutionMemPool& pool = resolutionPools[poolIndex];
     uint64_t const records = pool.histories.size();
-    unsigned idSum = 0;
     count = 0;
+    std::vector<KernelRead> reads;
     for (IGraphConfig* const kernel : kernels::childrenOfKind(*pg, OSTREL_KEY_KERNEL)) {
-        int enabled = 1;
-        uint32 metadata[VO_ISP_KERNEL_METADATA_COUNT] = {0, 0, 0, 0};
-        KernelInfo info;
-        int uuid = 0;
-        int id = 0;
-        if (kernelGetValues(kernel, &uuid, &id, metadata, &enabled, &info.rcb, &info.branchPoint, &info.sinkPort,
-                            &info.restorePoint) != OSTREL_OK) {
+        KernelRead read;
+        read.node = kernel;
+        KernelInfo& info = read.info;
+        if (kernelGetValues(kernel, &read.uuid, &read.id, read.metadata, &read.enabled, &info.rcb, &info.branchPoint,
+                            &info.sinkPort, &info.restorePoint) != OSTREL_OK) {
             OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to fetch kernel values '%s'", kernel->getName().c_str());
             return OSTREL_ERR_ARGUMENT;
         }
         std::string sourcePath;
         if (kernel->getValue(OSTREL_KEY_SOURCE, sourcePath) == OSTREL_OK)
             info.sourceNode = root->getDescendantByString(sourcePath);
-        int64_t const index = static_cast<int64_t>(offset) + id;
-        if (!kernels::indexFits(index, records))
-            return kernels::badKernelIds();
-        idSum += static_cast<unsigned>(id);
+        reads.push_back(read);
+    }
+    if (offset + static_cast<uint64_t>(reads.size()) > records || !idsRunFromZero(reads))
+        return kernels::badKernelIds();
+
+    unsigned idSum = 0;
+    for (KernelRead& read : reads) {
+        KernelInfo& info = read.info;
+        IGraphConfig* const kernel = read.node;
+        int const index = static_cast<int>(offset) + read.id;
+        idSum += static_cast<unsigned>(read.id);
         if (info.sinkPort >= 0) {
-            ostrel_status_t const status = handleSinkPort(info, pg, disabledKernels, static_cast<int>(index));
+            ostrel_status_t const status = handleSinkPort(info, pg, disabledKernels, index);
             if (status != OSTREL_OK)
                 return status;
         }
-        infos[static_cast<int>(index)] = info;
+        infos[index] = info;
         OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG,
                          "storing info for '%s': id: %d, rcb %d, branch-point %d sink-id 0x%x restore-point %d",
-                         GraphCameraUtil::print(kernel).c_str(), static_cast<int>(index), info.rcb, info.branchPoint,
+                         GraphCameraUtil::print(kernel).c_str(), index, info.rcb, info.branchPoint,
                          static_cast<unsigned>(info.sinkPort), info.restorePoint);
         vo_isp_vorn_run_kernels& record = kernels[index];
         record.resolution_info = nullptr;
         if (kernelHasResolutions(kernel)) {
-            record.resolution_info = pool.resInfos[index];
+            record.resolution_info = pool.resInfos[static_cast<size_t>(index)];
             if (kernelGetResolutions(kernel, record.resolution_info) != OSTREL_OK)
                 return OSTREL_ERR_ARGUMENT;
         }
         kernelGetBppInfo(*kernel, record);
-        record.enable = enabled;
+        record.enable = read.enabled;
         record.stream_id = streamId;
-        record.kernel_uuid = static_cast<uint32>(uuid);
-        vo_cipr_memcopy(record.metadata, sizeof record.metadata, metadata, sizeof metadata);
+        record.kernel_uuid = static_cast<uint32>(read.uuid);
+        vo_cipr_memcopy(record.metadata, sizeof record.metadata, read.metadata, sizeof read.metadata);
         ++count;
     }
     OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "PG: %s got %d kernels", GraphCameraUtil::print(pg).c_str(),
                      static_cast<int>(count));
-    if (offset + static_cast<uint64_t>(count) > records)
-        return kernels::badKernelIds();
     return kernelIdSanityCheck(idSum, count);
 }
 
@@ -407,6 +454,16 @@ ostrel_status_t VornTamsuUtils::populateKernelArray(int ctx, vo_isp_vorn_run_ker
                                                     PortHistoryMap& portHistories)
 try {
     common::Entry const entryScope;
+    if (root)
+        indexProgramGroups();
+    return populateIndexedContext(ctx, kernels, poolIndex, portHistories);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
+}
+
+ostrel_status_t VornTamsuUtils::populateIndexedContext(int ctx, vo_isp_vorn_run_kernels* kernels, unsigned poolIndex,
+                                                       PortHistoryMap& portHistories)
+try {
     if (!root || !kernels || poolIndex >= resolutionPools.size()) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find the exec ctx %d in the run kernels map", ctx);
         return OSTREL_ERR_ARGUMENT;
@@ -415,8 +472,6 @@ try {
                      static_cast<int>(poolIndex));
     dumpResHistory(inputHistory, "inputHistory");
     dumpPortResHistoryMap(portHistories);
-    if (streamPgs.empty())
-        indexProgramGroups();
     if (missingStreamPg) {
         OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to get stream id from node %s",
                    GraphCameraUtil::print(missingStreamPg).c_str());

@@ -11,6 +11,7 @@
 
 #include "common/entry.h"
 #include "common/log.h"
+#include "kernels/subgraph_index.h"
 
 namespace Ostrel {
 
@@ -183,8 +184,9 @@ try {
             return OSTREL_ERR_DATA;
         }
         source = portNode(subgraph, *port, IMAGING_INPUT_PORT);
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding klink %s:%s  IgraphConfig %p", GraphCameraUtil::print(&pg).c_str(),
-                   GraphCameraUtil::print(port).c_str(), static_cast<void*>(port));
+        OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "Adding klink %s:%s  IgraphConfig %p",
+                         GraphCameraUtil::print(&pg).c_str(), GraphCameraUtil::print(port).c_str(),
+                         static_cast<void*>(port));
     }
 
     ImagingNode* destination = nullptr;
@@ -249,26 +251,52 @@ try {
     IGraphConfig* const graph = root->getDescendant(OSTREL_KEY_GRAPH);
     if (!graph)
         return OSTREL_ERR_DATA;
+    kernels::ConnectionIndex index;
     NodeIterator links(graph);
     for (IGraphConfig* connection = links.iterateByUid(OSTREL_KEY_CONNECTION); connection;
-         connection = links.iterateByUid(OSTREL_KEY_CONNECTION)) {
-        std::string const sourceText = textOf(*connection, OSTREL_KEY_SOURCE);
-        std::string const sinkText = textOf(*connection, OSTREL_KEY_SINK);
-        auto const source = subgraph.imagingNodes.find(sourceText);
-        auto const sink = subgraph.imagingNodes.find(sinkText);
+         connection = links.iterateByUid(OSTREL_KEY_CONNECTION))
+        index.add(*connection);
+    std::vector<size_t> every(index.all.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = i;
+    return kernels::linkInterPgConnections(subgraph, index, every);
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
+}
+
+namespace kernels {
+
+void ConnectionIndex::add(IGraphConfig& connection)
+{
+    ConnectionEnds ends;
+    ends.connection = &connection;
+    ends.source = textOf(connection, OSTREL_KEY_SOURCE);
+    ends.sink = textOf(connection, OSTREL_KEY_SINK);
+    fromNode[nodePart(ends.source)].push_back(all.size());
+    intoNode[nodePart(ends.sink)].push_back(all.size());
+    all.push_back(std::move(ends));
+}
+
+ostrel_status_t linkInterPgConnections(SubGraphInfo& subgraph, ConnectionIndex const& index,
+                                       std::vector<size_t> const& candidates)
+{
+    for (size_t const position : candidates) {
+        ConnectionEnds const& ends = index.all[position];
+        auto const source = subgraph.imagingNodes.find(ends.source);
+        auto const sink = subgraph.imagingNodes.find(ends.sink);
         if (source == subgraph.imagingNodes.end() || sink == subgraph.imagingNodes.end())
             continue;
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding internal connection to Imaging graph %s->%s", sourceText.c_str(),
-                   sinkText.c_str());
-        linkNodes(*source->second, sourceText, *sink->second, sinkText);
-        if (sourceText.substr(0, sourceText.find(':')) == sinkText.substr(0, sinkText.find(':'))) {
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Adding internal connection to Imaging graph %s->%s", ends.source.c_str(),
+                   ends.sink.c_str());
+        linkNodes(*source->second, ends.source, *sink->second, ends.sink);
+        if (nodePart(ends.source) == nodePart(ends.sink)) {
             source->second->flags |= IMAGING_FLAG_PRIVATE_LINK;
             sink->second->flags |= IMAGING_FLAG_PRIVATE_LINK;
         }
     }
     return OSTREL_OK;
-} catch (std::bad_alloc const&) {
-    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
+
+} // namespace kernels
 
 } // namespace Ostrel

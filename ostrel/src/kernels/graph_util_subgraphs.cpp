@@ -1,23 +1,86 @@
 /* The meta graph: the outer nodes divided into subgraphs by their group
  * id, the ports through which a subgraph is fed by another, and the links
- * between subgraphs. */
+ * between subgraphs. The analysis gathers what it asks per subgraph once
+ * (kernels/subgraph_index.h), so that it grows with the graph, not with
+ * the graph times the number of subgraphs. */
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_util.h>
+#include <ostrel/node_iterator.h>
 
+#include "camera/subgraph_ports.h"
 #include "common/entry.h"
 #include "common/log.h"
+#include "kernels/child_walk.h"
+#include "kernels/subgraph_index.h"
 
 namespace Ostrel {
 
 namespace {
 
-/* The node part of a "node:port" text. */
-std::string nodePart(std::string const& text) { return text.substr(0, text.find(':')); }
+using kernels::nodePart;
 
 char const kEquals[] = "=======================================================";
+
+/* The input ports of `node` fed from a node of another subgraph: for each
+ * such parent, in peer order, the sinks of the connections from it into
+ * `node`, in graph order. */
+ostrel_status_t crossSubgraphInputs(GraphUtil const& util, GraphNode& node, kernels::ConnectionIndex const& index,
+                                    std::vector<IGraphConfig*>& inputPorts)
+{
+    int const id = util.groupIdOf(node);
+    std::vector<GraphNode const*> foreign;
+    for (auto const& parent : node.parents) {
+        GraphNode const* const p = static_cast<GraphNode const*>(parent.first);
+        if (util.groupIdOf(*p) == id)
+            continue;
+        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "found parent %s in different subgraph id %d", p->name.c_str(), p->streamId);
+        foreign.push_back(p);
+    }
+    if (foreign.empty())
+        return OSTREL_OK;
+    auto const into = index.intoNode.find(node.name);
+    if (into == index.intoNode.end())
+        return OSTREL_OK;
+    for (GraphNode const* p : foreign) {
+        for (size_t const position : into->second) {
+            kernels::ConnectionEnds const& ends = index.all[position];
+            if (nodePart(ends.source) != p->name)
+                continue;
+            IGraphConfig* const port = util.root->getDescendant(ItemUID(ends.sink));
+            if (!port) {
+                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find input port %s - impossible", ends.sink.c_str());
+                return OSTREL_ERR_INTERNAL;
+            }
+            inputPorts.push_back(port);
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "found input port %s", GraphCameraUtil::print(port).c_str());
+        }
+    }
+    return OSTREL_OK;
+}
+
+/* The positions of the connections that leave a node named in the
+ * subgraph's imaging graph, ascending: the only ones that can link two of
+ * its imaging nodes. */
+std::vector<size_t> connectionsOf(SubGraphInfo const& subgraph, kernels::ConnectionIndex const& index)
+{
+    std::set<std::string> nodes;
+    for (auto const& entry : subgraph.imagingNodes)
+        nodes.insert(nodePart(entry.first));
+    std::vector<size_t> positions;
+    for (std::string const& node : nodes) {
+        auto const from = index.fromNode.find(node);
+        if (from != index.fromNode.end())
+            positions.insert(positions.end(), from->second.begin(), from->second.end());
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
 
 } // namespace
 
@@ -35,33 +98,10 @@ void GraphUtil::getAvailableSubgraphs(std::set<int>& ids)
 ostrel_status_t GraphUtil::getCrossSgInPorts(GraphNode& node, std::vector<IGraphConfig*>& inputPorts)
 try {
     common::Entry const entryScope;
-    int const id = groupIdOf(node);
-    std::vector<GraphNode const*> foreign;
-    for (auto const& parent : node.parents) {
-        GraphNode const* const p = static_cast<GraphNode const*>(parent.first);
-        if (groupIdOf(*p) == id)
-            continue;
-        OSTREL_LOG(VO_LOG_COMMON_DEBUG, "found parent %s in different subgraph id %d", p->name.c_str(), p->streamId);
-        foreign.push_back(p);
-    }
-    for (GraphNode const* p : foreign) {
-        for (IGraphConfig const* connection : connections) {
-            std::string sourceText;
-            std::string sinkText;
-            connection->getValue(OSTREL_KEY_SOURCE, sourceText);
-            connection->getValue(OSTREL_KEY_SINK, sinkText);
-            if (nodePart(sourceText) != p->name || nodePart(sinkText) != node.name)
-                continue;
-            IGraphConfig* const port = root->getDescendant(ItemUID(sinkText));
-            if (!port) {
-                OSTREL_LOG(VO_LOG_COMMON_ERROR, "Could not find input port %s - impossible", sinkText.c_str());
-                return OSTREL_ERR_INTERNAL;
-            }
-            inputPorts.push_back(port);
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "found input port %s", GraphCameraUtil::print(port).c_str());
-        }
-    }
-    return OSTREL_OK;
+    kernels::ConnectionIndex index;
+    for (IGraphConfig* const connection : connections)
+        index.add(*connection);
+    return crossSubgraphInputs(*this, node, index, inputPorts);
 } catch (std::bad_alloc const&) {
     return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
@@ -70,24 +110,44 @@ ostrel_status_t GraphUtil::analyzeSubGraphs(std::map<int, std::shared_ptr<SubGra
 try {
     common::Entry const entryScope;
     result.clear();
-    std::set<int> ids;
-    getAvailableSubgraphs(ids);
-    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found %lu subgraphs of type %s", static_cast<unsigned long>(ids.size()),
+    /* Gathered once: the outer nodes of each subgraph (in outer-graph
+     * order), the root's nodes of the program-group type of each group id
+     * and its sources (in graph order), and the connections. */
+    std::map<int, std::vector<GraphNode*>> outerMembers;
+    for (auto const& entry : outerGraph)
+        outerMembers[groupIdOf(*entry.second)].push_back(entry.second.get());
+    std::map<int, std::vector<IGraphConfig*>> typedMembers;
+    for (IGraphConfig* const member : kernels::childrenOfKind(*root, pgNodeType)) {
+        int value = 0;
+        if (member->getValue(groupKey, value) == OSTREL_OK)
+            typedMembers[value].push_back(member);
+    }
+    std::vector<IGraphConfig*> const sources = kernels::childrenOfKind(*root, OSTREL_KEY_SOURCE);
+    kernels::ConnectionIndex index;
+    if (IGraphConfig* const graph = root->getDescendant(OSTREL_KEY_GRAPH)) {
+        NodeIterator links(graph);
+        for (IGraphConfig* connection = links.iterateByUid(OSTREL_KEY_CONNECTION); connection;
+             connection = links.iterateByUid(OSTREL_KEY_CONNECTION))
+            index.add(*connection);
+    }
+    bool const hasGraph = root->getDescendant(OSTREL_KEY_GRAPH) != nullptr;
+    std::vector<IGraphConfig*> const none;
+
+    OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Found %lu subgraphs of type %s", static_cast<unsigned long>(outerMembers.size()),
                ItemUID::key2str(groupKey));
-    for (int const id : ids) {
+    for (auto const& members : outerMembers) {
+        int const id = members.first;
         std::shared_ptr<SubGraphInfo> subgraph = std::make_shared<SubGraphInfo>();
         subgraph->type = static_cast<int32_t>(groupKey);
         subgraph->id = id;
-        for (auto const& entry : outerGraph) {
-            GraphNode& node = *entry.second;
-            if (groupIdOf(node) != id)
-                continue;
+        for (GraphNode* const member : members.second) {
+            GraphNode& node = *member;
             subgraph->nodes.push_back(&node);
             if (node.type == static_cast<int32_t>(pgNodeType)) {
                 subgraph->programGroups.push_back(node.config);
                 subgraph->streamId = node.streamId;
             }
-            ostrel_status_t const status = getCrossSgInPorts(node, subgraph->inputPorts);
+            ostrel_status_t const status = crossSubgraphInputs(*this, node, index, subgraph->inputPorts);
             if (status != OSTREL_OK)
                 return status;
             // Stored as an integer when the file gave a number, else as text.
@@ -99,7 +159,9 @@ try {
                 subgraph->tuningMode = std::stoi(tuningMode);
         }
         // No output port is not an error here: a subgraph may end in a sink.
-        GraphCameraUtil::getOutputPorts(groupKey, id, *root, subgraph->outputPorts, pgNodeType);
+        auto const typed = typedMembers.find(id);
+        camera::outputPortsAmong(typed == typedMembers.end() ? none : typed->second, sources, groupKey, id, pgNodeType,
+                                 subgraph->outputPorts);
         for (IGraphConfig* pg : subgraph->programGroups) {
             if (!pg)
                 return OSTREL_ERR_INTERNAL;
@@ -122,7 +184,8 @@ try {
                 return status;
             }
         }
-        status = collectInterPgConnections(*subgraph);
+        status = hasGraph ? kernels::linkInterPgConnections(*subgraph, index, connectionsOf(*subgraph, index))
+                          : OSTREL_ERR_DATA;
         if (status != OSTREL_OK) {
             OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to add graph connections to imaging graph info %d", id);
             return status;
@@ -204,13 +267,13 @@ void GraphUtil::dumpSubGraphInfos()
                    sg.tuningMode);
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "PG Count %lu ", static_cast<unsigned long>(sg.programGroups.size()));
         for (IGraphConfig const* pg : sg.programGroups)
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* %s ", GraphCameraUtil::print(pg).c_str());
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "* %s ", GraphCameraUtil::print(pg).c_str());
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Input Ports %lu ", static_cast<unsigned long>(sg.inputPorts.size()));
         for (IGraphConfig const* port : sg.inputPorts)
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* [Input] %s ", GraphCameraUtil::print(port).c_str());
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "* [Input] %s ", GraphCameraUtil::print(port).c_str());
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Output Ports %lu ", static_cast<unsigned long>(sg.outputPorts.size()));
         for (IGraphConfig const* port : sg.outputPorts)
-            OSTREL_LOG(VO_LOG_COMMON_DEBUG, "* [Output]: %s ", GraphCameraUtil::print(port).c_str());
+            OSTREL_LOG_HEARD(VO_LOG_COMMON_DEBUG, "* [Output]: %s ", GraphCameraUtil::print(port).c_str());
         OSTREL_LOG(VO_LOG_COMMON_DEBUG, "<--- subgraph id %d Info END", sg.id);
     }
 }

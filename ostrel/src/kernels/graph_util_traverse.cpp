@@ -8,6 +8,7 @@
 
 #include <ostrel/graph_util.h>
 
+#include "common/entry.h"
 #include "common/log.h"
 
 namespace Ostrel {
@@ -61,7 +62,11 @@ int visitNode(BaseGraphNode* node, GraphUtil::Visitor& visitor, bool& descend)
 } // namespace
 
 int GraphUtil::traverseGraph(BaseGraphNode* start, Visitor& visitor, bool downstream)
-{
+try {
+    if (!start) {
+        OSTREL_LOG(VO_LOG_COMMON_ERROR, "Graph traversal without a start node");
+        return OSTREL_ERR_ARGUMENT;
+    }
     bool descend = false;
     int const first = visitNode(start, visitor, descend);
     if (!descend)
@@ -89,6 +94,8 @@ int GraphUtil::traverseGraph(BaseGraphNode* start, Visitor& visitor, bool downst
         }
     }
     return OSTREL_OK;
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
 
 } // namespace Ostrel
