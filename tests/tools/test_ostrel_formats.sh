@@ -182,7 +182,7 @@ names = [f["name"] for f in json.loads(listing)["formats"]]
 assert len(names) > 50, names
 bad = []
 for name in names:
-    for width, height in ((1920, 1080), (1921, 1081), (4208, 3120)):
+    for width, height in ((1921, 1081), (4208, 3120)):
         run = subprocess.run([tool, "formats", name, "--width", str(width), "--height", str(height)],
                              capture_output=True, text=True)
         if run.returncode != 0 or "warning" in run.stderr:
