@@ -80,14 +80,17 @@ Written write(Random& rnd)
         w.r27_d30 = static_cast<uint16_t>(rnd.in(1, 4));
         w.r27_version = static_cast<uint8_t>(rnd.in(100, 103));
         for (int i = rnd.in(0, 3); i > 0; --i)
-            w.r27.push_back({rnd.u32(), rnd.u32(), rnd.u32(),
-                             rnd.values<uint16_t>(size_t{w.r27_planes} * w.r27_d28 * w.r27_d30)});
+            w.r27.push_back(
+                {rnd.u32(), rnd.u32(), rnd.u32(), rnd.values<uint16_t>(size_t{w.r27_planes} * w.r27_d28 * w.r27_d30)});
         w.records.push_back(CalvaneBlob::record27(w.r27_planes, w.r27_d28, w.r27_d30, w.r27, w.r27_version));
     }
     if ((w.has35 = rnd.coin())) {
         const size_t e = static_cast<size_t>(rnd.in(0, 5));
-        w.r35 = {static_cast<uint8_t>(rnd.in(0, 255)), static_cast<float>(rnd.in(-1000, 1000)) / 8.0f,
-                 rnd.values<uint32_t>(e + 1), rnd.values<uint16_t>(e + 1), rnd.values<uint16_t>(e),
+        w.r35 = {static_cast<uint8_t>(rnd.in(0, 255)),
+                 static_cast<float>(rnd.in(-1000, 1000)) / 8.0f,
+                 rnd.values<uint32_t>(e + 1),
+                 rnd.values<uint16_t>(e + 1),
+                 rnd.values<uint16_t>(e),
                  rnd.values<uint32_t>(e)};
         w.records.push_back(CalvaneBlob::record35(w.r35));
     }
@@ -186,7 +189,10 @@ Written write(Random& rnd)
     return w;
 }
 
-template <typename T> std::vector<T> vec(const T* p, size_t n) { return p ? std::vector<T>(p, p + n) : std::vector<T>{}; }
+template <typename T> std::vector<T> vec(const T* p, size_t n)
+{
+    return p ? std::vector<T>(p, p + n) : std::vector<T>{};
+}
 
 // Role of each cell of the 4 x 4 array by 2 x 2 or doubled colour code (-1:
 // none), and the module channel that serves each role by Bayer order.
