@@ -33,7 +33,8 @@ TEST(CalvaneHostileRecords, Record27SizeProductsThatWrapAreRefused)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Record r = Record(27, 100).u16(24, c.count).u16(26, c.planes).u16(28, c.d28).u16(30, c.d30).length(c.length);
+        const Record r =
+            Record(27, 100).u16(24, c.count).u16(26, c.planes).u16(28, c.d28).u16(30, c.d30).length(c.length);
         auto p = parse({r});
         ASSERT_TRUE(p->cmc);
         EXPECT_EQ(p->cmc->record_27_set, nullptr);
@@ -111,8 +112,8 @@ TEST(CalvaneHostileRecords, BadRecordAfterAGoodOneEmptiesTheSlot)
     ASSERT_EQ(curve.id, 35);
     EXPECT_EQ(parse({curve.good, curve.bad})->cmc->pipe_curve_narrow_first, nullptr);
     // Record 13's parameters return to their defaults with the slot.
-    auto params = parse({Record(13, 102).u16(72, 7).u16(74, 8).u16(76, 9).u16(78, 10).length(80),
-                         Record(13).u16(70, 5).length(72)});
+    auto params = parse(
+        {Record(13, 102).u16(72, 7).u16(74, 8).u16(76, 9).u16(78, 10).length(80), Record(13).u16(70, 5).length(72)});
     EXPECT_EQ(params->cmc->record_13_param.value[0], 0);
     EXPECT_EQ(params->cmc->record_13_param.value[1], 1);
     EXPECT_EQ(params->cmc->record_13_param.value[3], 1000);

@@ -55,12 +55,9 @@ const uint32_t kExtremes[] = {0, 1, 0x7fff, 0x8000, 0xffff, 0xffffffff};
 Record with_field(Record r, const Field& f, uint32_t value)
 {
     switch (f.width) {
-    case 1:
-        return r.u8(f.offset, static_cast<uint8_t>(value));
-    case 2:
-        return r.u16(f.offset, static_cast<uint16_t>(value));
-    default:
-        return r.u32(f.offset, value);
+    case 1: return r.u8(f.offset, static_cast<uint8_t>(value));
+    case 2: return r.u16(f.offset, static_cast<uint16_t>(value));
+    default: return r.u32(f.offset, value);
     }
 }
 
@@ -95,7 +92,8 @@ void expect_claims_fit(const cmc_t& c, uint32_t size, bool module_grid)
         const uint8_t* r = reinterpret_cast<const uint8_t*>(c.record_27_set->record);
         uint16_t v[4];
         std::memcpy(v, r + 24, 8);
-        const unsigned __int128 claimed = 32 + static_cast<unsigned __int128>(v[0]) * (20 + 2 * static_cast<unsigned __int128>(v[1]) * v[2] * v[3]);
+        const unsigned __int128 claimed =
+            32 + static_cast<unsigned __int128>(v[0]) * (20 + 2 * static_cast<unsigned __int128>(v[1]) * v[2] * v[3]);
         EXPECT_LE(claimed, size) << "record 27";
     }
     if (c.record_30_set != nullptr && c.record_30_set->grid != nullptr && !module_grid) {
