@@ -65,12 +65,21 @@ KernelLink::KernelLink(IGraphConfig const& klink)
 ostrel_status_t GraphUtil::collectPgInnerGraph(SubGraphInfo& subgraph, IGraphConfig& pg)
 try {
     common::Entry const entryScope;
-    std::string const pgName = pg.getName();
+    return kernels::collectGroupInnerGraph(*this, subgraph, pg, pg.getName());
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
+}
+
+namespace kernels {
+
+ostrel_status_t collectGroupInnerGraph(GraphUtil& util, SubGraphInfo& subgraph, IGraphConfig& pg,
+                                       std::string const& pgName)
+{
     NodeIterator it(&pg);
     for (IGraphConfig* kernel = it.iterateByType(OSTREL_KEY_KERNEL); kernel;
          kernel = it.iterateByType(OSTREL_KEY_KERNEL)) {
         ++subgraph.kernelCount;
-        ostrel_status_t const status = addImagingNode(subgraph, *kernel, pgName);
+        ostrel_status_t const status = util.addImagingNode(subgraph, *kernel, pgName);
         if (status != OSTREL_OK)
             return status;
     }
@@ -82,7 +91,7 @@ try {
     for (Routing const& r : routings) {
         NodeIterator rit(&pg);
         for (IGraphConfig* node = rit.iterateByType(r.key); node; node = rit.iterateByType(r.key)) {
-            ostrel_status_t const status = addRoutingNode(subgraph, *node, r.kind, pgName);
+            ostrel_status_t const status = util.addRoutingNode(subgraph, *node, r.kind, pgName);
             if (status != OSTREL_OK)
                 return status;
         }
@@ -90,14 +99,14 @@ try {
     NodeIterator links(&pg);
     for (IGraphConfig* klink = links.iterateByUid(OSTREL_KEY_KLINK); klink;
          klink = links.iterateByUid(OSTREL_KEY_KLINK)) {
-        ostrel_status_t const status = addImagingLink(subgraph, *klink, pg);
+        ostrel_status_t const status = addGroupLink(util, subgraph, *klink, pg, pgName);
         if (status != OSTREL_OK)
             return status;
     }
     return OSTREL_OK;
-} catch (std::bad_alloc const&) {
-    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
+
+} // namespace kernels
 
 ostrel_status_t GraphUtil::addImagingNode(SubGraphInfo& subgraph, IGraphConfig& kernel, std::string pgName)
 try {
@@ -157,8 +166,18 @@ try {
 ostrel_status_t GraphUtil::addImagingLink(SubGraphInfo& subgraph, IGraphConfig& klink, IGraphConfig& pg)
 try {
     common::Entry const entryScope;
+    return kernels::addGroupLink(*this, subgraph, klink, pg, pg.getName());
+} catch (std::bad_alloc const&) {
+    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
+}
+
+namespace kernels {
+
+ostrel_status_t addGroupLink(GraphUtil const& util, SubGraphInfo& subgraph, IGraphConfig& klink, IGraphConfig& pg,
+                             std::string const& pgName)
+{
     KernelLink const link(klink);
-    std::string const pgName = pg.getName();
+    GdfVersion const version = util.version;
     ImagingNode* source = nullptr;
     if (!link.srcPort.empty()) {
         auto const found = subgraph.imagingNodes.find(pgName + ":" + link.srcNode);
@@ -226,9 +245,9 @@ try {
     destination->parents.emplace(source, link.dstPort);
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Addded link %s", link.toStr().c_str());
     return OSTREL_OK;
-} catch (std::bad_alloc const&) {
-    return common::noMemory(__func__, OSTREL_ERR_NO_MEMORY);
 }
+
+} // namespace kernels
 
 ostrel_status_t GraphUtil::collectSourceInnerGraph(SubGraphInfo& subgraph)
 try {

@@ -20,6 +20,20 @@
 
 namespace Ostrel {
 
+namespace kernels {
+
+std::map<IGraphConfig const*, std::string> childNames(IGraphConfig const& node)
+{
+    std::map<IGraphConfig const*, std::string> names;
+    if (GraphConfigNode::ItemMap const* const items = itemsOf(node))
+        for (auto const& entry : *items)
+            if (entry.second->type == ITEM_NODE)
+                names.emplace(static_cast<GraphConfigNode const*>(entry.second), ItemUID::key2str(entry.first));
+    return names;
+}
+
+} // namespace kernels
+
 namespace {
 
 using kernels::nodePart;
@@ -130,6 +144,7 @@ try {
              connection = links.iterateByUid(OSTREL_KEY_CONNECTION))
             index.add(*connection);
     }
+    std::map<IGraphConfig const*, std::string> const names = kernels::childNames(*root);
     bool const hasGraph = root->getDescendant(OSTREL_KEY_GRAPH) != nullptr;
     std::vector<IGraphConfig*> const none;
 
@@ -165,7 +180,10 @@ try {
         for (IGraphConfig* pg : subgraph->programGroups) {
             if (!pg)
                 return OSTREL_ERR_INTERNAL;
-            ostrel_status_t const status = collectPgInnerGraph(*subgraph, *pg);
+            auto const name = names.find(pg);
+            ostrel_status_t const status = name != names.end()
+                                               ? kernels::collectGroupInnerGraph(*this, *subgraph, *pg, name->second)
+                                               : collectPgInnerGraph(*subgraph, *pg);
             if (status != OSTREL_OK) {
                 OSTREL_LOG(VO_LOG_COMMON_ERROR, "Failed to collect imaging graph info from %s",
                            GraphCameraUtil::print(pg).c_str());

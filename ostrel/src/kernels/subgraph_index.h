@@ -43,6 +43,17 @@ inline std::string nodePart(std::string const& text) { return text.substr(0, tex
 ostrel_status_t linkInterPgConnections(SubGraphInfo& subgraph, ConnectionIndex const& index,
                                        std::vector<size_t> const& candidates);
 
+/* What collectPgInnerGraph and addImagingLink do, with the program
+ * group's name given: a group's getName searches the whole root, so the
+ * analysis looks the names up once for all groups. */
+ostrel_status_t collectGroupInnerGraph(GraphUtil& util, SubGraphInfo& subgraph, IGraphConfig& pg,
+                                       std::string const& pgName);
+ostrel_status_t addGroupLink(GraphUtil const& util, SubGraphInfo& subgraph, IGraphConfig& klink, IGraphConfig& pg,
+                             std::string const& pgName);
+
+/* The name (getName) of every node child of `node`, from one pass. */
+std::map<IGraphConfig const*, std::string> childNames(IGraphConfig const& node);
+
 } // namespace kernels
 } // namespace Ostrel
 
