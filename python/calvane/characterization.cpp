@@ -52,7 +52,8 @@ Holder parse(py::object const& data, py::object const& nvm)
     }
     if (!holder->cmc) {
         std::vector<std::string> const& messages = scope.log.lines;
-        raiseError("the characterization blob was refused" + (messages.empty() ? std::string() : ": " + messages.back()),
+        raiseError("the characterization blob was refused" +
+                       (messages.empty() ? std::string() : ": " + messages.back()),
                    py::int_(static_cast<int>(cmc_result_data)), messages);
     }
     return holder;
@@ -76,7 +77,8 @@ py::list records(Holder const& self)
         d["version"] = r.version;
         d["size"] = r.size;
         d["outcome"] = CalvaneTool::outcome_name(r.outcome);
-        d["code"] = r.outcome == CalvaneTool::RecordResult::Refused ? py::object(py::int_(r.code)) : py::object(py::none());
+        d["code"] =
+            r.outcome == CalvaneTool::RecordResult::Refused ? py::object(py::int_(r.code)) : py::object(py::none());
         d["slots"] = r.slots;
         d["reason"] = r.reason.empty() ? py::object(py::none()) : py::object(py::str(r.reason));
         list.append(d);
@@ -108,8 +110,8 @@ TableView viewOf(LensTable const& t)
     if (t.ratio) {
         cmc_lens_shading_ratio const& s = *c.lens_shading_ratio;
         cmc_lens_shading_ratio_entry const& e = s.entries[t.index];
-        return {s.plane_map, s.width, s.height, e.id, {e.value_a, e.value_b, e.value_c, e.value_d}, e.precision,
-                e.plane};
+        return {s.plane_map, s.width, s.height, e.id, {e.value_a, e.value_b, e.value_c, e.value_d},
+                e.precision, e.plane};
     }
     cmc_lens_shading4x4 const& s = *c.lens_shading4x4;
     cmc_lens_shading_entry const& e = s.entries[t.index];
@@ -254,7 +256,7 @@ four values a to d), .precision (fraction bits of the samples);
         });
 
     py::class_<Characterization, Holder>(module, "Characterization",
-                                          "The characterization structure calvane.parse built.")
+                                         "The characterization structure calvane.parse built.")
         .def_property_readonly("records", &records,
                                R"(The record walk: a list of dicts {offset, id, version, size,
 outcome ("handled", "refused", "not_used" or "skipped"), code (the

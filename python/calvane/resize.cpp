@@ -48,11 +48,7 @@ py::array_t<Out> run(py::array const& plane, py::ssize_t width, py::ssize_t heig
     return result;
 }
 
-template <typename T>
-bool isType(py::array const& a)
-{
-    return a.dtype().is(py::dtype::of<T>());
-}
+template <typename T> bool isType(py::array const& a) { return a.dtype().is(py::dtype::of<T>()); }
 
 py::array resize(py::array const& plane, py::ssize_t width, py::ssize_t height, std::string const& method,
                  int fractionBits, py::object const& outFractionBits)
@@ -171,8 +167,7 @@ py::array resize(py::array const& plane, py::ssize_t width, py::ssize_t height, 
 void bindResize(py::module_& module)
 {
     module.def("resize", &resize, py::arg("plane"), py::kw_only(), py::arg("width"), py::arg("height"),
-               py::arg("method") = "bilinear", py::arg("fraction_bits") = 0,
-               py::arg("out_fraction_bits") = py::none(),
+               py::arg("method") = "bilinear", py::arg("fraction_bits") = 0, py::arg("out_fraction_bits") = py::none(),
                R"(Resamples a 2-d array to shape (height, width) with the library's routines,
 bit for bit what the C routine gives.
 

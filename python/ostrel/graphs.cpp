@@ -209,8 +209,9 @@ std::shared_ptr<BuiltGraph> build(std::shared_ptr<GraphPair> const& pair, py::di
     if (!found)
         raiseNotFound("no graph settings match " + py::repr(criteria).cast<std::string>(), scope.messages());
     if (status != OSTREL_OK || !graph->root)
-        raiseError(status, "settings key " + std::to_string(graph->settingsKey) +
-                               ": building the result graph failed: " + statusName(status),
+        raiseError(status,
+                   "settings key " + std::to_string(graph->settingsKey) +
+                       ": building the result graph failed: " + statusName(status),
                    scope.messages());
     return graph;
 }
@@ -311,7 +312,8 @@ py::dict recordDict(vo_isp_vorn_run_kernels const& k)
             list.append(resolutionDict(k.resolution_info[n]));
         d["resolution_info"] = list;
     }
-    d["resolution_history"] = k.resolution_history ? py::object(resolutionDict(*k.resolution_history)) : py::object(py::none());
+    d["resolution_history"] =
+        k.resolution_history ? py::object(resolutionDict(*k.resolution_history)) : py::object(py::none());
     return d;
 }
 
@@ -338,8 +340,8 @@ py::dict kernels(std::shared_ptr<BuiltGraph> const& graph, std::string const& by
     }
     if (status != OSTREL_OK || !failure.empty())
         raiseError(status != OSTREL_OK ? status : OSTREL_ERR_GENERAL,
-                   "settings key " + std::to_string(graph->settingsKey) + ": the kernel records failed: " +
-                       (failure.empty() ? statusName(status) : failure),
+                   "settings key " + std::to_string(graph->settingsKey) +
+                       ": the kernel records failed: " + (failure.empty() ? statusName(status) : failure),
                    scope.messages());
     py::dict result;
     for (ostrel_tool::RecordGroup const& group : groups) {
@@ -377,7 +379,8 @@ and the default), else the port's own `format`, else None; .stride and
 .frame_size: bytes per line and per frame of the resolved format, None
 when the library cannot resolve it or the port is off; .peer: the first
 `peer` text (.peers: all of them); .node: the port's Node.)")
-        .def_property_readonly("width", [](PortRef const& p) { return optionalInt(p.buffers.hasWidth, p.buffers.width); })
+        .def_property_readonly("width",
+                               [](PortRef const& p) { return optionalInt(p.buffers.hasWidth, p.buffers.width); })
         .def_property_readonly("height",
                                [](PortRef const& p) { return optionalInt(p.buffers.hasHeight, p.buffers.height); })
         .def_property_readonly("bpp", [](PortRef const& p) { return optionalInt(p.buffers.hasBpp, p.buffers.bpp); })
@@ -391,31 +394,33 @@ when the library cannot resolve it or the port is off; .peer: the first
                                [](PortRef const& p) { return optionalInt(p.buffers.resolved, p.buffers.stride); })
         .def_property_readonly("frame_size",
                                [](PortRef const& p) { return optionalInt(p.buffers.resolved, p.buffers.frameSize); })
-        .def_property_readonly("tile_status",
-                               [](PortRef const& p) {
-                                   py::list planes;
-                                   for (auto const& ts : p.buffers.tileStatus)
-                                       planes.append(py::dict(py::arg("plane") = ts.plane, py::arg("offset") = ts.offset,
-                                                              py::arg("size") = ts.size));
-                                   return planes;
-                               },
-                               "Tile-status planes of a compressed format: [{plane, offset, size}].")
+        .def_property_readonly(
+            "tile_status",
+            [](PortRef const& p) {
+                py::list planes;
+                for (auto const& ts : p.buffers.tileStatus)
+                    planes.append(py::dict(py::arg("plane") = ts.plane, py::arg("offset") = ts.offset,
+                                           py::arg("size") = ts.size));
+                return planes;
+            },
+            "Tile-status planes of a compressed format: [{plane, offset, size}].")
         .def_property_readonly("peer",
                                [](PortRef const& p) -> py::object {
                                    return p.peers.empty() ? py::object(py::none()) : py::str(p.peers.front());
                                })
         .def_readonly("peers", &PortRef::peers)
         .def_readonly("node", &PortRef::ref)
-        .def("__repr__", [](PortRef const& p) {
-            return "<ostrel.Port " + ostrel_tool::endpointText(*p.ref.node) + ">";
-        });
+        .def("__repr__",
+             [](PortRef const& p) { return "<ostrel.Port " + ostrel_tool::endpointText(*p.ref.node) + ">"; });
 
     py::class_<BuiltGraph, std::shared_ptr<BuiltGraph>>(module, "ResultGraph",
                                                         "The result graph built for one settings node.")
         .def_readonly("settings_key", &BuiltGraph::settingsKey, "The `key` of the settings node it was built for.")
         .def_property_readonly(
             "root",
-            [](std::shared_ptr<BuiltGraph> const& self) { return NodeRef{self, &self->rootNode()}; },
+            [](std::shared_ptr<BuiltGraph> const& self) {
+                return NodeRef{self, &self->rootNode()};
+            },
             "The root node of the graph.")
         .def("port", &portAt, py::arg("path"),
              "The port at `path` (\"owner:port\"); ostrel.NotFound when there is none.")
@@ -467,10 +472,13 @@ one criterion; strict=True one that satisfies all.)")
                    " settings=" + py::repr(py::str(self.settings->source)).cast<std::string>() + ">";
         });
 
-    module.def("sample_directory", []() -> py::object {
-        std::string const directory = sampleDirectory();
-        return directory.empty() ? py::object(py::none()) : py::str(directory);
-    }, "The directory of the bundled sample graph files, or None when it is not there.");
+    module.def(
+        "sample_directory",
+        []() -> py::object {
+            std::string const directory = sampleDirectory();
+            return directory.empty() ? py::object(py::none()) : py::str(directory);
+        },
+        "The directory of the bundled sample graph files, or None when it is not there.");
 }
 
 } // namespace ostrel_python

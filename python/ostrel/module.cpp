@@ -45,12 +45,11 @@ drawing it hands out; formats() lists the pixel formats. Failures raise
 ostrel.Error (LoadError, NotFound) carrying the library's status and the
 messages of that call. Nothing is printed unless set_log_level asks.)";
     module.attr("__version__") = OSTREL_PYTHON_VERSION;
-    for (auto const& status : {std::make_pair("OK", OSTREL_OK), std::make_pair("ERR_GENERAL", OSTREL_ERR_GENERAL),
-                               std::make_pair("ERR_NO_MEMORY", OSTREL_ERR_NO_MEMORY),
-                               std::make_pair("ERR_DATA", OSTREL_ERR_DATA),
-                               std::make_pair("ERR_INTERNAL", OSTREL_ERR_INTERNAL),
-                               std::make_pair("ERR_ARGUMENT", OSTREL_ERR_ARGUMENT),
-                               std::make_pair("ERR_NO_ENTRY", OSTREL_ERR_NO_ENTRY)})
+    for (auto const& status :
+         {std::make_pair("OK", OSTREL_OK), std::make_pair("ERR_GENERAL", OSTREL_ERR_GENERAL),
+          std::make_pair("ERR_NO_MEMORY", OSTREL_ERR_NO_MEMORY), std::make_pair("ERR_DATA", OSTREL_ERR_DATA),
+          std::make_pair("ERR_INTERNAL", OSTREL_ERR_INTERNAL), std::make_pair("ERR_ARGUMENT", OSTREL_ERR_ARGUMENT),
+          std::make_pair("ERR_NO_ENTRY", OSTREL_ERR_NO_ENTRY)})
         module.attr(status.first) = status.second;
 
     ostrel_python::installMessageSink();

@@ -222,8 +222,7 @@ graph it came from is dropped. Paths are key texts joined by ':'
             "type", [](NodeRef const& self) { return textOrNone(*self.node, OSTREL_KEY_TYPE); },
             "The node's `type` attribute; None when it has none.")
         .def_property_readonly(
-            "key", [](NodeRef const& self) { return self.node->getUid(); },
-            "The item key the node is stored under.")
+            "key", [](NodeRef const& self) { return self.node->getUid(); }, "The item key the node is stored under.")
         .def_property_readonly(
             "key_text", [](NodeRef const& self) { return std::string(ItemUID::key2str(self.node->getUid())); },
             "The text of the key the node is stored under (its element name).")
@@ -303,7 +302,8 @@ graph it came from is dropped. Paths are key texts joined by ':'
             return text + ">";
         });
 
-    py::class_<LoadedTree, std::shared_ptr<LoadedTree>>(module, "Tree", "A loaded graph descriptor or graph settings file.")
+    py::class_<LoadedTree, std::shared_ptr<LoadedTree>>(module, "Tree",
+                                                        "A loaded graph descriptor or graph settings file.")
         .def_property_readonly(
             "root",
             [](std::shared_ptr<LoadedTree> const& self) {
@@ -317,8 +317,31 @@ graph it came from is dropped. Paths are key texts joined by ':'
                 return dumpText(*static_cast<GraphConfigNode const*>(self->root.get()));
             },
             "The tree as `ostrel dump` prints it, without the '# FILE' line.")
-        .def("__repr__",
-             [](LoadedTree const& self) { return "<ostrel.Tree " + py::repr(py::str(self.source)).cast<std::string>() + ">"; });
+        .def("__repr__", [](LoadedTree const& self) {
+            return "<ostrel.Tree " + py::repr(py::str(self.source)).cast<std::string>() + ">";
+        });
+
+    /* The benchmark's reference: the same load in C++ alone, `repeat` times,
+     * each tree freed at once; no Python object is made. */
+    module.def(
+        "_load_in_cpp",
+        [](py::object const& source, int repeat) {
+            bool const inMemory = py::isinstance<py::bytes>(source);
+            std::string const text = inMemory ? source.cast<std::string>() : fsPath(source);
+            std::vector<char> buffer(text.begin(), text.end());
+            for (int i = 0; i < repeat; ++i) {
+                Ostrel::OstrelParser parser;
+                IGraphConfig* root = nullptr;
+                if (inMemory)
+                    parser.parseOstrelXmlData(buffer.data(), buffer.size(), &root);
+                else
+                    parser.parseOstrelXmlFile(text.c_str(), &root);
+                if (!root)
+                    throw std::runtime_error("the reference load failed");
+                delete root;
+            }
+        },
+        py::arg("source"), py::arg("repeat"));
 
     module.def("load", &loadTree, py::arg("source"),
                R"(Loads a graph descriptor or graph settings document.

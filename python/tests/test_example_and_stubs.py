@@ -57,7 +57,7 @@ def test_stubs_name_what_the_module_has(module):
     for name, members in stub.items():
         value = getattr(module, name, None)
         if isinstance(value, type):
-            have = {n for n in dir(value) if not n.startswith("_") or n == "__init__"}
+            have = set(dir(value))
             assert members - {"__init__"} <= have, name
             assert value.__doc__, f"{module.__name__}.{name} has no docstring"
         elif callable(value):

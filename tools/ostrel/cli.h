@@ -106,7 +106,6 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages);
  * plus two blanks, every line indented by `indent`. */
 void printTable(std::vector<std::vector<std::string>> const& rows, size_t indent = 0);
 
-
 } // namespace ostrel_tool
 
 #endif

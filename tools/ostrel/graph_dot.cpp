@@ -157,8 +157,9 @@ void printPortNode(std::FILE* out, PipelinePort const& port, bool inSource, std:
     /* The arrow-tipped shape of a source port takes the default margin out
      * of the text; a wider one keeps the longest line inside it. */
     std::fprintf(out, "    %s [label=%s, shape=%s, style=\"%s\"%s];\n", id.c_str(), label(lines).c_str(),
-                inSource ? "cds, margin=\"0.3,0.1\"" : "box", port.enabled ? "rounded,filled" : "rounded,filled,dashed",
-                port.enabled ? "" : ", color=grey60, fontcolor=grey60");
+                 inSource ? "cds, margin=\"0.3,0.1\"" : "box",
+                 port.enabled ? "rounded,filled" : "rounded,filled,dashed",
+                 port.enabled ? "" : ", color=grey60, fontcolor=grey60");
 }
 
 void printNode(std::FILE* out, PipelineNode const& node, PipelineView const& view, size_t index, Identifiers& ids,
@@ -173,15 +174,15 @@ void printNode(std::FILE* out, PipelineNode const& node, PipelineView const& vie
             lines.push_back(detail);
         bool const sink = node.type == "sink";
         std::fprintf(out, "  %s [label=%s, shape=%s, style=\"%s\", fillcolor=\"%s\"];\n",
-                    ids.of(node.node, node.name).c_str(), label(lines).c_str(), sink ? "invhouse" : "box",
-                    sink ? "filled" : "filled,dashed", fill.c_str());
+                     ids.of(node.node, node.name).c_str(), label(lines).c_str(), sink ? "invhouse" : "box",
+                     sink ? "filled" : "filled,dashed", fill.c_str());
         return;
     }
     bool const source = node.type == "source";
     std::fprintf(out, "  subgraph \"cluster_%zu\" {\n", index);
     std::fprintf(out, "    label=%s;\n", label({node.name, kindLine(node)}).c_str());
     std::fprintf(out, "    style=\"%s\"; fillcolor=\"%s\"; color=\"%s\";\n",
-                source ? "filled,rounded,bold" : "filled,rounded", fill.c_str(), source ? "#333333" : "#888888");
+                 source ? "filled,rounded,bold" : "filled,rounded", fill.c_str(), source ? "#333333" : "#888888");
     for (PipelinePort const& port : node.ports)
         printPortNode(out, port, source, ids.of(port.node, endpointText(*port.node)));
     std::fprintf(out, "  }\n");
@@ -198,7 +199,7 @@ std::string linkEnd(std::FILE* out, GraphConfigNode const* end, std::string cons
         std::fprintf(out, "  %s [label=%s, shape=plaintext];\n", id.c_str(), label({text}).c_str());
     else
         std::fprintf(out, "  %s [label=%s, shape=plaintext, fontcolor=red];\n", id.c_str(),
-                    label({text, "(not found)"}).c_str());
+                     label({text, "(not found)"}).c_str());
     return id;
 }
 
@@ -207,11 +208,11 @@ bool isDisabledPort(GraphConfigNode const* end) { return end && readInt(*end, OS
 void printLegend(std::FILE* out, std::set<int> const& contexts, Identifiers& ids)
 {
     std::fprintf(out, "  subgraph \"cluster_legend\" {\n"
-                "    label=\"execution contexts\"; style=dashed; color=grey60;\n");
+                      "    label=\"execution contexts\"; style=dashed; color=grey60;\n");
     for (int const context : contexts) {
         std::string const name = context < 0 ? "none" : "ctx " + std::to_string(context);
         std::fprintf(out, "    %s [label=\"%s\", shape=box, style=filled, fillcolor=\"%s\"];\n",
-                    ids.of(nullptr, "legend " + name).c_str(), name.c_str(), contextColour(context).c_str());
+                     ids.of(nullptr, "legend " + name).c_str(), name.c_str(), contextColour(context).c_str());
     }
     std::fprintf(out, "  }\n");
 }
@@ -234,16 +235,16 @@ std::string dotTitle(GraphConfigNode const& root)
     return title;
 }
 
-
 std::string dotQuoted(std::string const& text) { return "\"" + dotEscaped(text) + "\""; }
 
 void printDot(PipelineView const& view, std::string const& title, std::FILE* out)
 {
-    std::fprintf(out, "digraph \"ostrel\" {\n"
-                "  graph [rankdir=LR, label=%s, labelloc=t, fontname=\"Helvetica\", fontsize=12, nodesep=0.2];\n"
-                "  node [fontname=\"Helvetica\", fontsize=10, fillcolor=white];\n"
-                "  edge [color=\"#444444\"];\n",
-                label({title}).c_str());
+    std::fprintf(out,
+                 "digraph \"ostrel\" {\n"
+                 "  graph [rankdir=LR, label=%s, labelloc=t, fontname=\"Helvetica\", fontsize=12, nodesep=0.2];\n"
+                 "  node [fontname=\"Helvetica\", fontsize=10, fillcolor=white];\n"
+                 "  edge [color=\"#444444\"];\n",
+                 label({title}).c_str());
     Identifiers ids;
     std::set<int> contexts;
     for (size_t index = 0; index < view.nodes.size(); ++index)
