@@ -93,7 +93,8 @@ std::vector<Replacement> replacements()
 // sanitizer build sees whether the earlier one was released.
 TEST(CalvaneHostileRecords, BadRecordAfterAGoodOneEmptiesTheSlot)
 {
-    for (const Replacement& r : replacements()) {
+    const std::vector<Replacement> all = replacements();
+    for (const Replacement& r : all) {
         SCOPED_TRACE("record " + std::to_string(r.id));
         auto good = parse({r.good});
         ASSERT_TRUE(good->cmc);
@@ -108,7 +109,7 @@ TEST(CalvaneHostileRecords, BadRecordAfterAGoodOneEmptiesTheSlot)
         EXPECT_NE(r.slot(*good_again->cmc), nullptr);
     }
     // Record 35 fills two slots; both go.
-    const Replacement& curve = replacements()[22];
+    const Replacement& curve = all[22];
     ASSERT_EQ(curve.id, 35);
     EXPECT_EQ(parse({curve.good, curve.bad})->cmc->pipe_curve_narrow_first, nullptr);
     // Record 13's parameters return to their defaults with the slot.
