@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
 
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
 
+# From a folder of its own: python -c looks in the current folder first.
 use() {
+    cd "$work"
     PYTHONPATH="$1/$module_dir" "$python" -c '
 import sys, ostrel, calvane
 assert ostrel.__file__.startswith(sys.argv[1]), ostrel.__file__

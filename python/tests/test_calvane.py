@@ -19,8 +19,7 @@ import calvane
 def calvane_tool():
     import ostrel
 
-    path = os.environ.get("OSTREL_TOOL")
-    tool = pathlib.Path(path).parent / "calvane" if path else pathlib.Path(ostrel.__file__).parent.parent / "bin" / "calvane"
+    tool = os.environ.get("CALVANE_TOOL") or pathlib.Path(ostrel.__file__).parent.parent / "bin" / "calvane"
     assert os.access(tool, os.X_OK)
     return str(tool)
 
