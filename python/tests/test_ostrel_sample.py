@@ -30,21 +30,8 @@ def test_kernel_records_equal_the_tool(graphs, tool_json, key, by, flags):
 
 
 @pytest.mark.parametrize("key", [3, 5])
-def test_frame_params_equal_the_tool(graphs, tool_text, key):
-    # `ostrel frame-params` prints the record GraphWelkoUtil fills, one field
-    # a line, the scaling fields as numerator/denominator.
-    expected = {}
-    for line in tool_text("frame-params", f"key={key}").splitlines():
-        if line.startswith("#"):
-            continue
-        name, value = line.split()
-        if "/" in value:
-            base = name[: -len("_scaling")]
-            numerator, denominator = value.split("/")
-            expected[f"{base}_scaling_numerator"] = int(numerator)
-            expected[f"{base}_scaling_denominator"] = int(denominator)
-        else:
-            expected[name] = int(value)
+def test_frame_params_equal_the_tool(graphs, tool_json, key):
+    expected = tool_json("frame-params", f"key={key}")["frame_params"]
     assert graphs.build({"key": key}).frame_params() == expected
 
 
