@@ -151,7 +151,7 @@ protected:
         pg->addValue(OSTREL_KEY_STREAM_ID, 1);
         addPort(*pg, "in", 0, 0, "buffer_src0:port_0");
         out = addPort(*pg, "out", 1, 1, "disp");
-        addNamed(*root, "disp", "sink")->addValue(OSTREL_KEY_STREAM_ID, 1);
+        addNamed(*root, "disp", "sink")->addValue(OSTREL_KEY_STREAM_ID, sinkStream);
         graph = addNamed(*root, "graph", "graph");
         connect("buffer_src0:port_0", "pg:in");
         connect("pg:out", "disp");
@@ -216,6 +216,7 @@ protected:
     }
 
     std::string pgType = "program_group"; /* a compute block from generation 7 */
+    int sinkStream = 1;
     GraphConfigNode* pg = nullptr;
     GraphConfigNode* out = nullptr;
     GraphConfigNode* graph = nullptr;
@@ -393,6 +394,34 @@ TEST_F(RecordFixture, AResolutionThatDoesNotFitTheArrivingFrameFails)
     EXPECT_TRUE(log.contains("subgraph 1 inner graph traversal stopped with error -16"));
     EXPECT_TRUE(log.contains("Traversal of subgraphs failed on subgraph 0"));
     EXPECT_TRUE(log.contains("TAMSU structures population failed"));
+}
+
+/* The sink carries the source's stream id: subgraph 0 (source and sink) and
+ * subgraph 1 (pg) each take input from the other, so no walk starts and pg's
+ * records would go out unfilled. That is refused while pg holds a kernel; a
+ * cycle of subgraphs without kernels has no record to get wrong. */
+class SinkOnSourceStreamFixture : public RecordFixture {
+protected:
+    SinkOnSourceStreamFixture() { sinkStream = 0; }
+};
+
+TEST_F(SinkOnSourceStreamFixture, ASubgraphNoSourceReachesIsRefusedWhenItHoldsKernels)
+{
+    {
+        LogCapture log;
+        EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_OK);
+        EXPECT_TRUE(log.contains("Traversal of meta graph did not reach all nodes 0/2"));
+    }
+    kernel("k_a", 101);
+    klink("in", "k_a:0");
+    klink("k_a:0", "out");
+    LogCapture log;
+    EXPECT_EQ(util.init(OSTREL_KEY_STREAM_ID, root.get(), GDF_VERSION_ZELU6), OSTREL_ERR_DATA);
+    EXPECT_TRUE(log.contains("Subgraph 1 is not reached from any subgraph without input ports, its 1 kernel records "
+                             "cannot be filled"));
+    EXPECT_TRUE(log.contains("TAMSU structures population failed"));
+    for (auto const& entry : util.subgraphs)
+        EXPECT_FALSE(entry.second->visited) << "subgraph " << entry.first;
 }
 
 /* k_s has rcb 0 (one record allocated) but settings for two outputs, a and

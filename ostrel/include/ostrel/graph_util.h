@@ -110,7 +110,10 @@ public:
 
     /* Walks the meta graph downstream from every subgraph fed by no other
      * and fills the records of each subgraph it reaches. The first failing
-     * subgraph's status; visited flags are cleared only on success. */
+     * subgraph's status; visited flags are cleared only on success.
+     * OSTREL_ERR_DATA when a subgraph holding kernels is reached by no walk
+     * (only a cycle of subgraphs feeds it): its records would stay as
+     * allocated. */
     ostrel_status_t populateTamsuData();
     /* Meta-graph visitor (`node` is a SubGraphInfo): disables the kernels
      * of disabled terminals, then computes the source history (a subgraph

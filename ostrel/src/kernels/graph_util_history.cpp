@@ -62,6 +62,16 @@ std::string textOf(IGraphConfig const& node, uint32 key)
     return text;
 }
 
+/* The first subgraph, in id order, that holds kernels and that no walk of
+ * the meta graph has visited; null when every one was reached. */
+SubGraphInfo const* firstUnreachedWithKernels(std::map<int, std::shared_ptr<SubGraphInfo>> const& subgraphs)
+{
+    for (auto const& entry : subgraphs)
+        if (!entry.second->visited && entry.second->kernelCount > 0)
+            return entry.second.get();
+    return nullptr;
+}
+
 } // namespace
 
 ostrel_status_t GraphUtil::populateTamsuData()
@@ -82,7 +92,19 @@ try {
             return status;
         }
     }
+    /* Every walk starts at a subgraph that takes no input; a subgraph that
+     * only a cycle of subgraphs feeds (a sink given the stream id of the
+     * stage that feeds the processing) is never reached, and its records
+     * would go out unfilled as if they were configured. */
+    SubGraphInfo const* const unreached = firstUnreachedWithKernels(subgraphs);
     resetMetaGraph();
+    if (unreached) {
+        OSTREL_LOG(VO_LOG_COMMON_ERROR,
+                   "Subgraph %d is not reached from any subgraph without input ports, its %lu kernel records "
+                   "cannot be filled",
+                   unreached->id, static_cast<unsigned long>(unreached->kernelCount));
+        return OSTREL_ERR_DATA;
+    }
     OSTREL_LOG(VO_LOG_COMMON_DEBUG, "Resolution History calculation succeeded !!");
     return OSTREL_OK;
 } catch (std::bad_alloc const&) {
