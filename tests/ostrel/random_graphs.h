@@ -12,10 +12,15 @@
  * three program groups in a chain, each of one to seven kernels whose ids
  * are a random permutation of their container order; kernels plain,
  * resolution-changing without elements, or cropping and scaling; metadata
- * and bits per pixel. Generation 5 adds kernels in bypass and, in some
+ * and bits per pixel; kernels in bypass. Generation 5 adds, in some
  * groups, a branch point, a disabled terminal behind it and a restore point
  * after it; generation 6 links the kernels with kernel links in id order
- * and the groups with the graph's connections.
+ * and the groups with the graph's connections, and in some groups puts a
+ * routing node after one kernel of the chain: a mux on its active input, a
+ * demux whose other output leads to a side kernel (a link the generator
+ * skips, so that kernel is never reached), or a split whose second branch
+ * is a side kernel ending at a disabled terminal (that kernel is disabled).
+ * A side kernel holds the group's last id; it passes no frame on.
  *
  * No gtest here: the property test and the longer run both report the
  * mismatches this returns. */
@@ -62,7 +67,8 @@ inline void reserveNames()
             keyOf(groupName(ctx, group));
     for (int k = 0; k < kMaxKernels; ++k)
         keyOf(kernelName(k));
-    for (char const* name : {"buffer_src0", "rcsi", "rsink", "input", "out", "term", "in", "port_0", "graph"})
+    for (char const* name :
+         {"buffer_src0", "rcsi", "rsink", "input", "out", "term", "in", "port_0", "graph", "rmux", "rdemux", "rsplit"})
         keyOf(name);
 }
 
@@ -125,6 +131,9 @@ struct Graph {
     /* Generation 6: each stream's records in the order the subgraph hands
      * them out (its kernels by "group:kernel" text), as context records. */
     std::map<int, std::map<std::string, unsigned>> subgraphOrder;
+    /* Generation 6: the routing node of each group that has one (1 mux,
+     * 2 demux, 3 split). */
+    std::vector<int> routings;
 };
 
 /* The history as it travels, with the whole source pixels per arriving
@@ -231,6 +240,37 @@ private:
         after = crop - before;
     }
 
+    enum Routing { kNoRouting, kMux, kDemux, kSplit };
+    static constexpr char const* kRoutingMark[] = {"", "m", "d", "s"};
+
+    /* Adds routing node `route` behind the kernel output `from` and
+     * returns the output the chain goes on from; the side kernel `side`
+     * hangs off the demux's other output or the split's second branch. */
+    std::string addRouting(GraphConfigNode& pg, Routing route, std::string const& from, int active,
+                           std::string const& side)
+    {
+        switch (route) {
+        case kMux:
+            addNode(pg, "rmux", "mux")->addValue(OSTREL_KEY_ACTIVE_INPUT, 0);
+            klink(pg, from, "rmux:0");
+            return "rmux:0";
+        case kDemux:
+            addNode(pg, "rdemux", "demux")->addValue(OSTREL_KEY_ACTIVE_OUTPUT, active);
+            klink(pg, from, "rdemux:0");
+            klink(pg, "rdemux:" + std::to_string(1 - active), side + ":0");
+            return "rdemux:" + std::to_string(active);
+        case kSplit:
+            addNode(pg, "rsplit", "split");
+            klink(pg, from, "rsplit:0");
+            klink(pg, "rsplit:1", side + ":0");
+            klink(pg, side + ":0", "term");
+            addPort(pg, "term", 2, 1, "")->addValue(OSTREL_KEY_ENABLED, 0);
+            return "rsplit:0";
+        case kNoRouting: break;
+        }
+        return from;
+    }
+
     void addGroup(Graph& g, int ctx, int p, std::string const& upstream, std::string const& downstream, Travel& travel,
                   std::ostringstream& shape)
     {
@@ -257,7 +297,17 @@ private:
             restore = terminal + 1;
             addPort(*pg, "term", 2, 1, "")->addValue(OSTREL_KEY_ENABLED, 0);
         }
-        shape << " " << n << (branch >= 0 ? "b" : "");
+        /* Generation 6: the routing node after main-chain id `after`, and
+         * the side kernel (the last id) it leads to; -1 when none. */
+        Routing const routing = generation >= 6 && pick(0, 2) == 0 ? static_cast<Routing>(pick(1, 3)) : kNoRouting;
+        int const side = routing == kDemux || routing == kSplit ? (n >= 2 ? n - 1 : -1) : -1;
+        Routing const route = side < 0 && routing != kMux ? kNoRouting : routing;
+        int const mainCount = side >= 0 ? n - 1 : n;
+        int const after = route != kNoRouting ? pick(0, mainCount - 1) : -1;
+        int const active = pick(0, 1);
+        shape << " " << n << (branch >= 0 ? "b" : "") << kRoutingMark[route];
+        if (route != kNoRouting)
+            g.routings.push_back(route);
 
         std::vector<Expected>& records = g.contexts[ctx];
         unsigned const offset = static_cast<unsigned>(records.size());
@@ -276,10 +326,13 @@ private:
         /* Generation 6 processes along the kernel links: id order here. */
         if (generation >= 6) {
             std::string previous = "input";
-            for (int id = 0; id < n; ++id) {
+            for (int id = 0; id < mainCount; ++id) {
                 std::string const kernel = byId[static_cast<size_t>(id)]->getName();
                 klink(*pg, previous, kernel + ":0");
                 previous = kernel + ":0";
+                if (id == after)
+                    previous = addRouting(*pg, route, previous, active,
+                                          side >= 0 ? byId[static_cast<size_t>(side)]->getName() : "");
             }
             klink(*pg, previous, "out");
         }
@@ -292,9 +345,6 @@ private:
             e.stream = ctx;
             k.addValue(OSTREL_KEY_ID, id);
             k.addValue(OSTREL_KEY_PAL_UUID, static_cast<int>(e.uuid));
-            e.enable = generation == 5 && pick(0, 5) == 0 ? VO_ISP_KERNEL_BYPASS : VO_ISP_KERNEL_ENABLED;
-            if (e.enable == VO_ISP_KERNEL_BYPASS)
-                k.addValue(OSTREL_KEY_ENABLED, 0);
             if (pick(0, 2) == 0) {
                 std::string list;
                 int const values = pick(1, 4);
@@ -304,6 +354,16 @@ private:
                 }
                 k.addValue(OSTREL_KEY_METADATA, list);
             }
+            if (id == side) {
+                /* Never reached: its history stays all zero. Behind a
+                 * disabled terminal the terminal's walk disables it. */
+                e.enable = route == kSplit ? VO_ISP_KERNEL_DISABLED : VO_ISP_KERNEL_ENABLED;
+                e.hasHistory = true;
+                continue;
+            }
+            e.enable = pick(0, 5) == 0 ? VO_ISP_KERNEL_BYPASS : VO_ISP_KERNEL_ENABLED;
+            if (e.enable == VO_ISP_KERNEL_BYPASS)
+                k.addValue(OSTREL_KEY_ENABLED, 0);
             if (id == restore)
                 travel = atBranch;
             e.hasHistory = true;

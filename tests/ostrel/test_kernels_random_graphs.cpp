@@ -4,6 +4,7 @@
  * fuzz_random_graphs. A seed that fails is printed with the graph's shape:
  * turn it into a small fixture next to the other kernel-list tests. */
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,4 +70,16 @@ TEST_F(RandomGraphs, TheBatchCoversEveryShape)
     EXPECT_TRUE(bypass);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(scaled);
+
+    std::set<int> routings;
+    bool sixBypass = false;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        random_graphs::Graph const graph = random_graphs::Generator(seed, 6).make();
+        routings.insert(graph.routings.begin(), graph.routings.end());
+        for (auto const& context : graph.contexts)
+            for (random_graphs::Expected const& e : context.second)
+                sixBypass = sixBypass || (e.uuid != 0 && e.enable == VO_ISP_KERNEL_BYPASS);
+    }
+    EXPECT_EQ(routings, (std::set<int>{1, 2, 3})) << "mux, demux and split";
+    EXPECT_TRUE(sixBypass);
 }
