@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 
@@ -20,10 +21,11 @@ uint16_t size16(py::ssize_t value, char const* what)
     return static_cast<uint16_t>(value);
 }
 
-template <typename In, typename Out>
-py::array_t<Out> run(py::array const& plane, py::ssize_t width, py::ssize_t height,
-                     std::function<int(In const*, uint16_t, uint16_t, Out*, uint16_t, uint16_t)> const& routine,
-                     char const* name)
+/* Runs `routine` (the library's signature reduced to source, its size,
+ * destination, its size) on `plane` into a new (height, width) array. */
+template <typename In, typename Out, typename Routine>
+py::array_t<Out> run(py::array const& plane, py::ssize_t width, py::ssize_t height, char const* name,
+                     Routine const& routine)
 {
     auto const source = py::array_t<In, py::array::c_style>::ensure(plane);
     if (!source)
@@ -50,6 +52,76 @@ py::array_t<Out> run(py::array const& plane, py::ssize_t width, py::ssize_t heig
 
 template <typename T> bool isType(py::array const& a) { return a.dtype().is(py::dtype::of<T>()); }
 
+/* Fraction bits of the source and of the result, for the routines that
+ * take them. */
+struct Bits {
+    uint8_t in;
+    uint8_t out;
+};
+
+/* One routine of one method, for planes of one dtype. */
+struct Routine {
+    char const* method;
+    bool (*accepts)(py::array const&);
+    std::function<py::array(py::array const&, py::ssize_t, py::ssize_t, Bits)> call;
+};
+
+/* `adapter` takes (source, width, height, destination, width, height,
+ * bits) and calls the library routine `name` in its own argument order. */
+template <typename In, typename Out, typename Adapter>
+Routine routine(char const* method, char const* name, Adapter adapter)
+{
+    return {method, &isType<In>,
+            [name, adapter](py::array const& plane, py::ssize_t width, py::ssize_t height, Bits bits) {
+                return py::array(run<In, Out>(plane, width, height, name,
+                                              [&](In const* s, uint16_t sw, uint16_t sh, Out* d, uint16_t dw,
+                                                  uint16_t dh) { return adapter(s, sw, sh, d, dw, dh, bits); }));
+            }};
+}
+
+std::vector<Routine> const& routines()
+{
+    using u8 = uint8_t;
+    using u16 = uint16_t;
+    using u32 = uint32_t;
+    using i32 = int32_t;
+    // clang-format off
+    static std::vector<Routine> const table = {
+        routine<u16, u16>("bilinear", "resize_2d_array_uint16",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return resize_2d_array_uint16(s, sw, sh, d, dw, dh); }),
+        routine<u8, u8>("bilinear", "resize_2d_array_uint8",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return resize_2d_array_uint8(s, sw, sh, d, dw, dh); }),
+        routine<i32, i32>("bilinear", "resize_2d_array_int32",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return resize_2d_array_int32(s, sw, sh, d, dw, dh); }),
+        routine<u32, u32>("bilinear", "resize_2d_array_uint32",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return resize_2d_array_uint32(s, sw, sh, d, dw, dh); }),
+        routine<float, float>("bilinear", "resize_2d_array_float",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return resize_2d_array_float(s, sw, sh, d, dw, dh); }),
+        routine<u16, u16>("nearest", "image_upscale_nearest_neighbor_uint16",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return image_upscale_nearest_neighbor_uint16(s, d, sw, sh, dw, dh); }),
+        routine<u32, u32>("nearest", "image_nearest_neighbor_scale_uint32",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return image_nearest_neighbor_scale_uint32(s, sw, sh, d, dw, dh); }),
+        routine<i32, i32>("nearest", "image_nearest_neighbor_scale_interleaved_int32",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return image_nearest_neighbor_scale_interleaved_int32(s, sw, sh, 1, d, dw, dh); }),
+        routine<u16, u16>("bicubic", "bicubic_resize_u16_to_u16",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits b) { return bicubic_resize_u16_to_u16(s, sh, sw, b.in, d, dh, dw); }),
+        routine<float, u16>("bicubic", "bicubic_resize_32f_to_u16p10",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) { return bicubic_resize_32f_to_u16p10(s, sh, sw, d, dh, dw); }),
+        routine<u16, u16>("area", "image_downscale_u16_to_u16",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits b) {
+                u16 const* const src[1] = {s};
+                u16* const dst[1] = {d};
+                return image_downscale_u16_to_u16(src, dst, sw, sh, b.in, dw, dh, b.out, 1, nullptr); }),
+        routine<float, u16>("area", "image_downscale_32f_to_u16p10",
+            [](auto s, auto sw, auto sh, auto d, auto dw, auto dh, Bits) {
+                float const* const src[1] = {s};
+                u16* const dst[1] = {d};
+                return image_downscale_32f_to_u16p10(src, dst, sw, sh, dw, dh, 1, nullptr); }),
+    };
+    // clang-format on
+    return table;
+}
+
 py::array resize(py::array const& plane, py::ssize_t width, py::ssize_t height, std::string const& method,
                  int fractionBits, py::object const& outFractionBits)
 {
@@ -60,104 +132,18 @@ py::array resize(py::array const& plane, py::ssize_t width, py::ssize_t height, 
     int const dstBits = outFractionBits.is_none() ? fractionBits : outFractionBits.cast<int>();
     if (dstBits < 0 || dstBits > 16)
         throw py::value_error("out_fraction_bits must be 0 to 16");
-    auto const bits = static_cast<uint8_t>(fractionBits);
-    auto const outBits = static_cast<uint8_t>(dstBits);
+    Bits const bits{static_cast<uint8_t>(fractionBits), static_cast<uint8_t>(dstBits)};
 
-    if (method == "bilinear") {
-        if (isType<uint16_t>(plane))
-            return run<uint16_t, uint16_t>(
-                plane, width, height,
-                [](uint16_t const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    return resize_2d_array_uint16(s, sw, sh, d, dw, dh);
-                },
-                "resize_2d_array_uint16");
-        if (isType<uint8_t>(plane))
-            return run<uint8_t, uint8_t>(
-                plane, width, height,
-                [](uint8_t const* s, uint16_t sw, uint16_t sh, uint8_t* d, uint16_t dw, uint16_t dh) {
-                    return resize_2d_array_uint8(s, sw, sh, d, dw, dh);
-                },
-                "resize_2d_array_uint8");
-        if (isType<int32_t>(plane))
-            return run<int32_t, int32_t>(
-                plane, width, height,
-                [](int32_t const* s, uint16_t sw, uint16_t sh, int32_t* d, uint16_t dw, uint16_t dh) {
-                    return resize_2d_array_int32(s, sw, sh, d, dw, dh);
-                },
-                "resize_2d_array_int32");
-        if (isType<uint32_t>(plane))
-            return run<uint32_t, uint32_t>(
-                plane, width, height,
-                [](uint32_t const* s, uint16_t sw, uint16_t sh, uint32_t* d, uint16_t dw, uint16_t dh) {
-                    return resize_2d_array_uint32(s, sw, sh, d, dw, dh);
-                },
-                "resize_2d_array_uint32");
-        if (isType<float>(plane))
-            return run<float, float>(
-                plane, width, height,
-                [](float const* s, uint16_t sw, uint16_t sh, float* d, uint16_t dw, uint16_t dh) {
-                    return resize_2d_array_float(s, sw, sh, d, dw, dh);
-                },
-                "resize_2d_array_float");
-    } else if (method == "nearest") {
-        if (isType<uint16_t>(plane))
-            return run<uint16_t, uint16_t>(
-                plane, width, height,
-                [](uint16_t const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    return image_upscale_nearest_neighbor_uint16(s, d, sw, sh, dw, dh);
-                },
-                "image_upscale_nearest_neighbor_uint16");
-        if (isType<uint32_t>(plane))
-            return run<uint32_t, uint32_t>(
-                plane, width, height,
-                [](uint32_t const* s, uint16_t sw, uint16_t sh, uint32_t* d, uint16_t dw, uint16_t dh) {
-                    return image_nearest_neighbor_scale_uint32(s, sw, sh, d, dw, dh);
-                },
-                "image_nearest_neighbor_scale_uint32");
-        if (isType<int32_t>(plane))
-            return run<int32_t, int32_t>(
-                plane, width, height,
-                [](int32_t const* s, uint16_t sw, uint16_t sh, int32_t* d, uint16_t dw, uint16_t dh) {
-                    return image_nearest_neighbor_scale_interleaved_int32(s, sw, sh, 1, d, dw, dh);
-                },
-                "image_nearest_neighbor_scale_interleaved_int32");
-    } else if (method == "bicubic") {
-        if (isType<uint16_t>(plane))
-            return run<uint16_t, uint16_t>(
-                plane, width, height,
-                [bits](uint16_t const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    return bicubic_resize_u16_to_u16(s, sh, sw, bits, d, dh, dw);
-                },
-                "bicubic_resize_u16_to_u16");
-        if (isType<float>(plane))
-            return run<float, uint16_t>(
-                plane, width, height,
-                [](float const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    return bicubic_resize_32f_to_u16p10(s, sh, sw, d, dh, dw);
-                },
-                "bicubic_resize_32f_to_u16p10");
-    } else if (method == "area") {
-        if (isType<uint16_t>(plane))
-            return run<uint16_t, uint16_t>(
-                plane, width, height,
-                [bits, outBits](uint16_t const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    uint16_t const* const src[1] = {s};
-                    uint16_t* const dst[1] = {d};
-                    return image_downscale_u16_to_u16(src, dst, sw, sh, bits, dw, dh, outBits, 1, nullptr);
-                },
-                "image_downscale_u16_to_u16");
-        if (isType<float>(plane))
-            return run<float, uint16_t>(
-                plane, width, height,
-                [](float const* s, uint16_t sw, uint16_t sh, uint16_t* d, uint16_t dw, uint16_t dh) {
-                    float const* const src[1] = {s};
-                    uint16_t* const dst[1] = {d};
-                    return image_downscale_32f_to_u16p10(src, dst, sw, sh, dw, dh, 1, nullptr);
-                },
-                "image_downscale_32f_to_u16p10");
-    } else {
-        throw py::value_error("method is 'nearest', 'bilinear', 'bicubic' or 'area', not '" + method + "'");
+    bool known = false;
+    for (Routine const& r : routines()) {
+        if (method != r.method)
+            continue;
+        known = true;
+        if (r.accepts(plane))
+            return r.call(plane, width, height, bits);
     }
+    if (!known)
+        throw py::value_error("method is 'nearest', 'bilinear', 'bicubic' or 'area', not '" + method + "'");
     throw py::type_error("method '" + method + "' does not take " + py::str(plane.dtype()).cast<std::string>() +
                          " planes");
 }

@@ -126,9 +126,11 @@ CASES = [
     ("bilinear", np.float32, np.float32, lambda c, s, sw, sh, d, dw, dh: c.resize_2d_array_float(_c_array(s, F32), sw, sh, _c_array(d, F32), dw, dh)),
     ("nearest", np.uint16, np.uint16, lambda c, s, sw, sh, d, dw, dh: c.image_upscale_nearest_neighbor_uint16(_c_array(s, U16), _c_array(d, U16), sw, sh, dw, dh)),
     ("nearest", np.uint32, np.uint32, lambda c, s, sw, sh, d, dw, dh: c.image_nearest_neighbor_scale_uint32(_c_array(s, U32), sw, sh, _c_array(d, U32), dw, dh)),
+    ("nearest", np.int32, np.int32, lambda c, s, sw, sh, d, dw, dh: c.image_nearest_neighbor_scale_interleaved_int32(_c_array(s, I32), sw, sh, 1, _c_array(d, I32), dw, dh)),
     ("bicubic", np.uint16, np.uint16, lambda c, s, sw, sh, d, dw, dh: c.bicubic_resize_u16_to_u16(_c_array(s, U16), sh, sw, 10, _c_array(d, U16), dh, dw)),
     ("bicubic", np.float32, np.uint16, lambda c, s, sw, sh, d, dw, dh: c.bicubic_resize_32f_to_u16p10(_c_array(s, F32), sh, sw, _c_array(d, U16), dh, dw)),
     ("area", np.uint16, np.uint16, lambda c, s, sw, sh, d, dw, dh: c.image_downscale_u16_to_u16((ctypes.c_void_p * 1)(s.ctypes.data), (ctypes.c_void_p * 1)(d.ctypes.data), sw, sh, 10, dw, dh, 10, 1, None)),
+    ("area", np.float32, np.uint16, lambda c, s, sw, sh, d, dw, dh: c.image_downscale_32f_to_u16p10((ctypes.c_void_p * 1)(s.ctypes.data), (ctypes.c_void_p * 1)(d.ctypes.data), sw, sh, dw, dh, 1, None)),
 ]
 
 
