@@ -1,13 +1,11 @@
 #include "characterization.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include "module_files.h"
 #include "record_results.h"
 #include "slots.h"
 
@@ -185,26 +183,13 @@ std::vector<LensTable> tables(Holder const& self, bool ratio)
     return list;
 }
 
-std::string moduleDirectory()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleDirectory), &info) == 0 || !info.dli_fname)
-        return ".";
-    std::string path = info.dli_fname;
-    size_t const slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 py::object sampleFiles()
 {
-    std::string const here = moduleDirectory();
-    for (char const* relative : {CALVANE_PYTHON_DATA_FROM_BUILD, CALVANE_PYTHON_DATA_FROM_INSTALL}) {
-        std::string const directory = here + "/" + relative;
-        struct stat info;
-        if (stat((directory + "/sample_module.cmc").c_str(), &info) == 0)
-            return py::make_tuple(directory + "/sample_module.cmc", directory + "/sample_module.nvm");
-    }
-    return py::none();
+    std::string const directory = python_common::bundledDirectory(
+        {CALVANE_PYTHON_DATA_FROM_BUILD, CALVANE_PYTHON_DATA_FROM_INSTALL}, "sample_module.cmc");
+    if (directory.empty())
+        return py::none();
+    return py::make_tuple(directory + "/sample_module.cmc", directory + "/sample_module.nvm");
 }
 
 } // namespace

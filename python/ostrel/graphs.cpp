@@ -1,8 +1,5 @@
 #include "graphs.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,10 +16,12 @@
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vorn_tamsu_utils.h>
 
+#include "captured_text.h"
 #include "errors.h"
 #include "graph_dot.h"
 #include "kernel_groups.h"
 #include "messages.h"
+#include "module_files.h"
 #include "pipeline_view.h"
 #include "port_details.h"
 #include "tree.h"
@@ -67,34 +66,12 @@ struct PortRef {
     std::vector<std::string> peers;
 };
 
-/* The directory this module was loaded from. */
-std::string moduleDirectory()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleDirectory), &info) == 0 || !info.dli_fname)
-        return ".";
-    std::string path = info.dli_fname;
-    size_t const slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool isFile(std::string const& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 /* The bundled sample directory: beside the module as the build tree lays
  * it out, or as the install does. */
 std::string sampleDirectory()
 {
-    std::string const here = moduleDirectory();
-    for (char const* relative : {OSTREL_PYTHON_DATA_FROM_BUILD, OSTREL_PYTHON_DATA_FROM_INSTALL}) {
-        std::string const candidate = here + "/" + relative;
-        if (isFile(candidate + "/graph_settings.xml"))
-            return candidate;
-    }
-    return std::string();
+    return python_common::bundledDirectory({OSTREL_PYTHON_DATA_FROM_BUILD, OSTREL_PYTHON_DATA_FROM_INSTALL},
+                                           "graph_settings.xml");
 }
 
 std::shared_ptr<LoadedTree> treeFrom(py::object const& source, char const* sampleName)
@@ -219,16 +196,10 @@ std::shared_ptr<BuiltGraph> build(std::shared_ptr<GraphPair> const& pair, py::di
 /* The text `ostrel graph --dot` prints for this graph. */
 std::string dotText(BuiltGraph const& graph)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* const out = open_memstream(&buffer, &size);
-    if (!out)
-        throw std::bad_alloc();
-    ostrel_tool::printDot(ostrel_tool::viewPipeline(graph.rootNode()), ostrel_tool::dotTitle(graph.rootNode()), out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return python_common::capturedText([&graph](std::FILE* out) {
+        ostrel_tool::printDot(ostrel_tool::viewPipeline(graph.rootNode()), ostrel_tool::dotTitle(graph.rootNode()),
+                              out);
+    });
 }
 
 py::dict frameParamsDict(vo_welko_frame_params const& p)

@@ -9,6 +9,7 @@
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/ostrel_parser.h>
 
+#include "captured_text.h"
 #include "errors.h"
 #include "messages.h"
 #include "tree_print.h"
@@ -196,16 +197,7 @@ std::shared_ptr<LoadedTree> loadTree(py::object const& source)
 
 std::string dumpText(GraphConfigNode const& node)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* const out = open_memstream(&buffer, &size);
-    if (!out)
-        throw std::bad_alloc();
-    ostrel_tool::printTree(node, out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return python_common::capturedText([&node](std::FILE* out) { ostrel_tool::printTree(node, out); });
 }
 
 void bindTree(py::module_& module)
