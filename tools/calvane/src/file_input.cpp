@@ -53,7 +53,21 @@ bool read_all(int fd, uint64_t expected, CalvaneBlob::Bytes& data, std::string& 
 {
     data.clear();
     data.reserve(static_cast<size_t>(expected));
+    return read_bounded(
+        fd,
+        [&data](const uint8_t* chunk, size_t length, std::string&) {
+            data.insert(data.end(), chunk, chunk + length);
+            return true;
+        },
+        cause);
+}
+
+} // namespace
+
+bool read_bounded(int fd, const std::function<bool(const uint8_t*, size_t, std::string&)>& sink, std::string& cause)
+{
     uint8_t chunk[65536];
+    uint64_t total = 0;
     for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
@@ -64,15 +78,15 @@ bool read_all(int fd, uint64_t expected, CalvaneBlob::Bytes& data, std::string& 
         }
         if (n == 0)
             return true;
-        if (data.size() + static_cast<size_t>(n) > kMaxBlobSize) {
+        total += static_cast<uint64_t>(n);
+        if (total > kMaxBlobSize) {
             cause = kTooLarge;
             return false;
         }
-        data.insert(data.end(), chunk, chunk + n);
+        if (!sink(chunk, static_cast<size_t>(n), cause))
+            return false;
     }
 }
-
-} // namespace
 
 bool read_blob_file(const std::string& path, CalvaneBlob::Bytes& data, std::string& cause)
 {

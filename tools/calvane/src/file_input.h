@@ -5,6 +5,7 @@
 #include "blob_builder.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace CalvaneTool {
@@ -17,6 +18,12 @@ constexpr uint64_t kMaxBlobSize = UINT32_MAX;
 // regular file", "cannot be read: <reason>", "read error: <reason>", "larger
 // than a blob can be (4 GiB)", "empty file" or "cannot access: <reason>".
 bool read_blob_file(const std::string& path, CalvaneBlob::Bytes& data, std::string& cause);
+
+// Reads fd to its end in chunks handed to sink (false from it stops the
+// read; it sets cause), refusing more than kMaxBlobSize bytes in all. On
+// failure returns false and sets cause: "read error: <reason>", "larger than
+// a blob can be (4 GiB)" or the sink's cause.
+bool read_bounded(int fd, const std::function<bool(const uint8_t*, size_t, std::string&)>& sink, std::string& cause);
 
 // The path as it can be shown on one line: control characters escaped.
 std::string printable_path(const std::string& path);

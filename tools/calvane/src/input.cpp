@@ -70,28 +70,15 @@ bool write_all(int fd, const uint8_t* data, size_t length)
 // has come.
 bool copy_bounded(int fd, std::string& cause)
 {
-    uint8_t chunk[65536];
-    uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            cause = std::string("read error: ") + std::strerror(errno);
+    return read_bounded(
+        STDIN_FILENO,
+        [fd](const uint8_t* chunk, size_t length, std::string& why) {
+            if (write_all(fd, chunk, length))
+                return true;
+            why = std::string("cannot keep a temporary copy of it: ") + std::strerror(errno);
             return false;
-        }
-        if (n == 0)
-            return true;
-        total += static_cast<uint64_t>(n);
-        if (total > kMaxBlobSize) {
-            cause = "larger than a blob can be (4 GiB)";
-            return false;
-        }
-        if (!write_all(fd, chunk, static_cast<size_t>(n))) {
-            cause = std::string("cannot keep a temporary copy of it: ") + std::strerror(errno);
-            return false;
-        }
-    }
+        },
+        cause);
 }
 
 } // namespace
