@@ -101,8 +101,8 @@ TEST_F(ParserCutIntegers, NamesAreAsWrittenAndEveryLoadPathNotesThem)
     std::string const want[] = {"<Port> WIDTH=4294967300 (10 bytes) -> 4 at 3:5",
                                 "<Port> height=-2147483649 (11 bytes) -> 2147483647 at 3:5"};
     OstrelParser parser;
-    for (std::string const& path : {std::string(), mDir.write("cut.xml", document),
-                                    mDir.writeGzip("cut.gz", document)}) {
+    for (std::string const& path :
+         {std::string(), mDir.write("cut.xml", document), mDir.writeGzip("cut.gz", document)}) {
         SCOPED_TRACE(path.empty() ? "memory" : path);
         Tree const root = path.empty() ? parseText(document, parser) : parseFile(path, parser);
         ASSERT_NE(root, nullptr);
