@@ -10,7 +10,9 @@
  *   4  a plain (OPTION bit 2 clear) or gzip file with tracked allocation
  *      number OPTION % 3 of the load made to fail.
  * The file modes must agree with the load from memory: a tree from one and
- * null from the other, or two different trees, is a fault in the reader. */
+ * null from the other, or two different trees, is a fault in the reader;
+ * so is an account of cut integer attributes that differs, or passes the
+ * bounds the parser promises. */
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -114,11 +116,36 @@ bool writeGzip(std::string const& path, std::vector<char> const& bytes)
     return gzclose(file) == Z_OK && ok;
 }
 
+/* What a parser says of the integers its last load cut, checked against
+ * the bounds it promises, as text to compare between loads of one
+ * document. */
+std::string cutIntegers(Ostrel::OstrelParser const& parser)
+{
+    using Ostrel::CutInteger;
+    Ostrel::CutIntegers const& cuts = parser.getLastCutIntegers();
+    if (cuts.kept.size() > Ostrel::CutIntegers::KEPT)
+        __builtin_trap();
+    std::string out = std::to_string(cuts.notKept);
+    for (CutInteger const& cut : cuts.kept) {
+        if (cut.element.size() > CutInteger::TEXT_KEPT || cut.attribute.size() > CutInteger::TEXT_KEPT ||
+            cut.text.size() > CutInteger::TEXT_KEPT || cut.textLength < cut.text.size() ||
+            (cut.line == 0 && cut.column != 0))
+            __builtin_trap();
+        out += "|" + cut.element + " " + cut.attribute + "=" + cut.text + "/" + std::to_string(cut.textLength) + ">" +
+               std::to_string(cut.stored) + "@" + std::to_string(cut.line) + ":" + std::to_string(cut.column);
+    }
+    return out;
+}
+
+/* The cut integers of the last load of this thread, read after every load. */
+std::string gLastCuts;
+
 Tree loadMemory(std::vector<char> document)
 {
     Ostrel::OstrelParser parser;
     Ostrel::IGraphConfig* loaded = nullptr;
     parser.parseOstrelXmlData(document.data(), document.size(), &loaded);
+    gLastCuts = cutIntegers(parser);
     return Tree(loaded);
 }
 
@@ -128,13 +155,17 @@ Tree loadFile(std::string const& path, uint64_t inflatedLimit = Ostrel::OstrelPa
     parser.setInflatedSizeLimit(inflatedLimit);
     Ostrel::IGraphConfig* loaded = nullptr;
     parser.parseOstrelXmlFile(path.c_str(), &loaded);
+    gLastCuts = cutIntegers(parser);
     return Tree(loaded);
 }
 
-/* A file load must build what the memory load builds. */
+/* A file load must build what the memory load builds, and, when both give
+ * a tree, note the same cut integers. */
 void expectSameAsMemory(Tree const& fromFile, std::vector<char> const& document)
 {
-    if (fingerprint(fromFile) != fingerprint(loadMemory(document)))
+    std::string const fileCuts = gLastCuts;
+    Tree const fromMemory = loadMemory(document);
+    if (fingerprint(fromFile) != fingerprint(fromMemory) || (fromFile && fromMemory && fileCuts != gLastCuts))
         __builtin_trap();
 }
 

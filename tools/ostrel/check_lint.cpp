@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include <ostrel/css_frame_format.h>
+#include <ostrel/dec400_util.h>
 #include <ostrel/graph_camera_util.h>
 #include <ostrel/graph_welko_util.h>
 #include <ostrel/ostrel_keys.h>
@@ -17,6 +19,12 @@ namespace {
 
 using Ostrel::GraphCameraUtil;
 using Ostrel::IGraphConfig;
+using Ostrel::nci_dec400_cmpr_get_chroma_height_div;
+using Ostrel::nci_dec400_cmpr_get_chroma_stride_div;
+using Ostrel::nci_dec400_cmpr_get_num_planes;
+using Ostrel::nci_dec400_cmpr_get_tile_size;
+using Ostrel::nci_dec400_cmprs_calc_plane_buf_size;
+using Ostrel::nci_dec400_cmprs_is_tiled;
 
 constexpr uint32_t lintFourcc(char const (&code)[5])
 {
@@ -24,8 +32,111 @@ constexpr uint32_t lintFourcc(char const (&code)[5])
            uint32_t(uint8_t(code[3]));
 }
 
-uint64_t lintCeilDiv(uint64_t value, uint64_t divisor) { return (value + divisor - 1) / divisor; }
-uint64_t lintAlignUp(uint64_t value, uint64_t step) { return lintCeilDiv(value, step) * step; }
+WideSize lintCeilDiv(WideSize value, WideSize divisor) { return (value + divisor - 1) / divisor; }
+WideSize lintAlignUp(WideSize value, WideSize step) { return lintCeilDiv(value, step) * step; }
+
+/* Twice the ratio of a frame's bits to its luma's: 3 for 4:2:0, 4 for
+ * 4:2:2, 6 for 4:4:4; 0 when the bits are no such multiple. */
+uint64_t lintTwiceRatio(Ostrel::vo_format_t const& format)
+{
+    uint64_t const twice = 2 * uint64_t(format.bpp);
+    return twice % format.storageBits == 0 ? twice / format.storageBits : 0;
+}
+
+/* Bytes of `width` samples of `bits` each, packed without padding. */
+WideSize lintRowBytes(uint64_t width, uint64_t bits) { return lintCeilDiv(WideSize(width) * bits, 8); }
+
+/* Frame-format types whose planes the compression block pads to 32 rows
+ * (semi-planar and tiled 4:2:0); the library does not publish this column
+ * of its table. */
+bool lintPadsTo32Rows(unsigned type)
+{
+    return type == 5 || type == 7 || type == 50 || type == 52 || type == 54 || type == 56;
+}
+
+/* The compression block's layout: image planes back to back, then each
+ * plane's tile-status buffer at the next 4 KiB. The library divides the
+ * height and the stride of the chroma planes rounding down, which loses
+ * the last chroma row (and byte) of an odd size; here they round up. */
+bool neededCompressedBytes(Ostrel::vo_format_t const& format, uint64_t width, uint64_t height, uint64_t bpl,
+                           WideSize& needed)
+{
+    vo_css_frame_format_type type;
+    if (fourcc_to_css_frame_format(format.fourcc, &type, nullptr, nullptr) != 0)
+        return false; /* flagged compressed, but the block has no layout for it */
+    bool const tnr = format.fourcc == lintFourcc("CT12");
+    bool const tiled = nci_dec400_cmprs_is_tiled(type);
+    unsigned const planes = std::min(nci_dec400_cmpr_get_num_planes(type), 3u);
+    bool const pad = lintPadsTo32Rows(type);
+    WideSize const stride = std::max<WideSize>(bpl, lintRowBytes(width, format.storageBits));
+    WideSize const chromaStride = lintCeilDiv(stride, std::max(nci_dec400_cmpr_get_chroma_stride_div(type), 1u));
+    WideSize const chromaRows = lintCeilDiv(height, std::max(nci_dec400_cmpr_get_chroma_height_div(type), 1u));
+    WideSize images[3] = {};
+    WideSize statuses[3] = {};
+    WideSize total = 0;
+    for (unsigned plane = 0; plane < planes; ++plane) {
+        unsigned const tile = nci_dec400_cmpr_get_tile_size(type, format.bitDepth, plane, tnr);
+        if (tile == 0)
+            return false;
+        /* The bits of status one tile takes, as the library counts them:
+         * a plane of eight tiles has eight tiles' bits in as many bytes. */
+        unsigned bitsPerTile = 0;
+        nci_dec400_cmprs_calc_plane_buf_size(tile, 8, tile, tiled, nullptr, &bitsPerTile);
+        WideSize const rows = plane == 0 ? WideSize(height) : chromaRows;
+        images[plane] = (plane == 0 ? stride : chromaStride) * (pad ? lintAlignUp(rows, 32) : rows);
+        statuses[plane] = (bitsPerTile * (images[plane] / tile) + 7) / 8;
+        total += images[plane];
+    }
+    WideSize offset = lintAlignUp(total, 4096);
+    for (unsigned plane = 1; plane < planes; ++plane)
+        offset = lintAlignUp(offset + statuses[plane - 1], 4096);
+    needed = lintAlignUp(offset + statuses[planes - 1], 4096);
+    return planes > 0;
+}
+
+/* Formats without planes. Whole pixels per row, as a rule; a packed 4:2:0
+ * row is a luma row, and a chroma row follows every second one (the last
+ * one too at an odd height); the line-interleaved 4:2:0 layout keeps two
+ * lines, luma and chroma, per row of the stride. */
+bool neededPackedBytes(Ostrel::vo_format_t const& format, uint64_t width, uint64_t height, uint64_t bpl,
+                       WideSize& needed)
+{
+    uint64_t const twiceRatio = lintTwiceRatio(format);
+    bool const yuv420 = format.type == "YUV" && twiceRatio == 3;
+    if (format.type == "YUV" && twiceRatio == 0)
+        return false;
+    if (yuv420 && format.layoutParam == 1) {
+        WideSize const stride = std::max<WideSize>(bpl, lintRowBytes(2 * WideSize(width), format.bpp));
+        needed = stride * lintCeilDiv(height, 2);
+        return true;
+    }
+    if (format.layoutParam != 0)
+        return false;
+    if (yuv420) {
+        WideSize const stride = std::max<WideSize>(bpl, lintRowBytes(width, format.storageBits));
+        needed = stride * (height + lintCeilDiv(height, 2));
+        return true;
+    }
+    needed = std::max<WideSize>(bpl, lintRowBytes(width, format.bpp)) * height;
+    return true;
+}
+
+bool neededPlanarBytes(Ostrel::vo_format_t const& format, uint64_t width, uint64_t height, uint64_t bpl,
+                       WideSize& needed)
+{
+    WideSize const stride = std::max<WideSize>(bpl, lintRowBytes(width, format.storageBits));
+    uint32_t const code = format.fourcc;
+    if (code == lintFourcc("TILE") || code == lintFourcc("T010") || code == lintFourcc("T012")) {
+        needed = (lintAlignUp(height, 32) + lintAlignUp(lintCeilDiv(height, 2), 32)) * stride;
+        return true;
+    }
+    switch (lintTwiceRatio(format)) {
+    case 3: needed = stride * (height + lintCeilDiv(height, 2)); return true;
+    case 4: needed = stride * height * 2; return true;
+    case 6: needed = stride * height * 3; return true;
+    default: return false;
+    }
+}
 
 std::string lintHex(uint32_t value)
 {
@@ -80,7 +191,7 @@ void lintBufferSize(IGraphConfig const& port, std::vector<LintFinding>& findings
     Ostrel::vo_format_t format;
     if (Ostrel::OstrelFormats::getFormatByFourcc(code, format) != OSTREL_OK)
         return;
-    uint64_t needed = 0;
+    WideSize needed = 0;
     if (!neededFrameBytes(format, width, height, bpl, needed))
         return;
     unsigned const size = Ostrel::OstrelFormats::calculateBufferSize(format, width, height, bpl, nullptr, nullptr);
@@ -89,7 +200,7 @@ void lintBufferSize(IGraphConfig const& port, std::vector<LintFinding>& findings
     findings.push_back({"buffer_size", escapeText(GraphCameraUtil::print(&port), false) + ": " + format.name + " " +
                                            std::to_string(width) + "x" + std::to_string(height) + ", stride " +
                                            std::to_string(bpl) + ": frame size " + std::to_string(size) + " where " +
-                                           std::to_string(needed) + " bytes are needed"});
+                                           sizeText(needed) + " bytes are needed"});
 }
 
 /* Port identity codes carry pg_id in their upper 16 bits and the port id
@@ -130,37 +241,15 @@ void lintPortIdentities(std::vector<IGraphConfig const*> const& ports, std::vect
 } // namespace
 
 bool neededFrameBytes(Ostrel::vo_format_t const& format, uint64_t width, uint64_t height, uint64_t bpl,
-                      uint64_t& needed)
+                      WideSize& needed)
 {
-    if (format.isCompressed || format.layoutParam != 0 || format.storageBits == 0)
+    if (format.storageBits == 0)
         return false;
-    bool const planar = !format.planes.empty();
-    /* Twice the ratio of a frame's bits to its luma's: 3 for 4:2:0, 4 for
-     * 4:2:2, 6 for 4:4:4. */
-    uint64_t const twiceRatio = 2 * uint64_t(format.bpp) / format.storageBits;
-    bool const exact = 2 * uint64_t(format.bpp) % format.storageBits == 0;
-    if (!planar) {
-        /* A packed 4:2:0 layout is its own; only whole pixels per row here. */
-        if (format.type == "YUV" && (!exact || twiceRatio == 3))
-            return false;
-        uint64_t const stride = std::max(bpl, lintCeilDiv(width * format.bpp, 8));
-        needed = stride * height;
-        return true;
-    }
-    if (!exact)
-        return false;
-    uint64_t const stride = std::max(bpl, lintCeilDiv(width * format.storageBits, 8));
-    uint32_t const code = format.fourcc;
-    if (code == lintFourcc("TILE") || code == lintFourcc("T010") || code == lintFourcc("T012")) {
-        needed = (lintAlignUp(height, 32) + lintAlignUp(lintCeilDiv(height, 2), 32)) * stride;
-        return true;
-    }
-    switch (twiceRatio) {
-    case 3: needed = stride * (height + lintCeilDiv(height, 2)); return true;
-    case 4: needed = stride * height * 2; return true;
-    case 6: needed = stride * height * 3; return true;
-    default: return false;
-    }
+    if (format.isCompressed)
+        return neededCompressedBytes(format, width, height, bpl, needed);
+    if (format.planes.empty())
+        return neededPackedBytes(format, width, height, bpl, needed);
+    return format.layoutParam == 0 && neededPlanarBytes(format, width, height, bpl, needed);
 }
 
 std::vector<LintFinding> lintResultGraph(IGraphConfig const& graph, LibraryMessages& messages)

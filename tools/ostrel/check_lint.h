@@ -13,6 +13,7 @@
 #include <ostrel/ostrel_formats.h>
 
 #include "cli.h"
+#include "frame_size.h"
 
 namespace ostrel_tool {
 
@@ -23,11 +24,15 @@ struct LintFinding {
 };
 
 /* The bytes one frame of `format` needs at `width` x `height` with rows of
- * `bpl` bytes (wider rows when `bpl` is too short for a row of pixels), in
- * 64 bits. False for the layouts this does not model (compressed, vector,
- * line-interleaved and packed 4:2:0 formats). */
+ * `bpl` bytes (wider rows when `bpl` is too short for a row of pixels),
+ * without the roundings down and the 32-bit arithmetic of the library's
+ * buffer size. Compressed frames take the compression block's layout with
+ * chroma rows and strides rounded up; packed 4:2:0 frames take a luma row
+ * and half a chroma row per line, chroma rows rounded up. False for the
+ * layouts this does not model (the vector and line-interleaved Bayer
+ * formats, and a compressed format the block has no layout for). */
 bool neededFrameBytes(Ostrel::vo_format_t const& format, uint64_t width, uint64_t height, uint64_t bpl,
-                      uint64_t& needed);
+                      WideSize& needed);
 
 /* Every finding in the result graph `graph`. `messages` collects the
  * library's messages meanwhile; it is cleared first. */

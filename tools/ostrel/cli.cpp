@@ -364,6 +364,7 @@ LoadedGraph loadGraph(std::string const& path, LibraryMessages& messages)
     result.root.reset(root);
     if (!result.root)
         result.cause = causeOfFailure(parser.getLastFailure());
+    result.cutIntegers = parser.getLastCutIntegers();
     messages.renamePath(std::string(), std::string());
     return result;
 }

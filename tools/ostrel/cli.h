@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <ostrel/graph_config.h>
+#include <ostrel/ostrel_parser.h>
 
 #include "text_escape.h"
 
@@ -90,10 +91,12 @@ const char* levelName(int level);
 /* "ostrel: [error] TAG: text", the way verbose mode echoes a message. */
 std::string libraryMessageLine(LibraryMessages::Message const& message);
 
-/* A loaded tree, or why there is none. */
+/* A loaded tree, or why there is none; and the integer attributes the
+ * load cut to 32 bits, which the tree alone cannot tell. */
 struct LoadedGraph {
     std::unique_ptr<Ostrel::IGraphConfig> root;
     std::string cause;
+    Ostrel::CutIntegers cutIntegers;
 };
 
 /* Checks `path` and loads it with the library's parser. "-" reads

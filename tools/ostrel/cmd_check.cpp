@@ -37,6 +37,8 @@ void printCheckHelp()
                 "settings key, the library's status and its errors and warnings. Then, as\n"
                 "warnings, what the descriptor and settings hold that no build may have\n"
                 "reached yet:\n"
+                "  - integer attributes whose number does not fit 32 bits, with the line\n"
+                "    and the value the tree holds instead;\n"
                 "  - settings nodes whose id names no graph of the descriptor;\n"
                 "  - connections whose source or sink names no node, or no port of it;\n"
                 "  - ports, option lists and settings whose format is not in the catalogue.\n"
@@ -45,7 +47,8 @@ void printCheckHelp()
                 "  - sensor frame parameters cut to their 16- and 8-bit fields, or a\n"
                 "    scaling term of 0;\n"
                 "  - frame buffer sizes smaller than the image needs (odd 4:2:0 heights,\n"
-                "    rows wider than the stride, sizes past 32 bits);\n"
+                "    compressed chroma rows and strides rounded down, rows wider than the\n"
+                "    stride, sizes past 32 bits);\n"
                 "  - port identity codes whose pg_id or port id passes 16 bits, or that\n"
                 "    two ports share.\n"
                 "The last line counts: 'N settings, M built, K failed'.\n"
@@ -84,7 +87,7 @@ struct BuildResult {
 
 /* One finding outside the builds; it does not change the exit status. */
 struct Warning {
-    std::string kind;    /* "unserved_settings", "connection_end", "unknown_format", or a LintFinding's */
+    std::string kind; /* "integer_cut", "unserved_settings", "connection_end", "unknown_format", or a LintFinding's */
     std::string subject; /* what it is about */
     std::string text;
 };
@@ -154,6 +157,25 @@ void checkServed(std::vector<BuildResult> const& results, std::set<int> const& i
             warnings.push_back({"unserved_settings", result.subject,
                                 "id " + std::to_string(result.id) + " names no graph of the descriptor"});
     }
+}
+
+/* Integer attributes whose number the load cut to 32 bits: the tree holds
+ * only the cut value, so the parser's account is the one source. */
+void checkCutIntegers(std::string const& path, LoadedGraph const& graph, std::vector<Warning>& warnings)
+{
+    std::string const subject = escapeText(inputName(path), false);
+    for (Ostrel::CutInteger const& cut : graph.cutIntegers.kept) {
+        std::string value = escapeText(cut.text, false);
+        if (cut.textLength > cut.text.size())
+            value += "... (" + std::to_string(cut.textLength) + " bytes)";
+        std::string const where = cut.line != 0 ? "line " + std::to_string(cut.line) + ": " : "";
+        warnings.push_back({"integer_cut", subject,
+                            where + "<" + escapeText(cut.element, false) + "> " + escapeText(cut.attribute, false) +
+                                "=\"" + value + "\" does not fit 32 bits: stored as " + std::to_string(cut.stored)});
+    }
+    if (graph.cutIntegers.notKept != 0)
+        warnings.push_back({"integer_cut", subject,
+                            std::to_string(graph.cutIntegers.notKept) + " more integer attributes do not fit 32 bits"});
 }
 
 /* The port `port` of the descriptor node `node`, looked up in its base
@@ -340,6 +362,8 @@ int runCheck(std::vector<std::string> const& args, CommonOptions const& global)
     std::vector<BuildResult> results;
     std::vector<Warning> warnings;
     size_t built = 0;
+    checkCutIntegers(inputs.descriptorPath, inputs.descriptor, warnings);
+    checkCutIntegers(inputs.settingsPath, inputs.settings, warnings);
     auto const range = settingsRoot->items().equal_range(OSTREL_KEY_SETTINGS);
     for (auto it = range.first; it != range.second; ++it) {
         auto* const settings =

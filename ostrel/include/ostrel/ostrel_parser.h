@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <ostrel/graph_config.h>
 
@@ -41,6 +42,30 @@ struct LoadFailure {
     uint64_t column = 0; /* 1-based; meaningful only when line != 0 */
 };
 
+/* An integer attribute whose text names a number that 32 bits cannot
+ * hold. The load keeps it as it keeps every integer, cut to 32 bits (a
+ * 20-digit `key` becomes -1); this says what the file had. Names and text
+ * are as written in the file, each kept to its first TEXT_KEPT bytes. */
+struct CutInteger {
+    static constexpr size_t TEXT_KEPT = 64;
+    std::string element;     /* the element's name */
+    std::string attribute;   /* the attribute's name */
+    std::string text;        /* the value */
+    uint64_t textLength = 0; /* the value's whole length in the file */
+    int32_t stored = 0;      /* what the tree holds */
+    uint64_t line = 0;       /* of the start tag, 1-based; 0 when not known */
+    uint64_t column = 0;     /* 1-based; meaningful only when line != 0 */
+};
+
+/* The cut integers of one load: the first KEPT in document order, and how
+ * many more there were, so that a hostile file cannot make the list grow
+ * with it. */
+struct CutIntegers {
+    static constexpr size_t KEPT = 64;
+    std::vector<CutInteger> kept;
+    uint64_t notKept = 0;
+};
+
 /* A short lower-case name: "no file", "malformed XML", ... */
 OSTREL_EXPORT const char* loadFailureKindName(LoadFailureKind kind);
 
@@ -69,6 +94,10 @@ public:
     /* Why the last load of this parser failed; kind None after a load that succeeded. */
     const LoadFailure& getLastFailure() const;
 
+    /* The integer attributes of the last load of this parser whose text did
+     * not fit 32 bits, also when that load failed; none when it had none. */
+    const CutIntegers& getLastCutIntegers() const;
+
 private:
     void reset();
     /* Keeps the first failure of a load; what follows it is its echo. */
@@ -91,6 +120,7 @@ private:
     XML_Parser mExpat;
     uint64_t mInflatedLimit;
     LoadFailure mLastFailure;
+    CutIntegers mLastCutIntegers;
 };
 
 } // namespace Ostrel

@@ -262,8 +262,9 @@ bool feedChunks(XML_Parser parser, ChunkSource& source, ChunkBuffer& chunks, con
  * without digits is 0. Nearly every value in a graph is a few plain digits,
  * and up to nine of them cannot overflow either way: those are summed here
  * without strtol's locale and sign handling; every other text goes through
- * strtol itself. */
-int attributeInteger(const char* text)
+ * strtol itself, and only there can `cut` become true: the number read did
+ * not fit 32 bits (strtol's own range included). */
+int attributeInteger(const char* text, bool& cut)
 {
     uint32 sum = 0;
     int digits = 0;
@@ -271,16 +272,61 @@ int attributeInteger(const char* text)
         sum = sum * 10 + static_cast<uint32>(text[digits] - '0');
     if (digits > 0 && digits < 10 && text[digits] == '\0')
         return static_cast<int>(sum);
+    int const callerErrno = errno;
+    errno = 0;
     long const number = std::strtol(text, nullptr, 10);
+    cut = errno == ERANGE || number < INT32_MIN || number > INT32_MAX;
+    errno = callerErrno;
     return static_cast<int>(static_cast<uint32>(number));
 }
+
+/* Keeps the integer attributes of one element that did not fit 32 bits,
+ * bounded as CutIntegers says. Only a cut value reaches it, so a document
+ * without one pays nothing here. A lack of memory while noting one counts
+ * it among those not kept: the diagnosis must not fail the load. */
+class CutNotes {
+public:
+    CutNotes(CutIntegers& cuts, XML_Parser expat, const char* element) : mCuts(cuts), mExpat(expat), mElement(element)
+    {
+    }
+
+    void note(const char* attribute, const char* text, int stored)
+    {
+        if (mCuts.kept.size() >= CutIntegers::KEPT) {
+            ++mCuts.notKept;
+            return;
+        }
+        try {
+            CutInteger cut;
+            cut.element = std::string_view(mElement).substr(0, CutInteger::TEXT_KEPT);
+            cut.attribute = std::string_view(attribute).substr(0, CutInteger::TEXT_KEPT);
+            std::string_view const value(text);
+            cut.text = value.substr(0, CutInteger::TEXT_KEPT);
+            cut.textLength = value.size();
+            cut.stored = stored;
+            if (mExpat) {
+                cut.line = XML_GetCurrentLineNumber(mExpat);
+                cut.column = cut.line != 0 ? XML_GetCurrentColumnNumber(mExpat) + 1 : 0;
+            }
+            mCuts.kept.push_back(std::move(cut));
+        } catch (std::bad_alloc const&) {
+            ++mCuts.notKept;
+        }
+    }
+
+private:
+    CutIntegers& mCuts;
+    XML_Parser mExpat;
+    const char* mElement;
+};
 
 /* Adds one XML attribute to the element's node. In a graph descriptor a
  * `name` also renames the element: `key` becomes the key of the name.
  * False (with the message logged and `failure` set) when the element
  * cannot be built. */
 bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& elementName, uint32& key,
-                  uint32 attributeKey, const char* value, LoadFailure& failure)
+                  uint32 attributeKey, const char* attributeName, const char* value, CutNotes& cuts,
+                  LoadFailure& failure)
 {
     const char* const raw = value != nullptr ? value : "";
     ostrel_status_t status;
@@ -305,8 +351,13 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
         }
         status = tree::addText(node, OSTREL_KEY_NAME, std::move(text));
     } else if (ItemUID::isInteger(attributeKey)) {
-        /* No error check by design: text without digits is 0. */
-        status = node.addValue(attributeKey, attributeInteger(raw));
+        /* No error check by design: text without digits is 0. A number
+         * that does not fit is noted once the tree holds its cut value. */
+        bool cut = false;
+        int const number = attributeInteger(raw, cut);
+        status = node.addValue(attributeKey, number);
+        if (cut && status == OSTREL_OK)
+            cuts.note(attributeName, raw, number);
     } else if (attributeKey == OSTREL_KEY_ATTRIBUTE) {
         status = node.addValue(attributeKey, static_cast<int>(tree::internKey(raw)));
     } else {
@@ -326,7 +377,7 @@ bool addAttribute(GraphConfigNode& node, int32_t fileKind, std::string const& el
  * null (with `failure` set) when one of them fails. `key` is where the node
  * goes. */
 std::unique_ptr<GraphConfigNode> buildElement(NameKeys& names, int32_t fileKind, std::string const& elementName,
-                                              uint32& key, const char** atts, LoadFailure& failure)
+                                              uint32& key, const char** atts, CutNotes& cuts, LoadFailure& failure)
 {
     std::unique_ptr<GraphConfigNode> node(new (std::nothrow) GraphConfigNode());
     if (!node) {
@@ -336,7 +387,7 @@ std::unique_ptr<GraphConfigNode> buildElement(NameKeys& names, int32_t fileKind,
         return nullptr;
     }
     for (const char** pair = atts; pair != nullptr && pair[0] != nullptr; pair += 2)
-        if (!addAttribute(*node, fileKind, elementName, key, names.attribute(pair[0]), pair[1], failure))
+        if (!addAttribute(*node, fileKind, elementName, key, names.attribute(pair[0]), pair[0], pair[1], cuts, failure))
             return nullptr;
     return node;
 }
@@ -399,6 +450,8 @@ uint64_t OstrelParser::getInflatedSizeLimit() const { return mInflatedLimit; }
 
 const LoadFailure& OstrelParser::getLastFailure() const { return mLastFailure; }
 
+const CutIntegers& OstrelParser::getLastCutIntegers() const { return mLastCutIntegers; }
+
 void OstrelParser::noteFailure(LoadFailureKind kind, std::string reason, uint64_t line, uint64_t column)
 {
     if (kind == LoadFailureKind::None || mLastFailure.kind != LoadFailureKind::None)
@@ -420,6 +473,7 @@ void OstrelParser::reset()
     mSkipDepth = 0;
     mFailed = false;
     mLastFailure = LoadFailure();
+    mLastCutIntegers = CutIntegers();
 }
 
 /* Hands the tree over, or null (freeing what was built) when the load failed
@@ -494,8 +548,11 @@ void OstrelParser::parseOstrelXmlFile(const char* fileName, IGraphConfig** out)
         }
         takeResult(out);
     } catch (...) {
-        /* Only memory exhaustion can get here; nothing may escape to the host. */
+        /* Only memory exhaustion can get here; nothing may escape to the host.
+         * What the load noted of its cut integers stays readable. */
+        CutIntegers cuts = std::move(mLastCutIntegers);
         reset();
+        mLastCutIntegers = std::move(cuts);
         *out = nullptr;
         PARSER_ERROR("Parser returned NULL!");
         noteFailure(LoadFailureKind::Allocation, "out of memory");
@@ -545,7 +602,9 @@ void OstrelParser::parseOstrelXmlData(char* data, size_t length, IGraphConfig** 
         } while (offset < length);
         takeResult(out);
     } catch (...) {
+        CutIntegers cuts = std::move(mLastCutIntegers);
         reset();
+        mLastCutIntegers = std::move(cuts);
         *out = nullptr;
         PARSER_ERROR("Parser returned NULL!");
         noteFailure(LoadFailureKind::Allocation, "out of memory");
@@ -637,8 +696,9 @@ void OstrelParser::startElement(void* userData, const char* name, const char** a
         }
 
         LoadFailure failure;
+        CutNotes cuts(self->mLastCutIntegers, self->mExpat, name);
         std::unique_ptr<GraphConfigNode> node =
-            buildElement(state->names, self->mFileKind, elementName, key, atts, failure);
+            buildElement(state->names, self->mFileKind, elementName, key, atts, cuts, failure);
         if (!node) {
             fail(std::move(failure));
             return;
