@@ -158,12 +158,27 @@ BGGR_10_LI           1920  1081  -     -        -
 YUV420_12_PL_C       1920  1080  -     -        -
 EOF_LAYOUTS
 
+# The video sink on the sensor's stream: each of the two subgraphs takes
+# input from the other, so the kernel records of the graphs with a video
+# sink active (settings 3 and 4; settings 5 sends video to the still sink)
+# fail although the graphs build.
+sed -e 's/<sink name="video" stream_id="1"/<sink name="video" stream_id="0"/' \
+    "$data/graph_descriptor.xml" >"$work/cycle_descriptor.xml"
+cmp -s "$work/cycle_descriptor.xml" "$data/graph_descriptor.xml" && fail "the cycle fixture did not change: the sample moved on"
+run check "$work/cycle_descriptor.xml" "$data/graph_settings.xml"
+[ "$rc" -eq 0 ] || fail "check of the cycle fixture: status $rc, want 0 (warnings only)"
+for key in 3 4; do
+    grep -qxF "warning: settings key $key: the kernel records fail: OSTREL_ERR_DATA (-8); 'ostrel -v kernels key=$key' shows the library's account" "$work/out" ||
+        { fail "check: the failing kernel records of settings $key are not reported"; show; }
+done
+[ "$(grep -c 'kernel records fail' "$work/out")" -eq 2 ] || { fail "check: want kernel-record failures for settings 3 and 4 only"; show; }
+
 # The samples hold nothing of the kind.
 for pair in "graph_descriptor.xml graph_settings.xml" "graph_descriptor_zelu5.xml graph_settings_zelu5.xml"; do
     # shellcheck disable=SC2086 # the pair is meant to split
     set -- $pair
     run check "$data/$1" "$data/$2"
-    [ "$rc" -eq 0 ] && ! grep -qE 'sensor frame parameter|bytes are needed|identity code|does not fit (16|32) bits' "$work/out" ||
+    [ "$rc" -eq 0 ] && ! grep -qE 'sensor frame parameter|bytes are needed|identity code|does not fit (16|32) bits|kernel records' "$work/out" ||
         { fail "check of $1: want no lint finding"; show; }
 done
 

@@ -13,6 +13,7 @@
 #include <ostrel/ostrel_formats.h>
 #include <ostrel/ostrel_keys.h>
 #include <ostrel/vo_log_common.h>
+#include <ostrel/vorn_tamsu_utils.h>
 
 #include "check_lint.h"
 #include "cli.h"
@@ -50,7 +51,8 @@ void printCheckHelp()
                 "    compressed chroma rows and strides rounded down, rows wider than the\n"
                 "    stride, sizes past 32 bits);\n"
                 "  - port identity codes whose pg_id or port id passes 16 bits, or that\n"
-                "    two ports share.\n"
+                "    two ports share;\n"
+                "  - kernel records that fail for the graph (what 'ostrel kernels' asks).\n"
                 "The last line counts: 'N settings, M built, K failed'.\n"
                 "\n"
                 "Each FILE is taken as a graph descriptor or graph settings by its content;\n"
@@ -87,10 +89,32 @@ struct BuildResult {
 
 /* One finding outside the builds; it does not change the exit status. */
 struct Warning {
-    std::string kind; /* "integer_cut", "unserved_settings", "connection_end", "unknown_format", or a LintFinding's */
+    std::string kind;    /* "integer_cut", "unserved_settings", "connection_end", "unknown_format", or a finding's */
     std::string subject; /* what it is about */
     std::string text;
 };
+
+/* The kernel records a host asks for right after building: a graph that
+ * builds but whose records fail stops a camera when it configures its
+ * streams. */
+void checkKernelRecords(IGraphConfig const& graph, BuildResult const& result, std::vector<LintFinding>& findings)
+{
+    Ostrel::VornTamsuUtils tamsu(true);
+    std::string failure;
+    try {
+        ostrel_status_t const status = tamsu.initTamsuUtils(&graph);
+        if (status != OSTREL_OK)
+            failure = statusText(status);
+    } catch (std::exception const& error) {
+        failure = "a value is not a number (" + escapeText(error.what(), false) + ")";
+    }
+    if (failure.empty())
+        return;
+    std::string text = "the kernel records fail: " + failure;
+    if (result.hasKey)
+        text += "; 'ostrel -v kernels key=" + std::to_string(result.key) + "' shows the library's account";
+    findings.push_back({"kernel_records", text});
+}
 
 BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings, size_t position,
                   LibraryMessages& messages)
@@ -114,8 +138,10 @@ BuildResult build(Ostrel::GraphQueryManager& manager, GraphConfigNode& settings,
         if (message.level == VO_LOG_COMMON_ERROR || message.level == VO_LOG_COMMON_WARNING)
             result.problems.push_back(message);
     }
-    if (result.built)
+    if (result.built) {
         result.findings = lintResultGraph(*graph, messages);
+        checkKernelRecords(*graph, result, result.findings);
+    }
     return result;
 }
 
