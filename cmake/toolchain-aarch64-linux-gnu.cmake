@@ -16,10 +16,20 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # The cross compiler's own runtime (libc, libstdc++, the dynamic loader)
 # is under this prefix; qemu looks there first and falls back to the
 # machine's paths, where the multiarch libraries are.
+#
+# The dynamic loader and libc must come from the same build of the C
+# library. The loader is the prefix's, but left to itself it searches the
+# multiarch directory first and takes the libc6:arm64 there, which the
+# multiarch -dev packages pull in and which is usually a newer Debian
+# revision than the cross toolchain's. The two share private structures,
+# and the mixed pair makes pthread_create spin for ever, so every program
+# that starts a thread hangs. The library path puts the prefix's libc (and
+# libstdc++) first; expat and zlib are still found in the multiarch one.
 set(OSTREL_AARCH64_PREFIX /usr/aarch64-linux-gnu)
 find_program(OSTREL_QEMU_AARCH64 qemu-aarch64)
 if(OSTREL_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${OSTREL_QEMU_AARCH64} -L ${OSTREL_AARCH64_PREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${OSTREL_QEMU_AARCH64} -L ${OSTREL_AARCH64_PREFIX}
+      -E LD_LIBRARY_PATH=${OSTREL_AARCH64_PREFIX}/lib)
 endif()
 
 # Headers and libraries: the target's (multiarch paths) first, never the

@@ -3,9 +3,15 @@
  * compression flag, and what happens before the working copy exists. */
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <functional>
+#include <limits.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +19,9 @@
 
 #include "formats_published.h"
 #include "log_capture.h"
+#include "test_emulator.h"
+
+extern char** environ;
 
 using namespace Ostrel;
 
@@ -232,27 +241,88 @@ void checkCompressionQueryInitialises()
     std::exit(compressed && filled ? 0 : 1);
 }
 
-/* A re-executed child starts with the tables as the library built them at
- * load, whatever the other tests of this program did before. */
-class FreshProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved = GTEST_FLAG_GET(death_test_style);
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
-    void TearDown() override { GTEST_FLAG_SET(death_test_style, saved); }
-    std::string saved;
-};
+/* Names the check a re-started copy of this program runs (see
+ * runsFreshCheck); unset in the copy the developer starts. */
+char const kFreshCheck[] = "OSTREL_TEST_FRESH_CHECK";
 
-TEST_F(FreshProcessTest, LookupsFailUntilInitialisedAndIdsSurviveReinitialisation)
+/* True in the copy started by passesInFreshProcess for `check`. */
+bool runsFreshCheck(char const* check)
 {
-    EXPECT_EXIT(checkFreshProcess(), ::testing::ExitedWithCode(0), "fresh-process checks passed");
+    char const* const asked = std::getenv(kFreshCheck);
+    return asked && std::strcmp(asked, check) == 0;
 }
 
-TEST_F(FreshProcessTest, CompressionQueriesInitialiseTheTable)
+/* Starts this program again with only the current test selected and
+ * kFreshCheck naming `check`, so the child starts with the tables as the
+ * library built them at load, whatever the other tests of this program did
+ * before. A death test would re-execute the program itself, which a cross
+ * build cannot: no handler is registered with the kernel for its machine,
+ * so the child goes through the emulator like any other program the tests
+ * start. True when the child exited 0 having printed `passed`; its output
+ * is kept in `output`. */
+bool passesInFreshProcess(char const* check, char const* passed, std::string& output)
 {
-    EXPECT_EXIT(checkCompressionQueryInitialises(), ::testing::ExitedWithCode(0), "query initialised");
+    /* A child asked for another check starts no grandchild. */
+    if (std::getenv(kFreshCheck))
+        return false;
+    char self[PATH_MAX];
+    ssize_t const length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return false;
+    self[length] = '\0';
+    ::testing::TestInfo const* const test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string const filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char const* const command[] = {OSTREL_TEST_EMULATOR_ARGV self, filter.c_str(), nullptr};
+    std::vector<char*> argv;
+    for (char const* word : command)
+        argv.push_back(const_cast<char*>(word));
+    std::string const marker = std::string(kFreshCheck) + "=" + check;
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, kFreshCheck, sizeof kFreshCheck - 1) != 0)
+            envp.push_back(*entry);
+    envp.push_back(const_cast<char*>(marker.c_str()));
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char chunk[512];
+    ssize_t n = 0;
+    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find(passed) != std::string::npos;
+}
+
+TEST(FreshProcessTest, LookupsFailUntilInitialisedAndIdsSurviveReinitialisation)
+{
+    if (runsFreshCheck("lookups"))
+        checkFreshProcess();
+    std::string output;
+    EXPECT_TRUE(passesInFreshProcess("lookups", "fresh-process checks passed", output)) << output;
+}
+
+TEST(FreshProcessTest, CompressionQueriesInitialiseTheTable)
+{
+    if (runsFreshCheck("compression"))
+        checkCompressionQueryInitialises();
+    std::string output;
+    EXPECT_TRUE(passesInFreshProcess("compression", "query initialised", output)) << output;
 }
 
 } // namespace
