@@ -7,9 +7,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <limits.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +15,7 @@
 
 #include <ostrel/ostrel.h>
 
+#include "child_process.h"
 #include "formats_published.h"
 #include "log_capture.h"
 #include "test_emulator.h"
@@ -284,29 +283,9 @@ bool passesInFreshProcess(char const* check, char const* passed, std::string& ou
     envp.push_back(const_cast<char*>(marker.c_str()));
     envp.push_back(nullptr);
 
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char chunk[512];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        output.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find(passed) != std::string::npos;
+    ChildRun const run = runChild(argv, envp, true);
+    output = run.output;
+    return run.exitedZero() && output.find(passed) != std::string::npos;
 }
 
 TEST(FreshProcessTest, LookupsFailUntilInitialisedAndIdsSurviveReinitialisation)

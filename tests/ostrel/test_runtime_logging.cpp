@@ -8,16 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
 #include <ostrel/ostrel.h>
 
+#include "child_process.h"
 #include "log_capture.h"
 #include "syslog_capture.h"
 #include "test_emulator.h"
@@ -43,30 +42,12 @@ std::string runProbe(std::vector<std::string> const& environment)
     for (char const* word : command)
         argv.push_back(const_cast<char*>(word));
 
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    char chunk[512];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        output.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (spawned != 0)
+    ChildRun const run = runChild(argv, envp, false);
+    if (!run.started)
         return "spawn failed";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "probe failed: " + output;
-    return output;
+    if (!run.exitedZero())
+        return "probe failed: " + run.output;
+    return run.output;
 }
 
 /* Sets one environment variable for the life of the guard. */
